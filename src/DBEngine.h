@@ -1,0 +1,100 @@
+// DBEngine: the one engine of the shell. It owns the catalog of tables (by
+// value, in the order added; names need not be unique), the command log
+// (every input line, in the order received) and the relational-algebra
+// operations on whole tables. Messages go to standard output. Not thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Attribute.h"
+#include "Relation.h"
+
+class DBEngine {
+  public:
+    DBEngine() = default;
+    // One engine per run; handing it out by reference is the only sharing.
+    DBEngine(const DBEngine&) = delete;
+    DBEngine& operator=(const DBEngine&) = delete;
+
+    // --- Catalog -----------------------------------------------------------
+
+    //! Adds a table with this name and no columns. Checks nothing, prints nothing.
+    void createTable(std::string name);
+    //! Adds a table with this name and these columns.
+    void createTable(std::string name, std::vector<Attribute> columns);
+    //! Adds a copy of this table.
+    void createTable(Relation table);
+    //! Gives the row to insertTuple of every table with this name, in catalog order.
+    void insertValues(const std::string& name, std::vector<std::string> row);
+    //! Removes every table with this name; the others keep their order.
+    void deleteRelation(const std::string& name);
+    //! A copy of the whole catalog.
+    std::vector<Relation> getRelations() const { return relations; }
+    //! The first table with this name. When there is none, prints "FAILURE TO
+    //! FIND: could not locate a Relation with this name." (no line end) and
+    //! gives nullptr. The pointer is valid until a table is added or removed.
+    Relation* getTableFromName(const std::string& name);
+    //! Tables ever added; removing a table does not lower it.
+    int32_t getRelationCount() const { return relationCount; }
+
+    // --- Command log and save files ----------------------------------------
+
+    //! Appends the line, exactly as given, to the command log.
+    void storeCommands(std::string line);
+    //! The command log, oldest line first.
+    const std::vector<std::string>& getCommands() const { return commands; }
+    //! Writes every logged line to savefile.txt.
+    void save();
+    //! Writes the log to NAME.txt, except its last line (the SAVE being run)
+    //! and lines beginning with SAVE, SHOW, OPEN or CLOSE. An empty log gives
+    //! an empty file. The file is replaced atomically; when it cannot be
+    //! written, any earlier NAME.txt stays whole and "FAILURE TO SAVE: could
+    //! not write NAME.txt." and a line feed are printed.
+    void save(const std::string& name);
+
+    // --- Relational algebra: inputs, catalog and log stay unchanged -----------
+
+    //! The rows of `table` whose cell in column `attributeName` equals `value`,
+    //! as a table named "TEMP" (see equality).
+    Relation selection(const std::string& attributeName, const std::string& value,
+                       Relation table) const;
+    //! The requested columns, in request order (a column matching a request
+    //! twice, or two columns of one name, appear each time), in a table named
+    //! after the input with " Projection" appended. Prints nothing.
+    Relation projection(std::vector<std::string> attributeNames, Relation table) const;
+    //! Renames every column of `table` in place: pair i gives the column now
+    //! named oldNames[i] the name newNames[i]. Prints "FAILURE TO RENAME: number
+    //! of attributes do not match." when the lists differ in length, else
+    //! "FAILURE TO RENAME: the attributes to be renamed do not exist in the
+    //! relation." when oldNames is not the table's full ordered name list; each
+    //! with a line feed, and then nothing changes.
+    void rename(Relation& table, std::vector<std::string> oldNames,
+                std::vector<std::string> newNames) const;
+    //! "TEMP": the first table's rows, then each row of the second not yet in
+    //! the result. Tables whose ordered column names differ are refused with
+    //! "Failure to union: the relations are not union-compatible." and
+    //! "returning the first relation." (two lines), giving back the first table.
+    Relation setUnion(Relation first, Relation second) const;
+    //! "TEMP": the rows of the first table found nowhere in the second, then
+    //! the rows of the second found nowhere in the first (repeats kept).
+    //! Refuses as setUnion does, with "Failure to diff: ...".
+    Relation setDiff(Relation first, Relation second) const;
+    //! "TEMP": the columns of both tables (names as they are), and every row of
+    //! the first followed by every row of the second, the first table outer.
+    Relation crossProduct(Relation first, Relation second) const;
+
+  private:
+    //! Writes `lines` to `path` through a temporary file renamed over it.
+    //! Gives false, having removed the temporary file, when any step fails.
+    static bool writeFileAtomically(const std::string& path,
+                                    const std::vector<const std::string*>& lines);
+    //! Prints the save failure message for `name` when writing `lines` fails.
+    static void writeSaveFile(const std::string& name,
+                              const std::vector<const std::string*>& lines);
+
+    std::vector<Relation> relations;    //!< the catalog
+    std::vector<std::string> commands;  //!< the command log
+    int32_t relationCount = 0;          //!< tables ever added
+};
