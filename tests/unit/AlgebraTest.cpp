@@ -1,0 +1,454 @@
+// Selection, projection, renaming, union, difference and product.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CaptureOutput.h"
+#include "Condition.h"
+#include "DBEngine.h"
+#include "TestTables.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+const std::string lookupMessage = "Failure to return: the requested attribute does not exist.";
+const std::string renameCountMessage = "FAILURE TO RENAME: number of attributes do not match.\n";
+const std::string renameNamesMessage =
+    "FAILURE TO RENAME: the attributes to be renamed do not exist in the relation.\n";
+const std::string unionRefusal =
+    "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n";
+const std::string diffRefusal =
+    "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n";
+
+//! Columns with distinct type texts, key flags and declared lengths, so that a
+//! result that loses any of them shows it.
+Relation described(const std::string& name, const Rows& rows = {}) {
+    Relation table(name,
+                   {Attribute("id", "INTEGER", true, 0), Attribute("name", "VARCHAR", false, 8),
+                    Attribute("note", "CHAR", false, 3)});
+    for (const Row& row : rows) {
+        table.insertTuple(row);
+    }
+    return table;
+}
+
+//! The description of every column (name, type text, key flag, length), no cells.
+std::string columnsOf(const Relation& table) {
+    std::vector<Attribute> columns = table.getAttributes();
+    for (Attribute& column : columns) {
+        column.clearAllValues();
+    }
+    return dump(Relation("", columns));
+}
+
+// --- equality and selection --------------------------------------------------------
+
+TEST(Equality, KeepsMatchingRowsInOrderWithRepeats) {
+    const Relation table = described("T", {{"a", "1", "x"}, {"b", "2", "y"}, {"a", "1", "x"}});
+    Relation result = equality("id", "a", table);
+    EXPECT_EQ(result.getTableName(), "TEMP");
+    EXPECT_EQ(rowsOf(result), (Rows{{"a", "1", "x"}, {"a", "1", "x"}}));
+    EXPECT_EQ(columnsOf(result), columnsOf(table));
+
+    EXPECT_EQ(rowsOf(equality("note", "y", table)), (Rows{{"b", "2", "y"}}));
+}
+
+TEST(Equality, ComparesWholeCellsExactly) {
+    const Relation table = makeTable("T", {"v"}, {{"5"}, {"05"}, {"Apple"}, {"apple "}, {""}});
+    struct Case {
+        const char* value;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"5", {{"5"}}}, {"05", {{"05"}}}, {"Apple", {{"Apple"}}}, {"apple", {}}, {"Apple ", {}},
+        {"", {{""}}},   {" 5", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rowsOf(equality("v", c.value, table)), c.expected) << '"' << c.value << '"';
+    }
+}
+
+TEST(Equality, NoMatchGivesAllColumnsAndNoRows) {
+    const Relation table = described("T", {{"a", "1", "x"}});
+    Relation result("unset");
+    EXPECT_EQ(printed([&] { result = equality("id", "zzz", table); }), "");
+    EXPECT_EQ(result.getTableName(), "TEMP");
+    EXPECT_EQ(result.getSize(), 3);
+    EXPECT_EQ(dump(result), dump(described("TEMP")));
+}
+
+TEST(Equality, MissingColumnPrintsLookupMessageAndGivesEmptyTemp) {
+    const Relation table = described("T", {{"a", "1", "x"}});
+    for (const char* column : {"ID", "missing", ""}) {
+        Relation result("unset");
+        EXPECT_EQ(printed([&] { result = equality(column, "a", table); }), lookupMessage);
+        EXPECT_EQ(dump(result), dump(described("TEMP")));
+    }
+    Relation result("unset");
+    EXPECT_EQ(printed([&] { result = equality("any", "a", Relation("None")); }), lookupMessage);
+    EXPECT_EQ(dump(result), dump(Relation("TEMP")));
+}
+
+TEST(Equality, TestsTheFirstColumnOfThatName) {
+    const Relation table = makeTable("T", {"k", "k"}, {{"a", "b"}, {"b", "a"}});
+    EXPECT_EQ(rowsOf(equality("k", "a", table)), (Rows{{"a", "b"}}));
+}
+
+TEST(Selection, GivesWhatEqualityGives) {
+    DBEngine engine;
+    const Relation table = described("T", {{"a", "1", "x"}, {"b", "2", "y"}, {"a", "3", "z"}});
+    for (const char* value : {"a", "b", "none"}) {
+        EXPECT_EQ(dump(engine.selection("id", value, table)), dump(equality("id", value, table)));
+    }
+    std::string viaSelection = printed([&] { engine.selection("nope", "a", table); });
+    EXPECT_EQ(viaSelection, lookupMessage);
+    EXPECT_EQ(dump(engine.selection("nope", "a", table)), dump(equality("nope", "a", table)));
+}
+
+// --- projection ------------------------------------------------------------------
+
+TEST(Projection, ChosenColumnsInRequestOrderWithEveryRow) {
+    DBEngine engine;
+    // The repeated row stays twice, though it is identical once "id" is left out.
+    const Relation table = described("Food", {{"1", "a", "x"}, {"2", "a", "x"}, {"3", "b", "y"}});
+    Relation result("unset");
+    EXPECT_EQ(printed([&] { result = engine.projection({"note", "id"}, table); }), "");
+    EXPECT_EQ(result.getTableName(), "Food Projection");
+    EXPECT_EQ(result.getAttributeNames(), (Names{"note", "id"}));
+    EXPECT_EQ(rowsOf(result), (Rows{{"x", "1"}, {"x", "2"}, {"y", "3"}}));
+    // Full copies: type texts, key flags, declared lengths and cells.
+    EXPECT_EQ(dump(Relation("", {result[0], result[1]})), dump(Relation("", {table[2], table[0]})));
+
+    result = engine.projection({"name", "missing", "name"}, table);
+    EXPECT_EQ(result.getAttributeNames(), (Names{"name", "name"}));
+    EXPECT_EQ(rowsOf(result), (Rows{{"a", "a"}, {"a", "a"}, {"b", "b"}}));
+}
+
+TEST(Projection, OneRequestTakesEveryColumnOfThatName) {
+    DBEngine engine;
+    const Relation table = makeTable("T", {"k", "v", "k"}, {{"1", "2", "3"}});
+    Relation result = engine.projection({"v", "k"}, table);
+    EXPECT_EQ(result.getAttributeNames(), (Names{"v", "k", "k"}));
+    EXPECT_EQ(rowsOf(result), (Rows{{"2", "1", "3"}}));
+}
+
+TEST(Projection, NothingChosenGivesColumnLessTable) {
+    DBEngine engine;
+    const Relation table = described("Food", {{"1", "a", "x"}});
+    for (const Names& request : {Names{}, Names{"missing"}, Names{"ID"}}) {
+        Relation result("unset");
+        EXPECT_EQ(printed([&] { result = engine.projection(request, table); }), "");
+        EXPECT_EQ(dump(result), dump(Relation("Food Projection")));
+    }
+}
+
+// --- rename ------------------------------------------------------------------------
+
+TEST(Rename, RenamesEveryColumnInPlace) {
+    DBEngine engine;
+    Relation table = described("T", {{"1", "a", "x"}});
+    EXPECT_EQ(printed([&] {
+                  engine.rename(table, {"id", "name", "note"}, {"ID", "name", "n"});
+              }),
+              "");
+    EXPECT_EQ(table.getAttributeNames(), (Names{"ID", "name", "n"}));
+    EXPECT_EQ(rowsOf(table), (Rows{{"1", "a", "x"}}));
+    EXPECT_EQ(table[0].getType(), "INTEGER");
+}
+
+TEST(Rename, PairsApplyOneAfterAnotherByCurrentName) {
+    DBEngine engine;
+    Relation table = makeTable("T", {"A", "B"}, {{"1", "2"}});
+    engine.rename(table, {"A", "B"}, {"B", "A"});
+    // The first pair makes both columns B; the second renames the first B back.
+    EXPECT_EQ(table.getAttributeNames(), (Names{"A", "B"}));
+    EXPECT_EQ(rowsOf(table), (Rows{{"1", "2"}}));
+
+    Relation chain = makeTable("T", {"A", "B", "C"});
+    engine.rename(chain, {"A", "B", "C"}, {"B", "C", "D"});
+    EXPECT_EQ(chain.getAttributeNames(), (Names{"D", "B", "C"}));
+}
+
+TEST(Rename, RefusalsPrintOneLineAndChangeNothing) {
+    DBEngine engine;
+    struct Case {
+        const char* what;
+        Names oldNames;
+        Names newNames;
+        std::string message;
+    };
+    const Case cases[] = {
+        // The length test comes first, even when the old names are wrong too.
+        {"ShorterNewList", {"id", "name", "note"}, {"a", "b"}, renameCountMessage},
+        {"LongerNewList", {"id", "name", "note"}, {"a", "b", "c", "d"}, renameCountMessage},
+        {"LengthBeforeNames", {"x", "y"}, {"a"}, renameCountMessage},
+        {"RightNamesWrongOrder", {"name", "id", "note"}, {"a", "b", "c"}, renameNamesMessage},
+        {"SomeColumnsOnly", {"id", "name"}, {"a", "b"}, renameNamesMessage},
+        {"CaseDiffers", {"ID", "name", "note"}, {"a", "b", "c"}, renameNamesMessage},
+        {"NoNames", {}, {}, renameNamesMessage},
+    };
+    for (const Case& c : cases) {
+        Relation table = described("T", {{"1", "a", "x"}});
+        EXPECT_EQ(printed([&] { engine.rename(table, c.oldNames, c.newNames); }), c.message)
+            << c.what;
+        EXPECT_EQ(dump(table), dump(described("T", {{"1", "a", "x"}}))) << c.what;
+    }
+}
+
+TEST(Rename, ColumnLessTableTakesEmptyLists) {
+    DBEngine engine;
+    Relation table("None");
+    EXPECT_EQ(printed([&] { engine.rename(table, {}, {}); }), "");
+    EXPECT_EQ(dump(table), dump(Relation("None")));
+}
+
+// --- union ---------------------------------------------------------------------------
+
+TEST(SetUnion, FirstTableAsItIsThenNewRowsOfTheSecond) {
+    DBEngine engine;
+    const Relation first = makeTable("A", {"v"}, {{"x"}, {"y"}, {"x"}});
+    const Relation second = makeTable("B", {"v"}, {{"z"}, {"y"}, {"z"}, {"w"}, {"x"}});
+    Relation result("unset");
+    EXPECT_EQ(printed([&] { result = engine.setUnion(first, second); }), "");
+    EXPECT_EQ(result.getTableName(), "TEMP");
+    // Repeats already in the first table stay; a row repeated in the second
+    // table is added once.
+    EXPECT_EQ(rowsOf(result), (Rows{{"x"}, {"y"}, {"x"}, {"z"}, {"w"}}));
+
+    EXPECT_EQ(rowsOf(engine.setUnion(makeTable("A", {"v"}, {{"x"}, {"y"}}),
+                                     makeTable("B", {"v"}, {{"y"}, {"z"}, {"z"}}))),
+              (Rows{{"x"}, {"y"}, {"z"}}));
+    EXPECT_EQ(rowsOf(engine.setUnion(makeTable("A", {"v"}), second)),
+              (Rows{{"z"}, {"y"}, {"w"}, {"x"}}));
+}
+
+TEST(SetUnion, WithItselfIsACopyNamedTemp) {
+    DBEngine engine;
+    const Relation table = described("T", {{"1", "a", "x"}, {"1", "a", "x"}, {"2", "b", "y"}});
+    Relation expected = table;
+    expected.setTableName("TEMP");
+    EXPECT_EQ(dump(engine.setUnion(table, table)), dump(expected));
+}
+
+TEST(SetUnion, RowsAreComparedCellByCell) {
+    DBEngine engine;
+    // Rows whose cells would run together into the same text stay distinct.
+    const Relation first = makeTable("A", {"a", "b"}, {{"ab", "c"}, {"", "x"}});
+    const Relation second = makeTable("B", {"a", "b"}, {{"a", "bc"}, {"x", ""}, {"ab", "c"}});
+    EXPECT_EQ(rowsOf(engine.setUnion(first, second)),
+              (Rows{{"ab", "c"}, {"", "x"}, {"a", "bc"}, {"x", ""}}));
+}
+
+TEST(SetUnion, ColumnsComeFromTheFirstTable) {
+    DBEngine engine;
+    // Same names, other types, keys and lengths: still union-compatible.
+    const Relation first = described("A", {{"1", "a", "x"}});
+    const Relation second = makeTable("B", {"id", "name", "note"}, {{"2", "b", "y"}});
+    Relation result("unset");
+    EXPECT_EQ(printed([&] { result = engine.setUnion(first, second); }), "");
+    EXPECT_EQ(columnsOf(result), columnsOf(first));
+    EXPECT_EQ(rowsOf(result), (Rows{{"1", "a", "x"}, {"2", "b", "y"}}));
+}
+
+// --- difference ------------------------------------------------------------------------
+
+TEST(SetDiff, RowsInExactlyOneTableFirstTableFirst) {
+    DBEngine engine;
+    struct Case {
+        const char* what;
+        Rows first;
+        Rows second;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"Symmetric", {{"x"}, {"y"}}, {{"y"}, {"z"}}, {{"x"}, {"z"}}},
+        {"RepeatsKeptAgainstEmpty", {{"x"}, {"x"}}, {}, {{"x"}, {"x"}}},
+        {"RepeatsKeptInBoth",
+         {{"x"}, {"y"}, {"x"}},
+         {{"z"}, {"y"}, {"z"}, {"y"}},
+         {{"x"}, {"x"}, {"z"}, {"z"}}},
+        {"SecondOnly", {}, {{"b"}, {"a"}}, {{"b"}, {"a"}}},
+        {"SameRowsOtherMultiplicity", {{"x"}}, {{"x"}, {"x"}}, {}},
+    };
+    for (const Case& c : cases) {
+        Relation result("unset");
+        EXPECT_EQ(printed([&] {
+                      result = engine.setDiff(makeTable("A", {"v"}, c.first),
+                                              makeTable("B", {"v"}, c.second));
+                  }),
+                  "")
+            << c.what;
+        EXPECT_EQ(result.getTableName(), "TEMP") << c.what;
+        EXPECT_EQ(rowsOf(result), c.expected) << c.what;
+    }
+}
+
+TEST(SetDiff, WithItselfGivesColumnsAndNoRows) {
+    DBEngine engine;
+    const Relation table = described("T", {{"1", "a", "x"}, {"2", "b", "y"}});
+    EXPECT_EQ(dump(engine.setDiff(table, table)), dump(described("TEMP")));
+}
+
+TEST(SetDiff, RowsAreComparedCellByCell) {
+    DBEngine engine;
+    const Relation first = makeTable("A", {"a", "b"}, {{"ab", "c"}});
+    const Relation second = makeTable("B", {"a", "b"}, {{"a", "bc"}});
+    EXPECT_EQ(rowsOf(engine.setDiff(first, second)), (Rows{{"ab", "c"}, {"a", "bc"}}));
+}
+
+// --- union and difference: refusal and tables without columns ----------------------------
+
+TEST(UnionAndDiff, IncompatibleTablesGiveBackTheFirst) {
+    DBEngine engine;
+    const Relation first = described("First", {{"1", "a", "x"}, {"1", "a", "x"}});
+    const Relation others[] = {
+        makeTable("B", {"name", "id", "note"}, {{"2", "b", "y"}}),  // same names, other order
+        makeTable("B", {"id", "name"}, {{"2", "b"}}),
+        makeTable("B", {"id", "name", "note", "more"}),
+        makeTable("B", {"id", "name", "Note"}),
+        Relation("B"),
+    };
+    for (const Relation& second : others) {
+        Relation result("unset");
+        EXPECT_EQ(printed([&] { result = engine.setUnion(first, second); }), unionRefusal)
+            << dump(second);
+        EXPECT_EQ(dump(result), dump(first));
+        EXPECT_EQ(printed([&] { result = engine.setDiff(first, second); }), diffRefusal)
+            << dump(second);
+        EXPECT_EQ(dump(result), dump(first));
+    }
+    // A column-less first table is refused against one with columns, too.
+    Relation result("unset");
+    EXPECT_EQ(printed([&] { result = engine.setUnion(Relation("None"), first); }), unionRefusal);
+    EXPECT_EQ(dump(result), dump(Relation("None")));
+}
+
+TEST(UnionAndDiff, ColumnLessTablesGiveColumnLessTemp) {
+    DBEngine engine;
+    Relation result("unset");
+    EXPECT_EQ(printed([&] { result = engine.setUnion(Relation("A"), Relation("B")); }), "");
+    EXPECT_EQ(dump(result), dump(Relation("TEMP")));
+    EXPECT_EQ(printed([&] { result = engine.setDiff(Relation("A"), Relation("B")); }), "");
+    EXPECT_EQ(dump(result), dump(Relation("TEMP")));
+}
+
+// --- product ------------------------------------------------------------------------------
+
+TEST(CrossProduct, FirstTableDrivesTheOuterLoop) {
+    DBEngine engine;
+    const Relation first = described("A", {{"1", "a", "x"}, {"2", "b", "y"}, {"3", "c", "z"}});
+    const Relation second(
+        "B", {Attribute("left", "VARCHAR", true, 5), Attribute("right", "INTEGER", false, 0)});
+    Relation filled = second;
+    filled.insertTuple({"p", "10"});
+    filled.insertTuple({"q", "20"});
+    Relation result("unset");
+    EXPECT_EQ(printed([&] { result = engine.crossProduct(first, filled); }), "");
+    EXPECT_EQ(result.getTableName(), "TEMP");
+    EXPECT_EQ(result.getSize(), 5);
+    EXPECT_EQ(rowsOf(result), (Rows{{"1", "a", "x", "p", "10"},
+                                    {"1", "a", "x", "q", "20"},
+                                    {"2", "b", "y", "p", "10"},
+                                    {"2", "b", "y", "q", "20"},
+                                    {"3", "c", "z", "p", "10"},
+                                    {"3", "c", "z", "q", "20"}}));
+    // Column descriptions come over unchanged, first table's columns first.
+    std::vector<Attribute> columns = described("").getAttributes();
+    for (const Attribute& column : second.getAttributes()) {
+        columns.push_back(column);
+    }
+    EXPECT_EQ(columnsOf(result), columnsOf(Relation("", columns)));
+}
+
+TEST(CrossProduct, ColumnNamesAreTakenAsTheyAre) {
+    DBEngine engine;
+    const Relation table = makeTable("T", {"a", "b"}, {{"1", "2"}, {"1", "2"}});
+    Relation result = engine.crossProduct(table, table);
+    EXPECT_EQ(result.getAttributeNames(), (Names{"a", "b", "a", "b"}));
+    // Repeated rows multiply: two times two.
+    EXPECT_EQ(rowsOf(result), (Rows(4, Row{"1", "2", "1", "2"})));
+}
+
+TEST(CrossProduct, EmptyOrColumnLessOperandGivesNoRows) {
+    DBEngine engine;
+    const Relation rows = makeTable("R", {"a", "b"}, {{"1", "2"}, {"3", "4"}});
+    const Relation empty = makeTable("E", {"c"});
+    const Relation none("None");
+    struct Case {
+        const char* what;
+        const Relation& first;
+        const Relation& second;
+        Names columns;
+    };
+    const Case cases[] = {
+        {"EmptySecond", rows, empty, {"a", "b", "c"}},
+        {"EmptyFirst", empty, rows, {"c", "a", "b"}},
+        {"ColumnLessSecond", rows, none, {"a", "b"}},
+        {"ColumnLessFirst", none, rows, {"a", "b"}},
+        {"BothColumnLess", none, none, {}},
+    };
+    for (const Case& c : cases) {
+        Relation result("unset");
+        EXPECT_EQ(printed([&] { result = engine.crossProduct(c.first, c.second); }), "") << c.what;
+        EXPECT_EQ(result.getTableName(), "TEMP") << c.what;
+        EXPECT_EQ(result.getAttributeNames(), c.columns) << c.what;
+        EXPECT_TRUE(rowsOf(result).empty()) << c.what;
+        for (const Attribute& column : result.getAttributes()) {
+            EXPECT_EQ(column.getSize(), 0) << c.what << ' ' << column.getName();
+        }
+    }
+}
+
+// --- no operation changes its inputs, the catalog or the log -----------------------------
+
+TEST(Algebra, LeavesInputsCatalogAndLogUnchanged) {
+    DBEngine engine;
+    engine.createTable(described("A", {{"1", "a", "x"}, {"2", "b", "y"}}));
+    engine.createTable(described("B", {{"2", "b", "y"}, {"3", "c", "z"}}));
+    engine.createTable(makeTable("C", {"other"}, {{"o"}}));
+    engine.storeCommands("CREATE TABLE A ;");
+    const auto snapshot = [&] {
+        std::string text = std::to_string(engine.getRelationCount()) + '\n';
+        for (const Relation& table : engine.getRelations()) {
+            text += dump(table);
+        }
+        for (const std::string& line : engine.getCommands()) {
+            text += line + '\n';
+        }
+        return text;
+    };
+    const std::string before = snapshot();
+
+    const Relation& a = *engine.getTableFromName("A");
+    const Relation& b = *engine.getTableFromName("B");
+    const Relation& c = *engine.getTableFromName("C");
+    printed([&] {
+        equality("id", "1", a);
+        equality("missing", "1", a);
+        engine.selection("id", "2", b);
+        engine.projection({"note", "id", "note"}, a);
+        engine.setUnion(a, b);
+        engine.setUnion(a, c);
+        engine.setDiff(a, b);
+        engine.setDiff(c, a);
+        engine.crossProduct(a, b);
+        engine.crossProduct(c, c);
+        Relation copy = a;
+        engine.rename(copy, {"id", "name", "note"}, {"x", "y", "z"});
+    });
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST(Algebra, RenameChangesACatalogTableThroughItsLookup) {
+    DBEngine engine;
+    engine.createTable(makeTable("T", {"A", "B"}, {{"1", "2"}}));
+    Relation* table = engine.getTableFromName("T");
+    ASSERT_NE(table, nullptr);
+    engine.rename(*table, {"A", "B"}, {"X", "Y"});
+    EXPECT_EQ(engine.getRelations().at(0).getAttributeNames(), (Names{"X", "Y"}));
+    EXPECT_EQ(engine.getRelationCount(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Attribute.h"
+#include "CaptureOutput.h"
+
+namespace {
+
+using Cells = std::vector<std::string>;
+
+Attribute column(const std::string& type, int32_t length, const Cells& cells) {
+    Attribute attribute("Breakfast", type, false, length);
+    for (const std::string& cell : cells) {
+        attribute.addCell(cell);
+    }
+    return attribute;
+}
+
+TEST(Attribute, ConstructorsSetFieldsAndNoCells) {
+    Attribute plain;
+    EXPECT_EQ(plain.getName(), "");
+    EXPECT_EQ(plain.getType(), "");
+    EXPECT_FALSE(plain.isKey());
+    EXPECT_EQ(plain.getSize(), 0);
+    EXPECT_EQ(plain.getLength(), 0);
+
+    Attribute defaulted("Dessert", "VARCHAR", true);
+    EXPECT_EQ(defaulted.getName(), "Dessert");
+    EXPECT_EQ(defaulted.getType(), "VARCHAR");
+    EXPECT_TRUE(defaulted.isKey());
+    EXPECT_EQ(defaulted.getSize(), 0);
+    EXPECT_EQ(defaulted.getLength(), 20);
+
+    Attribute declared("age", "INTEGER", false, 0);
+    EXPECT_EQ(declared.getType(), "INTEGER");
+    EXPECT_FALSE(declared.isKey());
+    EXPECT_EQ(declared.getLength(), 0);
+    EXPECT_TRUE(declared.getValues().empty());
+}
+
+struct DisplayCase {
+    const char* what;
+    std::string type;
+    int32_t length;
+    Cells cells;
+    std::string expected;
+};
+
+class AttributeDisplay : public testing::TestWithParam<DisplayCase> {};
+
+TEST_P(AttributeDisplay, PrintsExactBlock) {
+    const DisplayCase& c = GetParam();
+    Attribute attribute = column(c.type, c.length, c.cells);
+    EXPECT_EQ(printed([&] { attribute.display(); }), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AttributeDisplay,
+    testing::Values(
+        DisplayCase{"NoCellsFiveLines",
+                    "VARCHAR",
+                    20,
+                    {},
+                    "-------------\nBreakfast\nVARCHAR(20)\n\n-------------\n"},
+        // The declared length is shown, never the cell count.
+        DisplayCase{"DeclaredLengthNotCellCount",
+                    "VARCHAR",
+                    10,
+                    {"Pancakes", "Waffles", "Grits"},
+                    "-------------\nBreakfast\nVARCHAR(10)\n\nPancakes\nWaffles\nGrits\n"
+                    "-------------\n"},
+        DisplayCase{"IntegerUnchanged",
+                    "INTEGER",
+                    0,
+                    {"5"},
+                    "-------------\nBreakfast\nINTEGER\n\n5\n-------------\n"},
+        DisplayCase{"FullVarcharTextUnchanged",
+                    "VARCHAR(20)",
+                    20,
+                    {},
+                    "-------------\nBreakfast\nVARCHAR(20)\n\n-------------\n"},
+        DisplayCase{"LowerCaseVarcharUnchanged",
+                    "varchar",
+                    20,
+                    {},
+                    "-------------\nBreakfast\nvarchar\n\n-------------\n"},
+        DisplayCase{"EmptyAndBlankCellsAsTheyAre",
+                    "VARCHAR",
+                    20,
+                    {"", "  two  ", ""},
+                    "-------------\nBreakfast\nVARCHAR(20)\n\n\n  two  \n\n-------------\n"}),
+    [](const testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.what); });
+
+TEST(Attribute, ClearAllValuesKeepsDescriptionAndCountsOnlyNewCells) {
+    Attribute attribute("Lunch", "VARCHAR", true, 12);
+    attribute.addCell("Pizza");
+    attribute.addCell("Soup");
+    attribute.addCell("Salad");
+    attribute.clearAllValues();
+    EXPECT_EQ(attribute.getSize(), 0);
+    attribute.addCell("Tacos");
+    attribute.addCell("Ramen");
+    EXPECT_EQ(attribute.getSize(), 2);
+    EXPECT_EQ(attribute.getValues(), (Cells{"Tacos", "Ramen"}));
+    EXPECT_EQ(attribute.getName(), "Lunch");
+    EXPECT_EQ(attribute.getType(), "VARCHAR");
+    EXPECT_TRUE(attribute.isKey());
+    EXPECT_EQ(attribute.getLength(), 12);
+    EXPECT_EQ(printed([&] { attribute.display(); }),
+              "-------------\nLunch\nVARCHAR(12)\n\nTacos\nRamen\n-------------\n");
+}
+
+TEST(Attribute, RemoveCellShiftsLaterCells) {
+    struct Case {
+        int32_t position;
+        Cells left;
+    };
+    for (const Case& c : {Case{0, {"B", "C"}}, Case{1, {"A", "C"}}, Case{2, {"A", "B"}}}) {
+        Attribute attribute = column("VARCHAR", 20, {"A", "B", "C"});
+        attribute.removeCell(c.position);
+        EXPECT_EQ(attribute.getValues(), c.left) << "position " << c.position;
+        EXPECT_EQ(attribute.getSize(), 2);
+        EXPECT_EQ(attribute[0], c.left[0]);
+        EXPECT_EQ(attribute[1], c.left[1]);
+    }
+}
+
+TEST(Attribute, OperationsPrintNothing) {
+    std::string output = printed([] {
+        Attribute attribute("x", "VARCHAR", false);
+        attribute.addCell("a");
+        attribute.setName("y");
+        attribute.removeCell(0);
+        attribute.clearAllValues();
+    });
+    EXPECT_EQ(output, "");
+}
+
+TEST(Attribute, CopiesAreIndependent) {
+    Attribute original = column("VARCHAR", 20, {"A", "B"});
+
+    Attribute copy = original;
+    copy.addCell("C");
+    copy.setName("Renamed");
+    copy.removeCell(0);
+    EXPECT_EQ(original.getValues(), (Cells{"A", "B"}));
+    EXPECT_EQ(original.getSize(), 2);
+    EXPECT_EQ(original.getName(), "Breakfast");
+
+    Attribute assigned;
+    assigned = original;
+    assigned.clearAllValues();
+    EXPECT_EQ(original.getSize(), 2);
+
+    Cells values = original.getValues();
+    values.push_back("D");
+    EXPECT_EQ(original.getSize(), 2);
+}
+
+}  // namespace

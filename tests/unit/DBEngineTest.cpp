@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CaptureOutput.h"
+#include "DBEngine.h"
+#include "TestTables.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string findMessage = "FAILURE TO FIND: could not locate a Relation with this name.";
+
+std::vector<std::string> catalogNames(const DBEngine& engine) {
+    std::vector<std::string> names;
+    for (const Relation& table : engine.getRelations()) {
+        names.push_back(table.getTableName());
+    }
+    return names;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+//! The names of the entries of a directory.
+std::set<std::string> entries(const fs::path& directory = ".") {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+void logLines(DBEngine& engine, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        engine.storeCommands(line);
+    }
+}
+
+// --- Catalog -----------------------------------------------------------------
+
+TEST(DBEngineCatalog, StartsEmpty) {
+    DBEngine engine;
+    EXPECT_TRUE(engine.getRelations().empty());
+    EXPECT_TRUE(engine.getCommands().empty());
+    EXPECT_EQ(engine.getRelationCount(), 0);
+}
+
+TEST(DBEngineCatalog, EveryCreateFormAppendsSilently) {
+    DBEngine engine;
+    std::vector<Attribute> columns{Attribute("a", "INTEGER", true, 0)};
+    columns[0].addCell("7");
+    std::string output = printed([&] {
+        engine.createTable("Bare");
+        engine.createTable("WithColumns", columns);
+        engine.createTable(makeTable("Whole", {"x", "y"}, {{"1", "2"}}));
+        engine.createTable("");
+        engine.createTable("Bare");
+    });
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(engine.getRelationCount(), 5);
+    EXPECT_EQ(catalogNames(engine),
+              (std::vector<std::string>{"Bare", "WithColumns", "Whole", "", "Bare"}));
+
+    const std::vector<Relation> catalog = engine.getRelations();
+    EXPECT_EQ(catalog[0].getSize(), 0);
+    EXPECT_EQ(dump(catalog[1]), dump(Relation("WithColumns", columns)));
+    EXPECT_EQ(rowsOf(catalog[2]), (Rows{{"1", "2"}}));
+}
+
+TEST(DBEngineCatalog, GetRelationsIsACopy) {
+    DBEngine engine;
+    engine.createTable(makeTable("T", {"a"}, {{"1"}}));
+    std::vector<Relation> copy = engine.getRelations();
+    copy[0].insertTuple({"2"});
+    copy.clear();
+    EXPECT_EQ(rowsOf(engine.getRelations().at(0)), (Rows{{"1"}}));
+}
+
+TEST(DBEngineCatalog, LookupGivesFirstTableOfThatNameInsideTheCatalog) {
+    DBEngine engine;
+    engine.createTable(makeTable("Other", {"o"}));
+    engine.createTable(makeTable("T", {"first"}));
+    engine.createTable(makeTable("T", {"second"}));
+    Relation* table = nullptr;
+    EXPECT_EQ(printed([&] { table = engine.getTableFromName("T"); }), "");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getAttributeNames(), (std::vector<std::string>{"first"}));
+    table->insertTuple({"through the pointer"});
+    EXPECT_EQ(rowsOf(engine.getRelations()[1]), (Rows{{"through the pointer"}}));
+}
+
+TEST(DBEngineCatalog, LookupOfMissingNamePrintsMessageAndGivesNone) {
+    DBEngine engine;
+    Relation sentinel("sentinel");
+    Relation* table = &sentinel;
+    EXPECT_EQ(printed([&] { table = engine.getTableFromName("Food"); }), findMessage);
+    EXPECT_EQ(table, nullptr);
+
+    // A non-empty catalog does not hand out its first table instead.
+    engine.createTable(makeTable("Food", {"a"}));
+    for (const char* name : {"food", "Food ", "", "MoarFood"}) {
+        table = &sentinel;
+        EXPECT_EQ(printed([&] { table = engine.getTableFromName(name); }), findMessage)
+            << '"' << name << '"';
+        EXPECT_EQ(table, nullptr);
+    }
+}
+
+TEST(DBEngineCatalog, InsertValuesReachesEveryTableOfThatName) {
+    DBEngine engine;
+    engine.createTable(makeTable("T", {"a", "b"}));
+    engine.createTable(makeTable("U", {"a", "b"}));
+    engine.createTable(makeTable("T", {"c", "d"}));
+    EXPECT_EQ(printed([&] { engine.insertValues("T", {"1", "2"}); }), "");
+    const std::vector<Relation> catalog = engine.getRelations();
+    EXPECT_EQ(rowsOf(catalog[0]), (Rows{{"1", "2"}}));
+    EXPECT_TRUE(rowsOf(catalog[1]).empty());
+    EXPECT_EQ(rowsOf(catalog[2]), (Rows{{"1", "2"}}));
+
+    EXPECT_EQ(printed([&] { engine.insertValues("Missing", {"1", "2"}); }), "");
+    EXPECT_EQ(printed([&] { engine.insertValues("t", {"1", "2"}); }), "");
+}
+
+TEST(DBEngineCatalog, InsertValuesOfWrongLengthIsRefusedPerTable) {
+    DBEngine engine;
+    engine.createTable(makeTable("T", {"a", "b", "c"}));
+    engine.createTable(makeTable("T", {"a", "b"}));
+    engine.createTable(makeTable("T", {"x"}));
+    // The row fits only the middle table; the other two each report it.
+    EXPECT_EQ(printed([&] {
+                  engine.insertValues("T", {"1", "2"});
+              }),
+              "Failure to insert: the sizes do not match."
+              "Failure to insert: the sizes do not match.");
+    const std::vector<Relation> catalog = engine.getRelations();
+    EXPECT_TRUE(rowsOf(catalog[0]).empty());
+    EXPECT_EQ(rowsOf(catalog[1]), (Rows{{"1", "2"}}));
+    EXPECT_TRUE(rowsOf(catalog[2]).empty());
+}
+
+TEST(DBEngineCatalog, DeleteRelationRemovesEveryMatchAndKeepsOrder) {
+    DBEngine engine;
+    for (const char* name : {"T", "A", "T", "T", "B", "T"}) {
+        engine.createTable(name);
+    }
+    EXPECT_EQ(printed([&] { engine.deleteRelation("T"); }), "");
+    EXPECT_EQ(catalogNames(engine), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(engine.getRelationCount(), 6);
+
+    EXPECT_EQ(printed([&] { engine.deleteRelation("Missing"); }), "");
+    EXPECT_EQ(catalogNames(engine), (std::vector<std::string>{"A", "B"}));
+
+    engine.deleteRelation("A");
+    engine.deleteRelation("B");
+    EXPECT_TRUE(engine.getRelations().empty());
+    EXPECT_EQ(engine.getRelationCount(), 6);
+    engine.createTable("C");
+    EXPECT_EQ(engine.getRelationCount(), 7);
+}
+
+// --- Command log ---------------------------------------------------------------
+
+TEST(DBEngineLog, StoresLinesExactlyAndInOrder) {
+    DBEngine engine;
+    const std::vector<std::string> lines{"CREATE TABLE T ( a INTEGER ) ;", "  SHOW\tT ;  ", "",
+                                         "no semicolon", "show t ;\r"};
+    EXPECT_EQ(printed([&] { logLines(engine, lines); }), "");
+    EXPECT_EQ(engine.getCommands(), lines);
+}
+
+// --- Save files ------------------------------------------------------------------
+
+class DBEngineSave : public testing::Test {
+  protected:
+    ScratchDirectory scratch;
+    DBEngine engine;
+};
+
+TEST_F(DBEngineSave, NamedSaveWritesFilteredLogWithoutItsLastLine) {
+    logLines(engine, {
+                         "CREATE TABLE T ( a INTEGER ) ;",
+                         "SHOW T ;",
+                         "INSERT INTO T VALUES FROM ( 1 ) ;",
+                         "SAVE old ;",
+                         "OPEN old ;",
+                         "CLOSE T ;",
+                         "SHOWING ;",  // only the prefix is tested
+                         "SAVEALL ;",  // likewise
+                         "OPENED",     // likewise
+                         "CLOSED",     // likewise
+                         " SHOW T ;",  // leading white space: kept
+                         "show T ;",   // lower case: kept
+                         "SHO",        // shorter than the prefix: kept
+                         "CLOS",       // likewise
+                         "",           // an empty line stays an empty line
+                         "no semicolon",
+                         "SAVE s ;",
+                     });
+    EXPECT_EQ(printed([&] { engine.save("s"); }), "");
+    EXPECT_EQ(readFile("s.txt"),
+              "CREATE TABLE T ( a INTEGER ) ;\n"
+              "INSERT INTO T VALUES FROM ( 1 ) ;\n"
+              " SHOW T ;\n"
+              "show T ;\n"
+              "SHO\n"
+              "CLOS\n"
+              "\n"
+              "no semicolon\n");
+    EXPECT_EQ(entries(), (std::set<std::string>{"s.txt"}));
+    EXPECT_EQ(engine.getCommands().size(), 17u);
+}
+
+TEST_F(DBEngineSave, LastLineIsSkippedWhateverItHolds) {
+    logLines(engine, {"CREATE TABLE A ;", "CREATE TABLE B ;"});
+    engine.save("s");
+    EXPECT_EQ(readFile("s.txt"), "CREATE TABLE A ;\n");
+}
+
+TEST_F(DBEngineSave, NothingToWriteGivesAnEmptyFile) {
+    for (const std::vector<std::string>& log :
+         {std::vector<std::string>{}, std::vector<std::string>{"SAVE s ;"},
+          std::vector<std::string>{"SHOW Food ;", "SAVE s ;"}}) {
+        DBEngine fresh;
+        logLines(fresh, log);
+        EXPECT_EQ(printed([&] { fresh.save("s"); }), "");
+        ASSERT_TRUE(fs::is_regular_file("s.txt")) << log.size() << " lines logged";
+        EXPECT_EQ(fs::file_size("s.txt"), 0u);
+        fs::remove("s.txt");
+    }
+}
+
+TEST_F(DBEngineSave, ReplacesAnExistingFileWhole) {
+    writeFile("s.txt", "a much longer earlier content\nwith two lines\n");
+    logLines(engine, {"CREATE TABLE A ;", "SAVE s ;"});
+    engine.save("s");
+    EXPECT_EQ(readFile("s.txt"), "CREATE TABLE A ;\n");
+    EXPECT_EQ(entries(), (std::set<std::string>{"s.txt"}));
+}
+
+TEST_F(DBEngineSave, NewFileGetsTheModeOfAnyNewFile) {
+    const mode_t previous = ::umask(022);
+    logLines(engine, {"CREATE TABLE A ;", "SAVE s ;"});
+    engine.save("s");
+    ::umask(previous);
+    EXPECT_EQ(fs::status("s.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                     fs::perms::group_read |
+                                                     fs::perms::others_read);
+}
+
+TEST_F(DBEngineSave, ReplacedFileKeepsItsMode) {
+    writeFile("s.txt", "earlier\n");
+    fs::permissions("s.txt",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    logLines(engine, {"CREATE TABLE A ;", "SAVE s ;"});
+    engine.save("s");
+    EXPECT_EQ(readFile("s.txt"), "CREATE TABLE A ;\n");
+    EXPECT_EQ(fs::status("s.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(DBEngineSave, ReadOnlyFileIsReportedAndKept) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "every file is writable for root";
+    }
+    writeFile("s.txt", "earlier\n");
+    fs::permissions("s.txt", fs::perms::owner_read);
+    logLines(engine, {"CREATE TABLE A ;", "SAVE s ;"});
+    EXPECT_EQ(printed([&] { engine.save("s"); }), "FAILURE TO SAVE: could not write s.txt.\n");
+    EXPECT_EQ(readFile("s.txt"), "earlier\n");
+    EXPECT_EQ(entries(), (std::set<std::string>{"s.txt"}));
+}
+
+TEST_F(DBEngineSave, NameIsUsedAsGivenRelativeToWorkingDirectory) {
+    fs::create_directory("sub");
+    logLines(engine, {"CREATE TABLE A ;", "SAVE sub/s ;"});
+    engine.save("sub/s");
+    engine.save(";");
+    EXPECT_EQ(readFile("sub/s.txt"), "CREATE TABLE A ;\n");
+    EXPECT_EQ(readFile(";.txt"), "CREATE TABLE A ;\n");
+    EXPECT_EQ(entries(), (std::set<std::string>{"sub", ";.txt"}));
+    EXPECT_EQ(entries("sub"), (std::set<std::string>{"s.txt"}));
+}
+
+TEST_F(DBEngineSave, MissingDirectoryIsReportedAndWritesNothing) {
+    logLines(engine, {"CREATE TABLE A ;", "SAVE nowhere/s ;"});
+    EXPECT_EQ(printed([&] { engine.save("nowhere/s"); }),
+              "FAILURE TO SAVE: could not write nowhere/s.txt.\n");
+    EXPECT_TRUE(entries().empty());
+    EXPECT_EQ(engine.getCommands().size(), 2u);
+}
+
+TEST_F(DBEngineSave, FailedReplacementLeavesNoTemporaryFileBehind) {
+    // The content can be written, but it cannot take the place of a directory.
+    fs::create_directory("s.txt");
+    writeFile("s.txt/inside", "kept");
+    logLines(engine, {"CREATE TABLE A ;", "SAVE s ;"});
+    EXPECT_EQ(printed([&] { engine.save("s"); }), "FAILURE TO SAVE: could not write s.txt.\n");
+    EXPECT_EQ(entries(), (std::set<std::string>{"s.txt"}));
+    EXPECT_EQ(readFile("s.txt/inside"), "kept");
+}
+
+TEST_F(DBEngineSave, DefaultSaveWritesTheWholeLog) {
+    const std::vector<std::string> log{"CREATE TABLE A ;", "SHOW A ;", "OPEN x ;",
+                                       "CLOSE A ;",        "",         "SAVE y ;"};
+    logLines(engine, log);
+    EXPECT_EQ(printed([&] { engine.save(); }), "");
+    EXPECT_EQ(readFile("savefile.txt"),
+              "CREATE TABLE A ;\nSHOW A ;\nOPEN x ;\nCLOSE A ;\n\nSAVE y ;\n");
+    EXPECT_EQ(entries(), (std::set<std::string>{"savefile.txt"}));
+
+    DBEngine empty;
+    empty.save();
+    EXPECT_EQ(readFile("savefile.txt"), "");
+}
+
+TEST_F(DBEngineSave, SavingChangesNeitherLogNorCatalog) {
+    engine.createTable(makeTable("T", {"a"}, {{"1"}}));
+    logLines(engine, {"CREATE TABLE A ;", "SAVE s ;"});
+    const std::vector<std::string> log = engine.getCommands();
+    engine.save("s");
+    engine.save();
+    engine.save("nowhere/s");
+    EXPECT_EQ(engine.getCommands(), log);
+    EXPECT_EQ(catalogNames(engine), (std::vector<std::string>{"T"}));
+    EXPECT_EQ(engine.getRelationCount(), 1);
+}
+
+}  // namespace
