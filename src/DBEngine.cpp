@@ -93,15 +93,27 @@ bool DBEngine::writeFileAtomically(const std::string& path,
     // The temporary file sits beside the target so that rename() cannot cross
     // file systems; its name is short and fixed in length.
     const std::string directory = directoryOf(path);
+    // A file that could not be opened for writing in place is not replaced
+    // either: a save file made read-only stays as it is.
+    struct stat existing {};
+    const bool replacing = ::stat(path.c_str(), &existing) == 0;
+    if (replacing && ::access(path.c_str(), W_OK) != 0) {
+        return false;
+    }
     std::string temporary = directory + ".dbsave-XXXXXX";
     int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         return false;
     }
-    // mkstemp creates the file private; give it the mode a new file would get.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    // mkstemp creates the file private; give it the mode of the file it
+    // replaces, or the mode a new file would get.
+    mode_t mode = existing.st_mode & 07777;
+    if (!replacing || !S_ISREG(existing.st_mode)) {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0;
 
     constexpr size_t chunkSize = 1 << 20;
     std::string chunk;

@@ -49,9 +49,10 @@ class DBEngine {
     void save();
     //! Writes the log to NAME.txt, except its last line (the SAVE being run)
     //! and lines beginning with SAVE, SHOW, OPEN or CLOSE. An empty log gives
-    //! an empty file. The file is replaced atomically; when it cannot be
-    //! written, any earlier NAME.txt stays whole and "FAILURE TO SAVE: could
-    //! not write NAME.txt." and a line feed are printed.
+    //! an empty file. The file is replaced atomically and keeps its permission
+    //! bits; when it cannot be written (missing directory, no permission), any
+    //! earlier NAME.txt stays whole and "FAILURE TO SAVE: could not write
+    //! NAME.txt." and a line feed are printed.
     void save(const std::string& name);
 
     // --- Relational algebra: inputs, catalog and log stay unchanged -----------
