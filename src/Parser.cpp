@@ -506,6 +506,9 @@ TokenList deleteCMD(TokenList args, DBEngine& engine) {
         return fail(cursor, deleteIncomplete);
     }
     PRelation relation(cursor.take());
+    if (cursor.atEnd()) {
+        return fail(cursor, deleteIncomplete);  // DELETE FROM ; : the ";" was read as the name
+    }
     PComparison condition;
     if (!readCondition(cursor, condition)) {
         return fail(cursor, deleteIncomplete);
