@@ -93,6 +93,11 @@ bool DBEngine::writeFileAtomically(const std::string& path,
     // The temporary file sits beside the target so that rename() cannot cross
     // file systems; its name is short and fixed in length.
     const std::string directory = directoryOf(path);
+    // The system calls below end a path at its first NUL byte, so a name
+    // holding one would replace another file than the one asked for.
+    if (path.find('\0') != std::string::npos) {
+        return false;
+    }
     // A file that could not be opened for writing in place is not replaced
     // either: a save file made read-only stays as it is.
     struct stat existing {};
