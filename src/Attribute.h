@@ -33,11 +33,12 @@ class Attribute {
     //! A copy of all cells, in order.
     std::vector<std::string> getValues() const { return values; }
 
-    std::string getName() const { return name; }
+    //! The name; the reference is valid until the column is renamed or destroyed.
+    const std::string& getName() const { return name; }
     //! Replaces the name; nothing else changes.
     void setName(std::string newName) { name = std::move(newName); }
     //! The type text, exactly as given to the constructor.
-    std::string getType() const { return type; }
+    const std::string& getType() const { return type; }
     bool isKey() const { return key; }
     //! The number of cells held (not the declared length).
     int32_t getSize() const { return static_cast<int32_t>(values.size()); }

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <functional>
 #include <iostream>
-#include <unordered_set>
 #include <utility>
 
 #include "Condition.h"
@@ -28,10 +28,19 @@ void DBEngine::createTable(Relation table) {
 }
 
 void DBEngine::insertValues(const std::string& name, std::vector<std::string> row) {
+    // Every matching table but the last gets a copy; the last gets the row
+    // itself, so the usual single match copies no cell.
+    Relation* last = nullptr;
     for (Relation& table : relations) {
         if (table.getTableName() == name) {
-            table.insertTuple(row);
+            if (last != nullptr) {
+                last->insertTuple(row);
+            }
+            last = &table;
         }
+    }
+    if (last != nullptr) {
+        last->insertTuple(std::move(row));
     }
 }
 
@@ -52,6 +61,10 @@ Relation* DBEngine::getTableFromName(const std::string& name) {
 // --- Command log and save files --------------------------------------------
 
 void DBEngine::storeCommands(std::string line) {
+    // Grows fourfold once long, as a column does (Attribute::addCell).
+    if (commands.size() == commands.capacity() && commands.size() >= 4096) {
+        commands.reserve(commands.size() * 4);
+    }
     commands.push_back(std::move(line));
 }
 
@@ -216,27 +229,87 @@ namespace {
 
 using Row = std::vector<std::string>;
 
-struct RowHash {
-    size_t operator()(const Row& row) const {
-        size_t seed = row.size();
-        for (const std::string& cell : row) {
-            seed ^=
-                std::hash<std::string>{}(cell) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-        }
-        return seed;
+// The hash of row `row` of `table`, from its cells in column order.
+size_t hashRow(const Relation& table, int32_t row) {
+    const std::vector<Attribute>& columns = table.viewAttributes();
+    size_t seed = columns.size();
+    for (const Attribute& column : columns) {
+        seed ^= std::hash<std::string>{}(column.cellAt(row)) + 0x9e3779b97f4a7c15ULL + (seed << 6) +
+                (seed >> 2);
     }
+    return seed;
+}
+
+// True when row `a` of `left` and row `b` of `right`, two tables with the
+// same number of columns, are equal cell by cell.
+bool rowsEqual(const Relation& left, int32_t a, const Relation& right, int32_t b) {
+    const std::vector<Attribute>& l = left.viewAttributes();
+    const std::vector<Attribute>& r = right.viewAttributes();
+    for (size_t c = 0; c < l.size(); ++c) {
+        if (l[c].cellAt(a) != r[c].cellAt(b)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A hash set of the rows of one table, holding row positions instead of
+// copies of rows: an open-addressing table of (position, hash) slots, sized
+// once for the most rows it will be given. The table may gain rows while it
+// is indexed (union appends to the table it indexes); its cells are read
+// through the table on every probe, so nothing held here goes stale.
+class RowIndex {
+  public:
+    RowIndex(const Relation& table, size_t maxRows) : table(table) {
+        size_t capacity = 16;
+        while (capacity < 2 * maxRows) {
+            capacity *= 2;
+        }
+        slots.assign(capacity, Slot{});
+    }
+
+    //! Adds row `row` of the indexed table, whose hash is `hash`.
+    void add(int32_t row, size_t hash) {
+        ++count;
+        assert(count <= slots.size() / 2);
+        size_t i = hash & (slots.size() - 1);
+        while (slots[i].row != empty) {
+            i = (i + 1) & (slots.size() - 1);
+        }
+        slots[i] = Slot{row, hash};
+    }
+
+    //! True when the indexed table holds a row equal to row `row` of `other`,
+    //! whose hash is `hash`.
+    bool contains(const Relation& other, int32_t row, size_t hash) const {
+        for (size_t i = hash & (slots.size() - 1); slots[i].row != empty;
+             i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i].hash == hash && rowsEqual(table, slots[i].row, other, row)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    static constexpr int32_t empty = -1;
+    struct Slot {
+        int32_t row = empty;
+        size_t hash = 0;
+    };
+    const Relation& table;
+    std::vector<Slot> slots;
+    size_t count = 0;
 };
 
-using RowSet = std::unordered_set<Row, RowHash>;
-
-RowSet rowsOf(const Relation& table) {
-    RowSet rows;
+// An index of every row of `table`, with room for `extra` more.
+RowIndex indexRows(const Relation& table, size_t extra = 0) {
     const int32_t count = table.getRowCount();
-    rows.reserve(static_cast<size_t>(count));
+    RowIndex index(table, static_cast<size_t>(count) + extra);
     for (int32_t i = 0; i < count; ++i) {
-        rows.insert(table.getTuple(i));
+        index.add(i, hashRow(table, i));
     }
-    return rows;
+    return index;
 }
 
 bool refuseIncompatible(const Relation& first, const Relation& second, const char* operation) {
@@ -256,14 +329,15 @@ Relation DBEngine::setUnion(Relation first, Relation second) const {
     }
     // The result starts as the first table, repeats included; a row of the
     // second joins it only when no equal row is in the result yet.
-    RowSet present = rowsOf(first);
     Relation result = std::move(first);
     result.setTableName("TEMP");
     const int32_t count = second.getRowCount();
+    RowIndex present = indexRows(result, static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-        Row row = second.getTuple(i);
-        if (present.insert(row).second) {
-            result.insertTuple(std::move(row));
+        const size_t hash = hashRow(second, i);
+        if (!present.contains(second, i, hash)) {
+            result.insertTuple(second.getTuple(i));
+            present.add(result.getRowCount() - 1, hash);
         }
     }
     return result;
@@ -276,18 +350,16 @@ Relation DBEngine::setDiff(Relation first, Relation second) const {
     // Each side is tested against the other input only, never the result,
     // so repeats within one side are kept as often as they occur.
     Relation result("TEMP", first.getEmptyAttributes());
-    const RowSet inFirst = rowsOf(first);
-    const RowSet inSecond = rowsOf(second);
+    const RowIndex inFirst = indexRows(first);
+    const RowIndex inSecond = indexRows(second);
     for (int32_t i = 0; i < first.getRowCount(); ++i) {
-        Row row = first.getTuple(i);
-        if (!inSecond.contains(row)) {
-            result.insertTuple(std::move(row));
+        if (!inSecond.contains(first, i, hashRow(first, i))) {
+            result.insertTuple(first.getTuple(i));
         }
     }
     for (int32_t i = 0; i < second.getRowCount(); ++i) {
-        Row row = second.getTuple(i);
-        if (!inFirst.contains(row)) {
-            result.insertTuple(std::move(row));
+        if (!inFirst.contains(second, i, hashRow(second, i))) {
+            result.insertTuple(second.getTuple(i));
         }
     }
     return result;
@@ -296,20 +368,30 @@ Relation DBEngine::setDiff(Relation first, Relation second) const {
 Relation DBEngine::crossProduct(Relation first, Relation second) const {
     const int32_t p = first.getRowCount();
     const int32_t q = second.getRowCount();
+    // Row k * q + l is row k of the first table followed by row l of the
+    // second. The result is filled column by column, which gives the same
+    // cells as appending those rows in that order without assembling a row.
     std::vector<Attribute> columns = first.getEmptyAttributes();
     for (Attribute& column : second.getEmptyAttributes()) {
         columns.push_back(std::move(column));
     }
-    Relation result("TEMP", std::move(columns));
-    for (int32_t k = 0; k < p; ++k) {
-        Row left = first.getTuple(k);
-        for (int32_t l = 0; l < q; ++l) {
-            Row row = left;
-            Row right = second.getTuple(l);
-            row.insert(row.end(), std::make_move_iterator(right.begin()),
-                       std::make_move_iterator(right.end()));
-            result.insertTuple(std::move(row));
+    const std::vector<Attribute>& left = first.viewAttributes();
+    const std::vector<Attribute>& right = second.viewAttributes();
+    if (p > 0 && q > 0) {
+        for (size_t c = 0; c < left.size(); ++c) {
+            for (int32_t k = 0; k < p; ++k) {
+                for (int32_t l = 0; l < q; ++l) {
+                    columns[c].addCell(left[c].cellAt(k));
+                }
+            }
+        }
+        for (size_t c = 0; c < right.size(); ++c) {
+            for (int32_t k = 0; k < p; ++k) {
+                for (int32_t l = 0; l < q; ++l) {
+                    columns[left.size() + c].addCell(right[c].cellAt(l));
+                }
+            }
         }
     }
-    return result;
+    return Relation("TEMP", std::move(columns));
 }

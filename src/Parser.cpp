@@ -1,6 +1,7 @@
 #include "Parser.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,8 +49,18 @@ TokenList fail(Cursor& cursor, std::string_view message) {
     return cursor.rest();
 }
 
+// Blank, tab, line feed, vertical tab, form feed and carriage return. A table
+// lookup, so that the tokenizer's scans do not branch on every character.
+constexpr std::array<bool, 256> whiteSpaceTable = [] {
+    std::array<bool, 256> table{};
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
 bool isWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return whiteSpaceTable[static_cast<unsigned char>(c)];
 }
 
 // --- CREATE TABLE ------------------------------------------------------------
@@ -223,6 +234,22 @@ constexpr Statement statements[] = {
     {"OPEN", openCMD, false},    {"SAVE", saveCMD, false},    {"CLOSE", closeCMD, false},
 };
 
+// The announcement the dispatcher writes before running statements[i]'s
+// handler: an empty line, "Passing the following arguments to dbEngine: ",
+// and "Command: " with the keyword. Built once, written in one piece.
+const std::string& announcementOf(size_t i) {
+    static const std::array<std::string, std::size(statements)> texts = [] {
+        std::array<std::string, std::size(statements)> built;
+        for (size_t k = 0; k < built.size(); ++k) {
+            built[k] = "\nPassing the following arguments to dbEngine: \nCommand: ";
+            built[k] += statements[k].keyword;
+            built[k] += '\n';
+        }
+        return built;
+    }();
+    return texts[i];
+}
+
 }  // namespace
 
 // --- The statement reader ----------------------------------------------------------
@@ -235,19 +262,30 @@ void parse(std::string line, DBEngine& engine) {
 }
 
 TokenList splitTokens(const std::string& line) {
-    TokenList tokens;
-    size_t i = 0;
+    const char* const text = line.data();
     const size_t n = line.size();
+    // Counting the tokens first (a token starts where white space ends) lets
+    // the list be allocated once.
+    size_t count = 0;
+    bool afterWhiteSpace = true;
+    for (size_t i = 0; i < n; ++i) {
+        const bool white = isWhiteSpace(text[i]);
+        count += static_cast<size_t>(afterWhiteSpace && !white);
+        afterWhiteSpace = white;
+    }
+    TokenList tokens;
+    tokens.reserve(count);
+    size_t i = 0;
     while (i < n) {
-        while (i < n && isWhiteSpace(line[i])) {
+        while (i < n && isWhiteSpace(text[i])) {
             ++i;
         }
         const size_t start = i;
-        while (i < n && !isWhiteSpace(line[i])) {
+        while (i < n && !isWhiteSpace(text[i])) {
             ++i;
         }
         if (i > start) {
-            tokens.emplace_back(line, start, i - start);
+            tokens.emplace_back(text + start, i - start);
         }
     }
     return tokens;
@@ -255,21 +293,36 @@ TokenList splitTokens(const std::string& line) {
 
 TokenList tokenize(const std::string& line) {
     TokenList tokens = splitTokens(line);
-    std::ostream& out = std::cout;
-    out << "TokenList: ";
+    // The echo is assembled first and written in one piece: one stream call
+    // per line instead of two per token, on the path every replayed line takes.
+    constexpr std::string_view prefix = "TokenList: ";
+    std::string echo;
+    echo.reserve(prefix.size() + line.size() + 2 * tokens.size() + 1);
+    echo += prefix;
     for (const std::string& token : tokens) {
-        out << token << "  ";
+        echo += token;
+        echo += "  ";
     }
-    out << '\n';
+    echo += '\n';
+    std::cout.write(echo.data(), static_cast<std::streamsize>(echo.size()));
     return tokens;
 }
 
 void displayTokenList(const TokenList& tokens) {
-    std::ostream& out = std::cout;
-    out << "TokenList: \n";
+    // Assembled and written in one piece, as the echo is.
+    constexpr std::string_view heading = "TokenList: \n";
+    std::string text;
+    size_t length = heading.size();
     for (const std::string& token : tokens) {
-        out << token << '\n';
+        length += token.size() + 1;
     }
+    text.reserve(length);
+    text += heading;
+    for (const std::string& token : tokens) {
+        text += token;
+        text += '\n';
+    }
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void par_line(TokenList tokens, DBEngine& engine) {
@@ -280,12 +333,13 @@ void par_line(TokenList tokens, DBEngine& engine) {
         std::cout << "ERROR! missing semicolon \n";
         return;
     }
-    for (const Statement& statement : statements) {
+    for (size_t i = 0; i < std::size(statements); ++i) {
+        const Statement& statement = statements[i];
         if (tokens.front() != statement.keyword) {
             continue;
         }
-        std::cout << "\nPassing the following arguments to dbEngine: \nCommand: "
-                  << statement.keyword << '\n';
+        const std::string& announcement = announcementOf(i);
+        std::cout.write(announcement.data(), static_cast<std::streamsize>(announcement.size()));
         tokens.erase(tokens.begin());
         TokenList rest = statement.handler(std::move(tokens), engine);
         if (statement.printsRest) {

@@ -24,7 +24,8 @@ class Relation {
     //! Appends copies of the given columns after the existing ones.
     void insertAttributes(std::vector<Attribute> newAttributes);
 
-    std::string getTableName() const { return tableName; }
+    //! The name; the reference is valid until the table is renamed or destroyed.
+    const std::string& getTableName() const { return tableName; }
     void setTableName(std::string newName) { tableName = std::move(newName); }
 
     //! A copy of column i with its cells. Requires 0 <= i < getSize().
