@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <functional>
@@ -61,18 +62,29 @@ Relation* DBEngine::getTableFromName(const std::string& name) {
 // --- Command log and save files --------------------------------------------
 
 void DBEngine::storeCommands(std::string line) {
+    constexpr size_t blockSize = size_t{1} << 20;
+    if (line.size() > logFreeSize) {
+        // A line longer than a block gets a block of its own size.
+        const size_t size = std::max(line.size(), blockSize);
+        logBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        logFree = logBlocks.back().get();
+        logFreeSize = size;
+    }
     // Grows fourfold once long, as a column does (Attribute::addCell).
     if (commands.size() == commands.capacity() && commands.size() >= 4096) {
         commands.reserve(commands.size() * 4);
     }
-    commands.push_back(std::move(line));
+    std::copy(line.begin(), line.end(), logFree);
+    commands.emplace_back(logFree, line.size());
+    logFree += line.size();
+    logFreeSize -= line.size();
 }
 
 namespace {
 
 // Lines beginning with these words only look at or move saved state, so a
 // save file does not repeat them. The test is on the raw line's prefix.
-bool isSkippedWhenSaving(const std::string& line) {
+bool isSkippedWhenSaving(std::string_view line) {
     return line.starts_with("SAVE") || line.starts_with("SHOW") || line.starts_with("OPEN") ||
            line.starts_with("CLOSE");
 }
@@ -102,7 +114,7 @@ std::string directoryOf(const std::string& path) {
 }  // namespace
 
 bool DBEngine::writeFileAtomically(const std::string& path,
-                                   const std::vector<const std::string*>& lines) {
+                                   const std::vector<std::string_view>& lines) {
     // The temporary file sits beside the target so that rename() cannot cross
     // file systems; its name is short and fixed in length.
     const std::string directory = directoryOf(path);
@@ -137,7 +149,7 @@ bool DBEngine::writeFileAtomically(const std::string& path,
     std::string chunk;
     chunk.reserve(chunkSize);
     for (size_t i = 0; ok && i < lines.size(); ++i) {
-        chunk += *lines[i];
+        chunk += lines[i];
         chunk += '\n';
         if (chunk.size() >= chunkSize) {
             ok = writeAll(fd, chunk);
@@ -160,28 +172,22 @@ bool DBEngine::writeFileAtomically(const std::string& path,
     return true;
 }
 
-void DBEngine::writeSaveFile(const std::string& name,
-                             const std::vector<const std::string*>& lines) {
+void DBEngine::writeSaveFile(const std::string& name, const std::vector<std::string_view>& lines) {
     if (!writeFileAtomically(name + ".txt", lines)) {
         std::cout << "FAILURE TO SAVE: could not write " << name << ".txt.\n";
     }
 }
 
 void DBEngine::save() {
-    std::vector<const std::string*> lines;
-    lines.reserve(commands.size());
-    for (const std::string& line : commands) {
-        lines.push_back(&line);
-    }
-    writeSaveFile("savefile", lines);
+    writeSaveFile("savefile", commands);
 }
 
 void DBEngine::save(const std::string& name) {
     // The last entry is the SAVE statement being run, logged before dispatch.
-    std::vector<const std::string*> lines;
+    std::vector<std::string_view> lines;
     for (size_t i = 0; i + 1 < commands.size(); ++i) {
         if (!isSkippedWhenSaving(commands[i])) {
-            lines.push_back(&commands[i]);
+            lines.push_back(commands[i]);
         }
     }
     writeSaveFile(name, lines);

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Attribute.h"
@@ -43,8 +45,8 @@ class DBEngine {
 
     //! Appends the line, exactly as given, to the command log.
     void storeCommands(std::string line);
-    //! The command log, oldest line first.
-    const std::vector<std::string>& getCommands() const { return commands; }
+    //! A copy of the command log, oldest line first.
+    std::vector<std::string> getCommands() const { return {commands.begin(), commands.end()}; }
     //! Writes every logged line to savefile.txt.
     void save();
     //! Writes the log to NAME.txt, except its last line (the SAVE being run)
@@ -90,12 +92,18 @@ class DBEngine {
     //! Writes `lines` to `path` through a temporary file renamed over it.
     //! Gives false, having removed the temporary file, when any step fails.
     static bool writeFileAtomically(const std::string& path,
-                                    const std::vector<const std::string*>& lines);
+                                    const std::vector<std::string_view>& lines);
     //! Prints the save failure message for `name` when writing `lines` fails.
-    static void writeSaveFile(const std::string& name,
-                              const std::vector<const std::string*>& lines);
+    static void writeSaveFile(const std::string& name, const std::vector<std::string_view>& lines);
 
-    std::vector<Relation> relations;    //!< the catalog
-    std::vector<std::string> commands;  //!< the command log
-    int32_t relationCount = 0;          //!< tables ever added
+    std::vector<Relation> relations;  //!< the catalog
+    //! The command log: each line's text, kept in logBlocks.
+    std::vector<std::string_view> commands;
+    //! The text of the logged lines, one after another, in blocks that are
+    //! never moved or freed before the engine: one allocation per block
+    //! instead of one per line, and no per-line allocation overhead.
+    std::vector<std::unique_ptr<char[]>> logBlocks;
+    char* logFree = nullptr;    //!< where the next line's text goes in the last block
+    size_t logFreeSize = 0;     //!< bytes left there
+    int32_t relationCount = 0;  //!< tables ever added
 };
