@@ -7,6 +7,7 @@
 
 #include "Attribute.h"
 #include "DBEngine.h"
+#include "LineReader.h"
 #include "Parser.h"
 
 namespace {
@@ -57,12 +58,9 @@ int main() {
 
     DBEngine engine;
     runStartupDemonstration(engine);
+    LineReader reader;
     std::string line;
-    while (true) {
-        std::cout << "Enter DBMS Commands: ";
-        if (!std::getline(std::cin, line)) {
-            break;
-        }
+    while (reader.readLine("Enter DBMS Commands: ", line)) {
         parse(line, engine);
     }
     std::cout.flush();

@@ -1,0 +1,45 @@
+// LineReader: reads the lines of the interactive loop, one per call, each
+// after the prompt.
+//
+// When the shell was built with GNU readline and standard input and standard
+// output are both terminals, a line is read with line editing (arrow keys,
+// Ctrl-A/Ctrl-E, Backspace, ...) and every non-blank line read is kept in an
+// in-memory history for this run, recalled with the Up arrow. Readline then
+// reads no init file and keeps no history file. Ctrl-C while a line is being
+// edited discards that line and shows a fresh prompt.
+//
+// Otherwise (a pipe, a file, or a build without readline) the prompt goes to
+// std::cout and the line comes from std::getline on std::cin, exactly as if
+// this unit did not exist: readline is not even initialised, and no signal
+// is touched.
+//
+// Readline's state is global: at most one LineReader exists at a time. Not
+// thread-safe.
+#pragma once
+
+#include <string>
+
+class LineReader {
+  public:
+    //! Chooses line editing or plain reading from what standard input and output are.
+    LineReader();
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // Writes `prompt` (no line break), then reads one line into `line`, without
+    // its line feed; a last line that has no line feed still counts. Gives
+    // false when input is exhausted (Ctrl-D on an empty line, with line
+    // editing), leaving `line` unspecified. With line editing, std::cout is
+    // flushed before the prompt, a Ctrl-C starts the read over with a fresh
+    // prompt, and SIGINT is caught only while the call waits for keys.
+    bool readLine(const std::string& prompt, std::string& line);
+
+    //! True when lines are read with line editing and history.
+    bool editing() const { return editing_; }
+
+  private:
+    bool readEdited(const std::string& prompt, std::string& line);
+
+    bool editing_ = false;
+};
