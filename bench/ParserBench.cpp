@@ -1,0 +1,65 @@
+// The statement reader on the line that dominates a replayed save file:
+// INSERT INTO with three values.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "DBEngine.h"
+#include "Parser.h"
+
+namespace {
+
+void BM_splitTokens(benchmark::State& state) {
+    const std::string line = bench::insertLine(123456);
+    for (auto _ : state) {
+        TokenList tokens = splitTokens(line);
+        benchmark::DoNotOptimize(tokens.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_splitTokens);
+
+// Splitting plus the "TokenList: " echo line.
+void BM_tokenize(benchmark::State& state) {
+    const std::string line = bench::insertLine(123456);
+    bench::DiscardOutput discard;
+    for (auto _ : state) {
+        TokenList tokens = tokenize(line);
+        benchmark::DoNotOptimize(tokens.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_tokenize);
+
+// A whole INSERT INTO line through parse: logging, echo, dispatch, the
+// handler's checks and the row append. Each iteration replays a batch of
+// lines into a fresh engine, so the log and the table stay bounded; setting
+// up and tearing down the engine is not timed.
+void BM_parseInsert(benchmark::State& state) {
+    const int64_t batch = state.range(0);
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(batch));
+    for (int64_t i = 0; i < batch; ++i) {
+        lines.push_back(bench::insertLine(i));
+    }
+    bench::DiscardOutput discard;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<DBEngine>();
+        parse(bench::createLine(), *engine);
+        state.ResumeTiming();
+        for (const std::string& line : lines) {
+            parse(line, *engine);
+        }
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+}
+BENCHMARK(BM_parseInsert)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
