@@ -49,18 +49,11 @@ TokenList fail(Cursor& cursor, std::string_view message) {
     return cursor.rest();
 }
 
-// Blank, tab, line feed, vertical tab, form feed and carriage return. A table
-// lookup, so that the tokenizer's scans do not branch on every character.
-constexpr std::array<bool, 256> whiteSpaceTable = [] {
-    std::array<bool, 256> table{};
-    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) {
-        table[static_cast<unsigned char>(c)] = true;
-    }
-    return table;
-}();
-
+// Blank, or one of tab, line feed, vertical tab, form feed and carriage
+// return, which are the consecutive codes 9 to 13. Computed without a
+// branch, as the tokenizer tests every character of every line.
 bool isWhiteSpace(char c) {
-    return whiteSpaceTable[static_cast<unsigned char>(c)];
+    return (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t');
 }
 
 // --- CREATE TABLE ------------------------------------------------------------
@@ -264,17 +257,11 @@ void parse(std::string line, DBEngine& engine) {
 TokenList splitTokens(const std::string& line) {
     const char* const text = line.data();
     const size_t n = line.size();
-    // Counting the tokens first (a token starts where white space ends) lets
-    // the list be allocated once.
-    size_t count = 0;
-    bool afterWhiteSpace = true;
-    for (size_t i = 0; i < n; ++i) {
-        const bool white = isWhiteSpace(text[i]);
-        count += static_cast<size_t>(afterWhiteSpace && !white);
-        afterWhiteSpace = white;
-    }
+    // Room for the tokens of a usual statement from the start, so that the
+    // list is rarely moved while it fills; a line of n characters holds at
+    // most (n + 1) / 2 tokens.
     TokenList tokens;
-    tokens.reserve(count);
+    tokens.reserve(std::min<size_t>(16, (n + 1) / 2));
     size_t i = 0;
     while (i < n) {
         while (i < n && isWhiteSpace(text[i])) {
