@@ -77,6 +77,9 @@ for index in "${!statements[@]}"; do
         continue
       fi
       expect_status 0 "$what"
+      if [ "$line" = "$cut" ]; then
+        expect_line_count 'ERROR! missing semicolon ' 1 "$dir.out" "$what"
+      fi
       if [ "$line" != "$cut" ] && [[ " ${complete[$index]:-} " == *" $k "* ]]; then
         # A complete statement in its own right: it may change things, but
         # the shell must go on to the checkpoint.
