@@ -463,7 +463,8 @@ TokenList insertCMD(TokenList args, DBEngine& engine) {
                 std::cout << "Incorrect type matching. Tried to insert integer.\n";
                 failValues(*table);
             }
-            cells.push_back(cellText(cursor.take()));
+            cells.push_back(cellText(cursor.front()));
+            cursor.skip();
         }
         if (cursor.is(",")) {
             cursor.skip();
