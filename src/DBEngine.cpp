@@ -260,8 +260,9 @@ bool rowsEqual(const Relation& left, int32_t a, const Relation& right, int32_t b
 }
 
 // A hash set of the rows of one table, holding row positions instead of
-// copies of rows: an open-addressing table of (position, hash) slots, sized
-// once for the most rows it will be given. The table may gain rows while it
+// copies of rows: an open-addressing table of slots of 8 bytes (a position
+// and 32 more bits of the row's hash, so that most probes settle without
+// reading a cell), sized once for the most rows it will be given. The table may gain rows while it
 // is indexed (union appends to the table it indexes); its cells are read
 // through the table on every probe, so nothing held here goes stale.
 class RowIndex {
@@ -282,7 +283,7 @@ class RowIndex {
         while (slots[i].row != empty) {
             i = (i + 1) & (slots.size() - 1);
         }
-        slots[i] = Slot{row, hash};
+        slots[i] = Slot{row, tagOf(hash)};
     }
 
     //! True when the indexed table holds a row equal to row `row` of `other`,
@@ -290,7 +291,7 @@ class RowIndex {
     bool contains(const Relation& other, int32_t row, size_t hash) const {
         for (size_t i = hash & (slots.size() - 1); slots[i].row != empty;
              i = (i + 1) & (slots.size() - 1)) {
-            if (slots[i].hash == hash && rowsEqual(table, slots[i].row, other, row)) {
+            if (slots[i].tag == tagOf(hash) && rowsEqual(table, slots[i].row, other, row)) {
                 return true;
             }
         }
@@ -301,8 +302,9 @@ class RowIndex {
     static constexpr int32_t empty = -1;
     struct Slot {
         int32_t row = empty;
-        size_t hash = 0;
+        uint32_t tag = 0;  //!< the high half of the row's hash; the low bits pick the slot
     };
+    static uint32_t tagOf(size_t hash) { return static_cast<uint32_t>(uint64_t{hash} >> 32); }
     const Relation& table;
     std::vector<Slot> slots;
     size_t count = 0;
