@@ -9,14 +9,27 @@ Attribute::Attribute(std::string name, std::string type, bool key)
 Attribute::Attribute(std::string name, std::string type, bool key, int32_t length)
     : name(std::move(name)), type(std::move(type)), key(key), length(length) {}
 
-void Attribute::addCell(std::string cell) {
-    // A long column (a replayed save file) grows fourfold rather than
-    // twofold: every growth moves all cells, and a buffer this large is
-    // mapped page by page as it is written, so the unused tail costs no
-    // resident memory while the cells moved and the pages touched shrink.
+namespace {
+
+// Makes room for one more cell. A long column (a replayed save file) grows
+// fourfold rather than twofold: every growth moves all cells, and a buffer
+// this large is mapped page by page as it is written, so the unused tail
+// costs no resident memory while the cells moved and the pages touched shrink.
+void makeRoomForOne(std::vector<std::string>& values) {
     if (values.size() == values.capacity() && values.size() >= 4096) {
         values.reserve(values.size() * 4);
     }
+}
+
+}  // namespace
+
+void Attribute::addCell(const std::string& cell) {
+    makeRoomForOne(values);
+    values.push_back(cell);
+}
+
+void Attribute::addCell(std::string&& cell) {
+    makeRoomForOne(values);
     values.push_back(std::move(cell));
 }
 

@@ -19,8 +19,10 @@ class Attribute {
     //! As above, with the given declared length.
     Attribute(std::string name, std::string type, bool key, int32_t length);
 
-    //! Appends a cell after the last one.
-    void addCell(std::string cell);
+    //! Appends a cell after the last one (a copy, or the string itself when
+    //! it is handed over).
+    void addCell(const std::string& cell);
+    void addCell(std::string&& cell);
     //! Removes the cell at position i; later cells move up. Requires 0 <= i < getSize().
     void removeCell(int32_t i);
     //! Removes every cell; name, type text, key flag and declared length stay.

@@ -295,21 +295,31 @@ TokenList tokenize(const std::string& line) {
     return tokens;
 }
 
-void displayTokenList(const TokenList& tokens) {
-    // Assembled and written in one piece, as the echo is.
+namespace {
+
+// Writes `before` and then the list as displayTokenList shows it, in one
+// piece as the echo is; the dispatcher heads the returned list this way.
+void writeTokenList(std::string_view before, const TokenList& tokens) {
     constexpr std::string_view heading = "TokenList: \n";
     std::string text;
-    size_t length = heading.size();
+    size_t length = before.size() + heading.size();
     for (const std::string& token : tokens) {
         length += token.size() + 1;
     }
     text.reserve(length);
+    text += before;
     text += heading;
     for (const std::string& token : tokens) {
         text += token;
         text += '\n';
     }
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+}  // namespace
+
+void displayTokenList(const TokenList& tokens) {
+    writeTokenList("", tokens);
 }
 
 void par_line(TokenList tokens, DBEngine& engine) {
@@ -330,8 +340,7 @@ void par_line(TokenList tokens, DBEngine& engine) {
         tokens.erase(tokens.begin());
         TokenList rest = statement.handler(std::move(tokens), engine);
         if (statement.printsRest) {
-            std::cout << "arguments: \n";
-            displayTokenList(rest);
+            writeTokenList("arguments: \n", rest);
         }
         return;
     }
