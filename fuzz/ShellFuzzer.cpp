@@ -83,7 +83,7 @@ class WorkCountingSink : public std::streambuf {
 
   private:
     void charge(uint64_t cost) {
-        const std::vector<std::string>& log = engine->getCommands();
+        const std::vector<std::string_view>& log = engine->viewCommands();
         for (; logLinesSeen < log.size(); ++logLinesSeen) {
             logBytes += log[logLinesSeen].size() + 1;
             cost += log[logLinesSeen].size() + 1;

@@ -47,6 +47,9 @@ class DBEngine {
     void storeCommands(std::string line);
     //! A copy of the command log, oldest line first.
     std::vector<std::string> getCommands() const { return {commands.begin(), commands.end()}; }
+    //! Read-only access to the command log, without copying any line; valid
+    //! until the next line is logged.
+    const std::vector<std::string_view>& viewCommands() const { return commands; }
     //! Writes every logged line to savefile.txt.
     void save();
     //! Writes the log to NAME.txt, except its last line (the SAVE being run)
