@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -208,6 +209,40 @@ class ReplayGuard {
     ReplayGuard& operator=(const ReplayGuard&) = delete;
 };
 
+// Hands every line of `file`, without its line feed, to parse, as getline
+// would split them (a last line without a line feed counts, and a line feed
+// at the very end adds no empty line). The file is read in large blocks and
+// each line is cut out of the block directly: replaying a save file is the
+// shell's longest job.
+void replayLines(std::istream& file, DBEngine& engine) {
+    std::vector<char> block(size_t{1} << 16);
+    std::string pending;  // the start of a line that the last block cut off
+    while (file.read(block.data(), static_cast<std::streamsize>(block.size())) ||
+           file.gcount() > 0) {
+        const char* next = block.data();
+        const char* const end = next + file.gcount();
+        while (next < end) {
+            const char* lineEnd =
+                static_cast<const char*>(std::memchr(next, '\n', static_cast<size_t>(end - next)));
+            if (lineEnd == nullptr) {
+                pending.append(next, end);
+                break;
+            }
+            if (pending.empty()) {
+                parse(std::string(next, lineEnd), engine);
+            } else {
+                pending.append(next, lineEnd);
+                parse(std::move(pending), engine);
+                pending.clear();
+            }
+            next = lineEnd + 1;
+        }
+    }
+    if (!pending.empty()) {
+        parse(std::move(pending), engine);
+    }
+}
+
 bool hasNul(const std::string& text) {
     return text.find('\0') != std::string::npos;
 }
@@ -282,15 +317,18 @@ TokenList tokenize(const std::string& line) {
     TokenList tokens = splitTokens(line);
     // The echo is assembled first and written in one piece: one stream call
     // per line instead of two per token, on the path every replayed line takes.
+    // It starts as blanks of its final length, so only the text is copied in.
     constexpr std::string_view prefix = "TokenList: ";
-    std::string echo;
-    echo.reserve(prefix.size() + line.size() + 2 * tokens.size() + 1);
-    echo += prefix;
+    size_t length = prefix.size() + 1;
     for (const std::string& token : tokens) {
-        echo += token;
-        echo += "  ";
+        length += token.size() + 2;
     }
-    echo += '\n';
+    std::string echo(length, ' ');
+    char* out = std::copy(prefix.begin(), prefix.end(), echo.data());
+    for (const std::string& token : tokens) {
+        out = std::copy(token.begin(), token.end(), out) + 2;
+    }
+    *out = '\n';
     std::cout.write(echo.data(), static_cast<std::streamsize>(echo.size()));
     return tokens;
 }
@@ -616,10 +654,7 @@ TokenList openCMD(TokenList args, DBEngine& engine) {
         return args;
     }
     ReplayGuard guard(std::move(path));
-    std::string line;
-    while (std::getline(file, line)) {
-        parse(line, engine);
-    }
+    replayLines(file, engine);
     return args;
 }
 
