@@ -54,7 +54,12 @@ struct WorkSpent {};
 // announcement of a SAVE costs the whole log, which the save is about to write.
 class WorkCountingSink : public std::streambuf {
   public:
-    static constexpr uint64_t workPerInput = uint64_t{64} << 10;
+#ifndef DBSHELL_FUZZ_WORK_KIB
+#define DBSHELL_FUZZ_WORK_KIB 64
+#endif
+    //! The work each input may cause. A build for deeper runs may raise it
+    //! (-DDBSHELL_FUZZ_WORK_KIB=1024), at some cost in speed.
+    static constexpr uint64_t workPerInput = uint64_t{DBSHELL_FUZZ_WORK_KIB} << 10;
 
     void start(const DBEngine& shellEngine) {
         engine = &shellEngine;
