@@ -1,0 +1,13 @@
+// The two tables every run starts with, Food and MoarFood, and the cross
+// product the shell shows before its first prompt.
+#pragma once
+
+#include "DBEngine.h"
+
+//! Adds Food and then MoarFood to the catalog directly, not through
+//! statements, so nothing is echoed or logged. Prints nothing.
+void addStartupTables(DBEngine& engine);
+
+//! addStartupTables, then the cross product of Food and MoarFood (Food's
+//! rows outer) on standard output. The product is not kept.
+void runStartupDemonstration(DBEngine& engine);
