@@ -24,7 +24,10 @@ struct OverlappingTables {
     Relation second;
 };
 
-void BM_setUnion(benchmark::State& state) {
+// Times one set operation on two tables of n rows that share half their rows;
+// copying the inputs and freeing the result are left out of the time.
+void runSetOperation(benchmark::State& state,
+                     Relation (DBEngine::*operation)(Relation, Relation) const) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const OverlappingTables tables(n);
     const DBEngine engine;
@@ -33,7 +36,7 @@ void BM_setUnion(benchmark::State& state) {
         Relation first = tables.first;
         Relation second = tables.second;
         state.ResumeTiming();
-        Relation result = engine.setUnion(std::move(first), std::move(second));
+        Relation result = (engine.*operation)(std::move(first), std::move(second));
         benchmark::DoNotOptimize(result.getRowCount());
         state.PauseTiming();
         result = Relation("freed");
@@ -41,6 +44,10 @@ void BM_setUnion(benchmark::State& state) {
     }
     state.SetComplexityN(n);
     state.SetItemsProcessed(state.iterations() * 2 * n);
+}
+
+void BM_setUnion(benchmark::State& state) {
+    runSetOperation(state, &DBEngine::setUnion);
 }
 BENCHMARK(BM_setUnion)
     ->Arg(10000)
@@ -51,22 +58,7 @@ BENCHMARK(BM_setUnion)
     ->Complexity(benchmark::oN);
 
 void BM_setDiff(benchmark::State& state) {
-    const int32_t n = static_cast<int32_t>(state.range(0));
-    const OverlappingTables tables(n);
-    const DBEngine engine;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Relation first = tables.first;
-        Relation second = tables.second;
-        state.ResumeTiming();
-        Relation result = engine.setDiff(std::move(first), std::move(second));
-        benchmark::DoNotOptimize(result.getRowCount());
-        state.PauseTiming();
-        result = Relation("freed");
-        state.ResumeTiming();
-    }
-    state.SetComplexityN(n);
-    state.SetItemsProcessed(state.iterations() * 2 * n);
+    runSetOperation(state, &DBEngine::setDiff);
 }
 BENCHMARK(BM_setDiff)
     ->Arg(10000)
