@@ -23,6 +23,7 @@
 // as it did under the fuzzer.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -51,7 +52,9 @@ struct WorkSpent {};
 // Discards what the shell prints while counting the work an input causes.
 // Each write costs its length. The command log is checked on every write, and
 // its growth since the last check costs its length too; the dispatcher's
-// announcement of a SAVE costs the whole log, which the save is about to write.
+// announcement of a SAVE costs the whole log, which the save is about to
+// write, and a fixed amount for the file's creation, flush and rename, which
+// take far longer than writing a short log.
 class WorkCountingSink : public std::streambuf {
   public:
 #ifndef DBSHELL_FUZZ_WORK_KIB
@@ -60,33 +63,70 @@ class WorkCountingSink : public std::streambuf {
     //! The work each input may cause. A build for deeper runs may raise it
     //! (-DDBSHELL_FUZZ_WORK_KIB=1024), at some cost in speed.
     static constexpr uint64_t workPerInput = uint64_t{DBSHELL_FUZZ_WORK_KIB} << 10;
+    static constexpr uint64_t workPerSave = 1024;
 
     void start(const DBEngine& shellEngine) {
         engine = &shellEngine;
         work = 0;
         logLinesSeen = 0;
         logBytes = 0;
-        afterAnnouncement = false;
+        carriedSize = 0;
     }
 
   protected:
     int overflow(int c) override {
-        charge(1);
-        afterAnnouncement = false;
-        return c == traits_type::eof() ? traits_type::not_eof(c) : c;
+        if (c != traits_type::eof()) {
+            const char written = traits_type::to_char_type(c);
+            take(std::string_view(&written, 1));
+        }
+        return traits_type::not_eof(c);
     }
 
     std::streamsize xsputn(const char* text, std::streamsize count) override {
-        const std::string_view written(text, static_cast<size_t>(count));
-        charge(written.size());
-        if (afterAnnouncement && written == "SAVE") {
-            charge(logBytes);
-        }
-        afterAnnouncement = written.ends_with("Command: ");
+        take(std::string_view(text, static_cast<size_t>(count)));
         return count;
     }
 
   private:
+    //! The announcement that a SAVE is about to run; only the dispatcher
+    //! writes it, as no token or cell holds a line feed.
+    static constexpr std::string_view saveAnnouncement = "\nCommand: SAVE\n";
+
+    // Charges one write, and each SAVE announced in it. The announcement may
+    // be split across writes, so the last bytes of the previous write are
+    // searched together with the start of this one.
+    void take(std::string_view written) {
+        char joined[2 * keep];
+        const size_t head = std::min(written.size(), keep);
+        std::copy_n(carried, carriedSize, joined);
+        std::copy_n(written.data(), head, joined + carriedSize);
+        const uint64_t saves =
+            countOf(std::string_view(joined, carriedSize + head)) + countOf(written);
+        if (written.size() >= keep) {
+            std::copy_n(written.data() + written.size() - keep, keep, carried);
+            carriedSize = keep;
+        } else {
+            // Keep the last `keep` bytes of the carried bytes and this write.
+            const size_t total = carriedSize + written.size();
+            const size_t drop = total > keep ? total - keep : 0;
+            std::copy_n(joined + drop, total - drop, carried);
+            carriedSize = total - drop;
+        }
+        charge(written.size());
+        for (uint64_t n = 0; n < saves; ++n) {
+            charge(logBytes + workPerSave);
+        }
+    }
+
+    static uint64_t countOf(std::string_view text) {
+        uint64_t count = 0;
+        for (size_t at = text.find(saveAnnouncement); at != std::string_view::npos;
+             at = text.find(saveAnnouncement, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
     void charge(uint64_t cost) {
         const std::vector<std::string_view>& log = engine->viewCommands();
         for (; logLinesSeen < log.size(); ++logLinesSeen) {
@@ -103,7 +143,9 @@ class WorkCountingSink : public std::streambuf {
     uint64_t work = 0;
     size_t logLinesSeen = 0;
     uint64_t logBytes = 0;
-    bool afterAnnouncement = false;  //!< the last write ended with "Command: "
+    static constexpr size_t keep = saveAnnouncement.size() - 1;
+    char carried[keep] = {};  //!< the last bytes written, up to `keep` of them
+    size_t carriedSize = 0;
 };
 
 bool isWhiteSpace(char c) {
