@@ -38,9 +38,9 @@
 #include <system_error>
 #include <vector>
 
-#include "Attribute.h"
 #include "DBEngine.h"
 #include "Parser.h"
+#include "Startup.h"
 
 namespace {
 
@@ -218,32 +218,6 @@ Workspace& workspace() {
 WorkCountingSink& sink() {
     static WorkCountingSink& instance = *new WorkCountingSink;
     return instance;
-}
-
-// The two tables the shell starts with, as its start-up adds them: directly,
-// not through statements, so nothing is logged.
-void addStartupTables(DBEngine& engine) {
-    struct Column {
-        const char* name;
-        bool key;
-        std::vector<std::string> cells;
-    };
-    const auto add = [&engine](const char* table, const std::vector<Column>& columns) {
-        std::vector<Attribute> attributes;
-        for (const Column& column : columns) {
-            Attribute attribute(column.name, "VARCHAR(20)", column.key);
-            for (const std::string& cell : column.cells) {
-                attribute.addCell(cell);
-            }
-            attributes.push_back(std::move(attribute));
-        }
-        engine.createTable(table, std::move(attributes));
-    };
-    add("Food", {{"Breakfast", true, {"Pancakes", "Waffles", "Biscuits"}},
-                 {"Lunch", false, {"Turkey Sandwich", "Caesar Salad", "Pizza"}},
-                 {"Dinner", false, {"Steak", "Shrimp", "Ribs"}}});
-    add("MoarFood", {{"Dessert", true, {"Ice Cream Sundae", "Chocolate Bar"}},
-                     {"Midnight Snack", false, {"Hummus and Carrots", "Potato Chips"}}});
 }
 
 void runShell(std::string_view input) {
