@@ -68,6 +68,28 @@ BENCHMARK(BM_setDiff)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// Union and difference of a table of n equal rows with itself: repeats must
+// not make the row index quadratic.
+void BM_setOperationsRepeatedRows(benchmark::State& state) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    Attribute column("a", "INTEGER", false);
+    for (int32_t i = 0; i < n; ++i) {
+        column.addCell("same");
+    }
+    const Relation table("T", {column});
+    const DBEngine engine;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine.setUnion(table, table).getRowCount());
+        benchmark::DoNotOptimize(engine.setDiff(table, table).getRowCount());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_setOperationsRepeatedRows)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 // Rows whose city is "city7": one row in a thousand.
 void BM_selection(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));

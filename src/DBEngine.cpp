@@ -310,12 +310,17 @@ class RowIndex {
     size_t count = 0;
 };
 
-// An index of every row of `table`, with room for `extra` more.
+// An index of the distinct rows of `table`, with room for `extra` more. A
+// repeated row is indexed once: its repeats would all sit in one probe run,
+// and each would walk it, making a table of many equal rows quadratic.
 RowIndex indexRows(const Relation& table, size_t extra = 0) {
     const int32_t count = table.getRowCount();
     RowIndex index(table, static_cast<size_t>(count) + extra);
     for (int32_t i = 0; i < count; ++i) {
-        index.add(i, hashRow(table, i));
+        const size_t hash = hashRow(table, i);
+        if (!index.contains(table, i, hash)) {
+            index.add(i, hash);
+        }
     }
     return index;
 }
