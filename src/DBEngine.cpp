@@ -146,8 +146,13 @@ bool DBEngine::writeFileAtomically(const std::string& path,
     bool ok = ::fchmod(fd, mode) == 0;
 
     constexpr size_t chunkSize = 1 << 20;
+    // Room for the whole file when it is small, for one chunk when it is not.
+    size_t total = 0;
+    for (std::string_view line : lines) {
+        total += line.size() + 1;
+    }
     std::string chunk;
-    chunk.reserve(chunkSize);
+    chunk.reserve(std::min(total, chunkSize) + 1);
     for (size_t i = 0; ok && i < lines.size(); ++i) {
         chunk += lines[i];
         chunk += '\n';
