@@ -2,13 +2,16 @@
 // INSERT INTO with three values.
 #include <benchmark/benchmark.h>
 
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "DBEngine.h"
-#include "Parser.h"
+#include "Dispatcher.h"
+#include "Session.h"
+#include "Tokenizer.h"
 
 namespace {
 
@@ -27,7 +30,7 @@ void BM_tokenize(benchmark::State& state) {
     const std::string line = bench::insertLine(123456);
     bench::DiscardOutput discard;
     for (auto _ : state) {
-        TokenList tokens = tokenize(line);
+        TokenList tokens = tokenize(line, std::cout);
         benchmark::DoNotOptimize(tokens.data());
     }
     state.SetItemsProcessed(state.iterations());
@@ -49,10 +52,11 @@ void BM_parseInsert(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto engine = std::make_unique<DBEngine>();
-        parse(bench::createLine(), *engine);
+        Session session(std::cout, false);
+        parse(bench::createLine(), *engine, session);
         state.ResumeTiming();
         for (const std::string& line : lines) {
-            parse(line, *engine);
+            parse(line, *engine, session);
         }
         state.PauseTiming();
         engine.reset();

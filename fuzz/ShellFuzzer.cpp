@@ -39,7 +39,8 @@
 #include <vector>
 
 #include "DBEngine.h"
-#include "Parser.h"
+#include "Dispatcher.h"
+#include "Session.h"
 #include "Startup.h"
 
 namespace {
@@ -128,7 +129,7 @@ class WorkCountingSink : public std::streambuf {
     }
 
     void charge(uint64_t cost) {
-        const std::vector<std::string_view>& log = engine->viewCommands();
+        const CommandLog& log = engine->viewCommands();
         for (; logLinesSeen < log.size(); ++logLinesSeen) {
             logBytes += log[logLinesSeen].size() + 1;
             cost += log[logLinesSeen].size() + 1;
@@ -223,19 +224,21 @@ WorkCountingSink& sink() {
 void runShell(std::string_view input) {
     workspace();
     DBEngine engine;
+    Session session(std::cout, false);
     addStartupTables(engine);
     sink().start(engine);
     try {
-        // Like the interactive loop: a last line without a line feed still counts.
+        // Like the interactive loop: a last line without a line feed still
+        // counts, and a line that ends the session ends the input.
         while (!input.empty()) {
             const size_t end = input.find('\n');
             std::string line(input.substr(0, end));
             input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
             keepInsideWorkspace(line);
-            parse(std::move(line), engine);
+            if (parse(std::move(line), engine, session).endsSession()) {
+                break;
+            }
         }
-    } catch (const ProcessEnd&) {
-        // EXIT, or an INSERT INTO value that does not fit: the shell would end here.
     } catch (const WorkSpent&) {
         // Cut short; see the top of this file.
     }

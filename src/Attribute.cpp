@@ -52,8 +52,7 @@ std::string Attribute::getTypeLabel() const {
     return type;
 }
 
-void Attribute::display() const {
-    std::ostream& out = std::cout;
+void Attribute::display(std::ostream& out) const {
     out << "-------------\n" << name << '\n' << getTypeLabel() << "\n\n";
     for (const std::string& cell : values) {
         out << cell << '\n';

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -51,10 +52,10 @@ class Attribute {
     //! gets the declared length in parentheses, any other is shown as stored.
     std::string getTypeLabel() const;
 
-    //! Prints the column to standard output: a rule of 13 hyphens, the name,
-    //! the type label, an empty line, each cell on a line of its own, the rule.
-    //! Does not flush.
-    void display() const;
+    //! Writes the column to `out`: a rule of 13 hyphens, the name, the type
+    //! label, an empty line, each cell on a line of its own, the rule. Does not
+    //! flush.
+    void display(std::ostream& out = std::cout) const;
 
   private:
     std::vector<std::string> values;  //!< the cells; cell i belongs to row i

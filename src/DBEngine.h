@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Attribute.h"
+#include "CommandLog.h"
 #include "Relation.h"
 
 class DBEngine {
@@ -43,13 +43,12 @@ class DBEngine {
 
     // --- Command log and save files ----------------------------------------
 
-    //! Appends the line, exactly as given, to the command log.
-    void storeCommands(std::string line);
+    //! Appends a copy of the line, exactly as given, to the command log.
+    void storeCommands(std::string_view line);
     //! A copy of the command log, oldest line first.
-    std::vector<std::string> getCommands() const { return {commands.begin(), commands.end()}; }
-    //! Read-only access to the command log, without copying any line; valid
-    //! until the next line is logged.
-    const std::vector<std::string_view>& viewCommands() const { return commands; }
+    std::vector<std::string> getCommands() const;
+    //! Read-only access to the command log, without copying any line.
+    const CommandLog& viewCommands() const { return commands; }
     //! Writes every logged line to savefile.txt.
     void save();
     //! Writes the log to NAME.txt, except its last line (the SAVE being run)
@@ -92,21 +91,7 @@ class DBEngine {
     Relation crossProduct(Relation first, Relation second) const;
 
   private:
-    //! Writes `lines` to `path` through a temporary file renamed over it.
-    //! Gives false, having removed the temporary file, when any step fails.
-    static bool writeFileAtomically(const std::string& path,
-                                    const std::vector<std::string_view>& lines);
-    //! Prints the save failure message for `name` when writing `lines` fails.
-    static void writeSaveFile(const std::string& name, const std::vector<std::string_view>& lines);
-
     std::vector<Relation> relations;  //!< the catalog
-    //! The command log: each line's text, kept in logBlocks.
-    std::vector<std::string_view> commands;
-    //! The text of the logged lines, one after another, in blocks that are
-    //! never moved or freed before the engine: one allocation per block
-    //! instead of one per line, and no per-line allocation overhead.
-    std::vector<std::unique_ptr<char[]>> logBlocks;
-    char* logFree = nullptr;    //!< where the next line's text goes in the last block
-    size_t logFreeSize = 0;     //!< bytes left there
-    int32_t relationCount = 0;  //!< tables ever added
+    CommandLog commands;              //!< every line the statement reader was given
+    int32_t relationCount = 0;        //!< tables ever added
 };

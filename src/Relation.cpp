@@ -99,11 +99,10 @@ void Relation::removeTuple(int32_t i) {
     }
 }
 
-void Relation::display() const {
-    std::ostream& out = std::cout;
+void Relation::display(std::ostream& out) const {
     out << "--------------------------\n" << tableName << '\n';
     for (const Attribute& column : attributes) {
-        column.display();
+        column.display(out);
     }
     out << "--------------------------\n";
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,9 @@ class Relation {
     //! bounds." when i is negative or not below the row count.
     void removeTuple(int32_t i);
 
-    //! Prints the table to standard output: a rule of 26 hyphens, the name, each
-    //! column's display, the rule. Does not flush.
-    void display() const;
+    //! Writes the table to `out`: a rule of 26 hyphens, the name, each column's
+    //! display, the rule. Does not flush.
+    void display(std::ostream& out = std::cout) const;
 
   private:
     std::string tableName;

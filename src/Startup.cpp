@@ -40,9 +40,9 @@ void addStartupTables(DBEngine& engine) {
                      {"Midnight Snack", false, {"Hummus and Carrots", "Potato Chips"}}});
 }
 
-void runStartupDemonstration(DBEngine& engine) {
+void runStartupDemonstration(DBEngine& engine, std::ostream& out) {
     addStartupTables(engine);
     Relation moarFood = *engine.getTableFromName("MoarFood");
     Relation food = *engine.getTableFromName("Food");
-    engine.crossProduct(std::move(food), std::move(moarFood)).display();
+    engine.crossProduct(std::move(food), std::move(moarFood)).display(out);
 }

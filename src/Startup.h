@@ -2,12 +2,14 @@
 // product the shell shows before its first prompt.
 #pragma once
 
+#include <ostream>
+
 #include "DBEngine.h"
 
 //! Adds Food and then MoarFood to the catalog directly, not through
 //! statements, so nothing is echoed or logged. Prints nothing.
 void addStartupTables(DBEngine& engine);
 
-//! addStartupTables, then the cross product of Food and MoarFood (Food's
-//! rows outer) on standard output. The product is not kept.
-void runStartupDemonstration(DBEngine& engine);
+//! addStartupTables, then writes the cross product of Food and MoarFood
+//! (Food's rows outer) to `out`. The product is not kept.
+void runStartupDemonstration(DBEngine& engine, std::ostream& out);

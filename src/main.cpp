@@ -1,29 +1,39 @@
 // The shell: builds the demonstration tables, prints their cross product,
-// then reads one statement per line from standard input until it ends.
+// then reads one statement per line from standard input until it ends or a
+// statement ends the session. Only this unit ends the process.
+#include <unistd.h>
+
 #include <csignal>
 #include <iostream>
 #include <string>
 
 #include "DBEngine.h"
+#include "Dispatcher.h"
 #include "LineReader.h"
-#include "Parser.h"
+#include "Session.h"
 #include "Startup.h"
 
 int main() {
     // Output is buffered; std::cin is tied to std::cout, so everything written
-    // so far is flushed before each read, and endProcess flushes before exit.
+    // so far is flushed before each read.
     std::ios::sync_with_stdio(false);
     // A save that outgrows the file size limit must fail, not kill the shell
     // and every table with it.
     std::signal(SIGXFSZ, SIG_IGN);
 
     DBEngine engine;
-    runStartupDemonstration(engine);
+    Session session(std::cout, isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1);
+    runStartupDemonstration(engine, session.out());
     LineReader reader;
     std::string line;
+    int status = 0;
     while (reader.readLine("Enter DBMS Commands: ", line)) {
-        parse(line, engine);
+        const Outcome outcome = parse(line, engine, session);
+        if (outcome.endsSession()) {
+            status = outcome.status();
+            break;
+        }
     }
     std::cout.flush();
-    return 0;
+    return status;
 }

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "CaptureOutput.h"
+#include "CreateStatement.h"
 #include "DBEngine.h"
-#include "Parser.h"
+#include "ParsedRecords.h"
+#include "Session.h"
+#include "Tokenizer.h"
 
 namespace {
 
@@ -87,7 +90,8 @@ TEST(ParserRecords, SetPComparisonTakesLeftOperatorRight) {
 Relation created(const std::string& statement) {
     DBEngine engine;
     CaptureOutput capture;
-    createCMD(splitTokens(statement), engine);
+    Session session(std::cout, false);
+    createCMD(splitTokens(statement), engine, session);
     EXPECT_EQ(capture.text(), "") << statement;
     std::vector<Relation> tables = engine.getRelations();
     if (tables.size() != 1) {

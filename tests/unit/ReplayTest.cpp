@@ -9,7 +9,8 @@
 
 #include "CaptureOutput.h"
 #include "DBEngine.h"
-#include "Parser.h"
+#include "Dispatcher.h"
+#include "Session.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ std::vector<std::string> replayed(const std::string& text) {
     std::ofstream("r.txt", std::ios::binary) << text;
     DBEngine engine;
     CaptureOutput discard;
-    parse("OPEN r ;", engine);
+    Session session(std::cout, false);
+    parse("OPEN r ;", engine, session);
     return engine.getCommands();
 }
 

@@ -1,0 +1,25 @@
+// The dispatcher: the one entry point for a statement line, typed or
+// replayed by OPEN, and the table of statements it recognises.
+#pragma once
+
+#include <string>
+
+#include "DBEngine.h"
+#include "Outcome.h"
+#include "Session.h"
+
+//! Tokenizes the line (writing its echo), appends it unchanged to the
+//! engine's command log, and dispatches its tokens with par_line. Gives the
+//! statement's outcome.
+Outcome parse(std::string line, DBEngine& engine, Session& session);
+
+//! Dispatches one line's tokens. An empty list does nothing. A list whose last
+//! token is not ";" gets "ERROR! missing semicolon " and a line feed. A list
+//! whose first token is no statement keyword is ignored without a message.
+//! Otherwise writes the announcement (an empty line, "Passing the following
+//! arguments to dbEngine: ", "Command: " and the keyword, each ending a line),
+//! runs the statement's handler on the tokens after the keyword and, for
+//! INSERT, CREATE, DELETE and UPDATE, writes "arguments: " and the tokens the
+//! handler gave back, unless the statement ends the session. Gives the
+//! handler's outcome (go on when none ran).
+Outcome par_line(TokenList tokens, DBEngine& engine, Session& session);

@@ -1,0 +1,41 @@
+// Outcome: what a statement means for the session that ran it.
+//
+// Nothing in the library ends the process. A statement that would end the
+// session (EXIT, or an INSERT INTO value that does not fit its column when no
+// person is at a terminal) gives back an ending outcome with its exit status;
+// the dispatcher and every replay pass it up unchanged, and main ends the
+// program once the output has been written.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+//! An ordered list of tokens, one per white-space-separated word of a line.
+using TokenList = std::vector<std::string>;
+
+class Outcome {
+  public:
+    //! The session goes on with the next line.
+    static constexpr Outcome goOn() { return Outcome(false, 0); }
+    //! The session ends with this exit status.
+    static constexpr Outcome end(int status) { return Outcome(true, status); }
+
+    constexpr bool endsSession() const { return ends; }
+    //! The exit status; meaningful when endsSession().
+    constexpr int status() const { return exitStatus; }
+
+  private:
+    constexpr Outcome(bool ends, int exitStatus) : ends(ends), exitStatus(exitStatus) {}
+    bool ends;
+    int exitStatus;
+};
+
+//! What a statement handler gives back: the tokens it did not consume, which
+//! the dispatcher prints for some statements, and the statement's outcome.
+struct HandlerResult {
+    HandlerResult(TokenList rest, Outcome outcome = Outcome::goOn())  // NOLINT: implicit on purpose
+        : rest(std::move(rest)), outcome(outcome) {}
+    TokenList rest;
+    Outcome outcome;
+};
