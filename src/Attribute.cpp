@@ -3,11 +3,15 @@
 #include <iostream>
 #include <utility>
 
-Attribute::Attribute(std::string name, std::string type, bool key)
-    : Attribute(std::move(name), std::move(type), key, 20) {}
+Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyColumn)
+    : Attribute(std::move(columnName), std::move(typeText), isKeyColumn, 20) {}
 
-Attribute::Attribute(std::string name, std::string type, bool key, int32_t length)
-    : name(std::move(name)), type(std::move(type)), key(key), length(length) {}
+Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyColumn,
+                     int32_t declaredLength)
+    : name(std::move(columnName)),
+      type(std::move(typeText)),
+      key(isKeyColumn),
+      length(declaredLength) {}
 
 namespace {
 

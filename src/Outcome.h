@@ -26,7 +26,7 @@ class Outcome {
     constexpr int status() const { return exitStatus; }
 
   private:
-    constexpr Outcome(bool ends, int exitStatus) : ends(ends), exitStatus(exitStatus) {}
+    constexpr Outcome(bool endsIt, int statusCode) : ends(endsIt), exitStatus(statusCode) {}
     bool ends;
     int exitStatus;
 };
@@ -34,8 +34,9 @@ class Outcome {
 //! What a statement handler gives back: the tokens it did not consume, which
 //! the dispatcher prints for some statements, and the statement's outcome.
 struct HandlerResult {
-    HandlerResult(TokenList rest, Outcome outcome = Outcome::goOn())  // NOLINT: implicit on purpose
-        : rest(std::move(rest)), outcome(outcome) {}
+    // Implicit, so that a handler that goes on gives back just its tokens.
+    HandlerResult(TokenList unconsumed, Outcome result = Outcome::goOn())  // NOLINT
+        : rest(std::move(unconsumed)), outcome(result) {}
     TokenList rest;
     Outcome outcome;
 };

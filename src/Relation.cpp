@@ -3,10 +3,10 @@
 #include <iostream>
 #include <utility>
 
-Relation::Relation(std::string tableName) : tableName(std::move(tableName)) {}
+Relation::Relation(std::string name) : tableName(std::move(name)) {}
 
-Relation::Relation(std::string tableName, std::vector<Attribute> attributes)
-    : tableName(std::move(tableName)), attributes(std::move(attributes)) {}
+Relation::Relation(std::string name, std::vector<Attribute> columns)
+    : tableName(std::move(name)), attributes(std::move(columns)) {}
 
 void Relation::insertAttributes(std::vector<Attribute> newAttributes) {
     for (Attribute& column : newAttributes) {

@@ -15,7 +15,7 @@ namespace {
 // replayed, however the replay ends.
 class ReplayGuard {
   public:
-    ReplayGuard(Session& session, std::string path) : session(session) {
+    ReplayGuard(Session& replaying, std::string path) : session(replaying) {
         session.enterReplay(std::move(path));
     }
     ~ReplayGuard() { session.leaveReplay(); }

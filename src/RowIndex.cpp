@@ -31,7 +31,7 @@ size_t hashRow(const Relation& table, int32_t row) {
     return seed;
 }
 
-RowIndex::RowIndex(const Relation& table, size_t maxRows) : table(table) {
+RowIndex::RowIndex(const Relation& indexed, size_t maxRows) : table(indexed) {
     size_t capacity = 16;
     while (capacity < 2 * maxRows) {
         capacity *= 2;

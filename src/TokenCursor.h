@@ -17,7 +17,7 @@
 class TokenCursor {
   public:
     //! Reads `tokens`, which must outlive the cursor and which it consumes.
-    explicit TokenCursor(TokenList& tokens) : tokens(tokens) {}
+    explicit TokenCursor(TokenList& list) : tokens(list) {}
 
     bool atEnd() const { return pos >= tokens.size(); }
     size_t remaining() const { return tokens.size() - pos; }

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     20,
                     {"", "  two  ", ""},
                     "-------------\nBreakfast\nVARCHAR(20)\n\n\n  two  \n\n-------------\n"}),
-    [](const testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<DisplayCase>& c) { return std::string(c.param.what); });
 
 TEST(Attribute, ClearAllValuesKeepsDescriptionAndCountsOnlyNewCells) {
     Attribute attribute("Lunch", "VARCHAR", true, 12);
