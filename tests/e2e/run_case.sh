@@ -2,13 +2,18 @@
 # Runs the shell on one transcript folder and compares what it did with what
 # the folder expects. A folder holds:
 #   input      the lines fed to standard input
-#   stdout     the whole expected standard output, byte for byte
+#   stdout     the expected standard output after the start-up display, i.e.
+#              starting with the first "Enter DBMS Commands: "
 #   status     the expected exit status (0 when absent)
 #   before/    files put into the working directory before the run (optional)
 #   after/     the exact files the working directory must hold afterwards;
 #              when absent it must hold what before/ held, and nothing else
+# The start-up display the shell prints before its first prompt is kept once,
+# in tests/e2e/startup_display; the whole standard output is compared byte for
+# byte with that file followed by the case's stdout.
 # The run happens in a fresh temporary directory.
 set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 shell=$1
 case_dir=$2
 
@@ -31,9 +36,10 @@ if [ "$status" != "$expected_status" ]; then
   failed=1
 fi
 
-if ! cmp -s "$case_dir/stdout" "$actual/stdout"; then
+cat "$here/startup_display" "$case_dir/stdout" > "$actual/expected"
+if ! cmp -s "$actual/expected" "$actual/stdout"; then
   echo "standard output differs (expected vs actual):"
-  diff -a "$case_dir/stdout" "$actual/stdout" | head -n 60
+  diff -a "$actual/expected" "$actual/stdout" | head -n 60
   failed=1
 fi
 
