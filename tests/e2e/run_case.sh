@@ -4,6 +4,8 @@
 #
 # Usage:
 #   run_case.sh [--side-by-side] SHELL CASE_DIR          run a case
+#   run_case.sh [--side-by-side] SHELL CASE_DIR ROW      run one row of a table
+#   run_case.sh --list-rows CASE_DIR                     print a table's row labels
 #   run_case.sh --help
 #
 # A case folder holds only what it needs:
@@ -21,6 +23,21 @@
 # The start-up display the shell prints before its first prompt is kept once,
 # in tests/e2e/startup_display. The harness puts it in front of the case's
 # stdout and compares the whole standard output byte for byte with cmp.
+#
+# Table cases: a folder that also holds a file named `table` is run once per
+# row of that table. Its input, stdout and status are templates in which
+# {{name}} is replaced by the row's value for column `name`; before/ and after/
+# are shared by every row as they are. In `table`, lines that are blank or
+# start with # are ignored; the first other line names the columns and the
+# rest are rows, cells separated by |:
+#     label | status | then
+#     exit  | 0      | EXIT ;\n
+# The first column is always `label`: letters, digits, _ and -, unique in the
+# table; the row runs as the CTest test e2e.FOLDER.LABEL. Blanks around a cell
+# are dropped; then the cell is decoded like printf %b: \n is a line end, \\ a
+# backslash, \x20 a space that must stay at the edge of a cell, \x7c a |. A
+# value goes in exactly where its placeholder stands and carries its own line
+# ends. A placeholder with no column of that name is an error.
 #
 # Failures print a unified diff of the standard output (expected vs actual).
 # With --side-by-side, or E2E_SIDE_BY_SIDE=1 in the environment (which also
@@ -45,12 +62,83 @@ malformed() {
   exit 2
 }
 
+trim() {
+  local s=$1
+  s=${s#"${s%%[![:space:]]*}"}
+  s=${s%"${s##*[![:space:]]}"}
+  printf '%s' "$s"
+}
+
+# Splits a table line on | into the array `cells`, each cell trimmed.
+split_cells() {
+  local rest=$1
+  cells=()
+  while [[ $rest == *"|"* ]]; do
+    cells+=("$(trim "${rest%%|*}")")
+    rest=${rest#*|}
+  done
+  cells+=("$(trim "$rest")")
+}
+
+# Reads CASE_DIR/table into `columns` (the header) and `rows` (one raw line
+# per row), checking its shape.
+read_table() {
+  local table=$1/table line label seen=" "
+  columns=()
+  rows=()
+  while IFS= read -r line || [ -n "$line" ]; do
+    [[ $line =~ ^[[:space:]]*(#|$) ]] && continue
+    split_cells "$line"
+    if [ ${#columns[@]} -eq 0 ]; then
+      columns=("${cells[@]}")
+      [ "${columns[0]}" = label ] || malformed "$table: the first column must be 'label'"
+      for label in "${columns[@]}"; do
+        [[ $label =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]] || malformed "$table: bad column name '$label'"
+      done
+      continue
+    fi
+    [ ${#cells[@]} -eq ${#columns[@]} ] ||
+      malformed "$table: row '$line' has ${#cells[@]} cells, the header ${#columns[@]}"
+    label=${cells[0]}
+    [[ $label =~ ^[A-Za-z0-9_-]+$ ]] || malformed "$table: bad row label '$label'"
+    [[ $seen == *" $label "* ]] && malformed "$table: row label '$label' used twice"
+    seen+="$label "
+    rows+=("$line")
+  done < "$table"
+  [ ${#rows[@]} -gt 0 ] || malformed "$table: no rows"
+}
+
+# Writes the templates of CASE_DIR with the values of row LABEL into DEST.
+expand_row() {
+  local case_dir=$1 label=$2 dest=$3 line file text value i
+  read_table "$case_dir"
+  for line in "${rows[@]}"; do
+    split_cells "$line"
+    [ "${cells[0]}" = "$label" ] && break
+    cells=()
+  done
+  [ ${#cells[@]} -gt 0 ] || malformed "$case_dir/table: no row labelled '$label'"
+  for file in input stdout status; do
+    [ -f "$case_dir/$file" ] || continue
+    # read -d '' keeps trailing newlines, which $(...) would strip.
+    IFS= read -r -d '' text < "$case_dir/$file"
+    for ((i = 1; i < ${#columns[@]}; i++)); do
+      printf -v value '%b' "${cells[i]}"
+      text=${text//"{{${columns[i]}}}"/"$value"}
+    done
+    if [[ $text =~ \{\{[A-Za-z_][A-Za-z0-9_]*\}\} ]]; then
+      malformed "$case_dir/$file: ${BASH_REMATCH[0]} is not a column of the table"
+    fi
+    printf '%s' "$text" > "$dest/$file"
+  done
+}
+
 check_folder() {
   local case_dir=$1 entry
   for entry in "$case_dir"/* "$case_dir"/.[!.]*; do
     [ -e "$entry" ] || continue
     case ${entry##*/} in
-      input | stdout | status) [ -f "$entry" ] || malformed "$entry: expected a file" ;;
+      input | stdout | status | table) [ -f "$entry" ] || malformed "$entry: expected a file" ;;
       before | after) [ -d "$entry" ] || malformed "$entry: expected a directory" ;;
       *) malformed "$entry: not part of a case (see run_case.sh --help)" ;;
     esac
@@ -65,12 +153,23 @@ while [ $# -gt 0 ]; do
   case $1 in
     -h | --help) usage; exit 0 ;;
     --side-by-side) side_by_side=1; shift ;;
+    --list-rows)
+      [ $# -eq 2 ] || { usage >&2; exit 2; }
+      check_folder "$2"
+      [ -f "$2/table" ] || malformed "$2: not a table case"
+      read_table "$2"
+      for line in "${rows[@]}"; do
+        split_cells "$line"
+        echo "${cells[0]}"
+      done
+      exit 0
+      ;;
     --) shift; break ;;
     -*) echo "unknown option $1" >&2; usage >&2; exit 2 ;;
     *) break ;;
   esac
 done
-if [ $# -ne 2 ]; then
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
   usage >&2
   exit 2
 fi
@@ -84,9 +183,18 @@ check_folder "$case_dir"
 
 scratch=$(mktemp -d)
 work=$scratch/work
-texts=$case_dir
-mkdir "$work"
+texts=$scratch/case
+mkdir "$work" "$texts"
 trap 'rm -rf "$scratch"' EXIT
+
+if [ -f "$case_dir/table" ]; then
+  [ $# -eq 3 ] || malformed "$case_dir holds a table: name one of its rows"
+  expand_row "$case_dir" "$3" "$texts"
+else
+  [ $# -eq 2 ] || malformed "$case_dir holds no table, so it has no row '$3'"
+  cp "$case_dir/input" "$case_dir/stdout" "$texts/"
+  [ -f "$case_dir/status" ] && cp "$case_dir/status" "$texts/"
+fi
 
 if [ -d "$case_dir/before" ]; then
   cp -a "$case_dir/before/." "$work/"
