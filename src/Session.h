@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "StopRequest.h"
+
 class Session {
   public:
     //! A session writing to `out` (which must outlive it); `interactive` is true
@@ -25,6 +27,13 @@ class Session {
     std::ostream& out() const { return output; }
     //! True when a person types the lines at a terminal.
     bool interactive() const { return isInteractive; }
+
+    //! Where the shell asks a running statement to stop (Ctrl-C); none by default.
+    void setStopRequest(const StopRequest* request) { stop = request; }
+    //! The stop request to poll, or nullptr when nothing can ask for a stop.
+    const StopRequest* stopRequest() const { return stop; }
+    //! True when the running statement has been asked to stop.
+    bool stopRequested() const { return stop != nullptr && stop->requested(); }
 
     // --- Replays in progress, outermost first ---------------------------------
 
@@ -40,5 +49,6 @@ class Session {
   private:
     std::ostream& output;
     bool isInteractive;
+    const StopRequest* stop = nullptr;
     std::vector<std::string> replays;  //!< canonical paths, outermost first
 };

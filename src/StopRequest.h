@@ -1,0 +1,23 @@
+// StopRequest: a request, made from a signal handler, that the running
+// statement stop at its next safe point.
+//
+// The shell sets it when Ctrl-C arrives while a statement runs at a terminal;
+// the statement path polls it between the lines of a replay and between rows
+// or columns of a display, never in the middle of adding a row. Only a
+// lock-free sig_atomic_t is touched, so request() is safe in a handler.
+#pragma once
+
+#include <csignal>
+
+class StopRequest {
+  public:
+    //! Asks the running statement to stop. Async-signal-safe.
+    void request() { flag = 1; }
+    //! Forgets an earlier request, before the next statement starts.
+    void clear() { flag = 0; }
+    //! True when a stop has been asked for since the last clear().
+    bool requested() const { return flag != 0; }
+
+  private:
+    volatile std::sig_atomic_t flag = 0;
+};
