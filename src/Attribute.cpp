@@ -1,7 +1,10 @@
 #include "Attribute.h"
 
-#include <iostream>
+#include <algorithm>
+#include <functional>
 #include <utility>
+
+#include "StreamWriter.h"
 
 Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyColumn)
     : Attribute(std::move(columnName), std::move(typeText), isKeyColumn, 20) {}
@@ -15,38 +18,73 @@ Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyCol
 
 namespace {
 
-// Makes room for one more cell. A long column (a replayed save file) grows
-// fourfold rather than twofold: every growth moves all cells, and a buffer
-// this large is mapped page by page as it is written, so the unused tail
-// costs no resident memory while the cells moved and the pages touched shrink.
-void makeRoomForOne(std::vector<std::string>& values) {
-    if (values.size() == values.capacity() && values.size() >= 4096) {
-        values.reserve(values.size() * 4);
+// Makes room for `more` elements. A long buffer (a replayed save file) grows
+// fourfold rather than twofold: every growth moves all it holds, and a
+// buffer this large is mapped page by page as it is written, so the unused
+// tail costs no resident memory while the bytes moved shrink.
+template <typename Buffer>
+void makeRoom(Buffer& buffer, size_t more) {
+    const size_t needed = buffer.size() + more;
+    if (needed > buffer.capacity()) {
+        const size_t grown = buffer.capacity() * (buffer.capacity() >= 4096 ? 4 : 2);
+        buffer.reserve(std::max(needed, grown));
     }
 }
 
 }  // namespace
 
-void Attribute::addCell(const std::string& cell) {
-    makeRoomForOne(values);
-    values.push_back(cell);
+void Attribute::makeRoomFor(size_t cellLength) {
+    makeRoom(text, cellLength + 1);
+    makeRoom(ends, 1);
+    highs.reserveFor(text.size() + cellLength + 1);
 }
 
-void Attribute::addCell(std::string&& cell) {
-    makeRoomForOne(values);
-    values.push_back(std::move(cell));
+void Attribute::addCellMakingRoom(std::string_view cell) {
+    // A cell taken from this column's own text moves with it when it grows.
+    const bool own = std::less_equal<>()(text.data(), cell.data()) &&
+                     std::less<>()(cell.data(), text.data() + text.size());
+    const size_t offset = own ? static_cast<size_t>(cell.data() - text.data()) : 0;
+    makeRoomFor(cell.size());
+    if (own) {
+        cell = std::string_view(text.data() + offset, cell.size());
+    }
+    text.append(cell);
+    text.push_back('\n');
+    highs.note(ends.size(), text.size());
+    ends.push_back(static_cast<uint32_t>(text.size()));
 }
 
 void Attribute::removeCell(int32_t i) {
-    values.erase(values.begin() + i);
+    const auto k = static_cast<size_t>(i);
+    const uint64_t begin = startOf(k);
+    const uint64_t removed = endOf(k) - begin;
+    std::vector<uint64_t> later;
+    later.reserve(ends.size() - k - 1);
+    for (size_t j = k + 1; j < ends.size(); ++j) {
+        later.push_back(endOf(j) - removed);
+    }
+    text.erase(begin, removed);
+    ends.resize(k);
+    highs.truncate(k);
+    for (uint64_t end : later) {
+        highs.note(ends.size(), end);
+        ends.push_back(static_cast<uint32_t>(end));
+    }
 }
 
 void Attribute::clearAllValues() {
-    values.clear();
+    text.clear();
+    ends.clear();
+    highs.clear();
 }
 
-std::string Attribute::operator[](int32_t i) const {
-    return values[static_cast<size_t>(i)];
+std::vector<std::string> Attribute::getValues() const {
+    std::vector<std::string> values;
+    values.reserve(ends.size());
+    for (int32_t i = 0; i < getSize(); ++i) {
+        values.emplace_back(cellAt(i));
+    }
+    return values;
 }
 
 std::string Attribute::getTypeLabel() const {
@@ -56,10 +94,38 @@ std::string Attribute::getTypeLabel() const {
     return type;
 }
 
-void Attribute::display(std::ostream& out) const {
-    out << "-------------\n" << name << '\n' << getTypeLabel() << "\n\n";
-    for (const std::string& cell : values) {
-        out << cell << '\n';
+size_t Attribute::cellsWithin(size_t first, uint64_t bytes) const {
+    const uint64_t limit = startOf(first) + bytes;
+    size_t low = first + 1;
+    size_t high = ends.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (endOf(middle) <= limit) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
     }
-    out << "-------------\n";
+    return low - first;
+}
+
+void Attribute::display(std::ostream& out, const StopRequest* stop) const {
+    constexpr uint64_t blockBytes = uint64_t{1} << 16;
+    StreamWriter writer(out);
+    writer.append("-------------\n");
+    writer.append(name);
+    writer.append('\n');
+    writer.append(getTypeLabel());
+    writer.append("\n\n");
+    // The cells' text already holds each cell's line feed.
+    for (size_t k = 0; k < ends.size();) {
+        if (stop != nullptr && stop->requested()) {
+            return;
+        }
+        const size_t count = cellsWithin(k, blockBytes);
+        const uint64_t begin = startOf(k);
+        writer.append(std::string_view(text).substr(begin, endOf(k + count - 1) - begin));
+        k += count;
+    }
+    writer.append("-------------\n");
 }

@@ -24,7 +24,7 @@ std::optional<std::string> nameArgument(const TokenList& args, size_t limit, Ses
     if (args.empty()) {
         return std::nullopt;
     }
-    return args.front();
+    return std::string(args.front());
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ HandlerResult showCMD(TokenList args, DBEngine& engine, Session& session) {
     if (std::optional<std::string> name = nameArgument(args, showLimit, session)) {
         PRelation relation(std::move(*name));
         if (const Relation* table = engine.getTableFromName(relation.getName())) {
-            table->display(session.out());
+            table->display(session.out(), session.stopRequest());
         }
     }
     return args;

@@ -3,11 +3,14 @@
 //
 // The text of the lines is kept one line after another in blocks that are
 // never moved or freed before the log: one allocation per block instead of
-// one per line. A view handed out stays valid for the log's lifetime. Not
-// thread-safe.
+// one per line. A line is found by its start within its block, 4 bytes a
+// line, and a block by the first line it holds; a line ends where the next
+// one starts or its block's text does. A view handed out stays valid for the
+// log's lifetime. Not thread-safe.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -18,19 +21,26 @@ class CommandLog {
     CommandLog(const CommandLog&) = delete;
     CommandLog& operator=(const CommandLog&) = delete;
 
-    //! Appends a copy of the line.
-    void append(std::string_view line);
+    //! Appends a copy of the line; gives the copy, valid for the log's lifetime.
+    std::string_view append(std::string_view line);
     //! The number of lines logged.
-    size_t size() const { return lines.size(); }
-    bool empty() const { return lines.empty(); }
+    size_t size() const { return starts.size(); }
+    bool empty() const { return starts.empty(); }
     //! Line i, oldest first. Requires i < size().
-    std::string_view operator[](size_t i) const { return lines[i]; }
-    //! Every line, oldest first; the list is valid until the next append.
-    const std::vector<std::string_view>& all() const { return lines; }
+    std::string_view operator[](size_t i) const;
+    //! Every line, oldest first, as a list made for the call.
+    std::vector<std::string_view> all() const;
 
   private:
-    std::vector<std::string_view> lines;
-    std::vector<std::unique_ptr<char[]>> blocks;
-    char* freeSpace = nullptr;  //!< where the next line's text goes in the last block
-    size_t freeSize = 0;        //!< bytes left there
+    struct Block {
+        std::unique_ptr<char[]> text;
+        size_t used;       //!< bytes of text held
+        size_t capacity;   //!< bytes of room
+        size_t firstLine;  //!< the index of the first line it holds
+    };
+    //! The block holding line i.
+    const Block& blockOf(size_t i) const;
+
+    std::vector<uint32_t> starts;  //!< starts[i]: where line i begins in its block
+    std::vector<Block> blocks;     //!< in line order
 };

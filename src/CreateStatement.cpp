@@ -51,18 +51,18 @@ std::optional<int32_t> readLength(std::string_view text) {
 // exactly "INTEGER" has length 0; otherwise the text before the first "(" is
 // the type and the number after it the length (VARCHAR(20), CHAR(8),
 // VARCHAR(20 without its ")"). Gives false when no length can be read.
-bool readType(const std::string& token, PAttribute& definition) {
+bool readType(std::string_view token, PAttribute& definition) {
     if (token == "INTEGER") {
-        definition.setPAttributeType(token);
+        definition.setPAttributeType(std::string(token));
         return true;
     }
     const size_t paren = token.find('(');
-    const size_t digits = paren == std::string::npos ? 0 : paren + 1;
-    std::optional<int32_t> length = readLength(std::string_view(token).substr(digits));
+    const size_t digits = paren == std::string_view::npos ? 0 : paren + 1;
+    std::optional<int32_t> length = readLength(token.substr(digits));
     if (!length) {
         return false;
     }
-    definition.setPAttributeType(paren == std::string::npos ? token : token.substr(0, paren));
+    definition.setPAttributeType(std::string(token.substr(0, paren)));
     definition.setPAttributeSize(*length);
     return true;
 }
@@ -96,7 +96,7 @@ std::optional<std::string_view> readDefinitions(TokenCursor& cursor,
             return error;
         }
         PAttribute definition;
-        definition.setPAttributeName(cursor.take());
+        definition.setPAttributeName(std::string(cursor.take()));
         if (cursor.atEnd()) {
             return createIncomplete;
         }
@@ -151,7 +151,7 @@ HandlerResult createCMD(TokenList args, DBEngine& engine, Session& session) {
         return fail(cursor, session, createIncomplete);
     }
     PRelation relation;
-    relation.setPRelation(cursor.take());
+    relation.setPRelation(std::string(cursor.take()));
     if (cursor.atEnd()) {
         return fail(cursor, session, createIncomplete);  // CREATE TABLE ; : ";" read as the name
     }

@@ -1,5 +1,6 @@
 #include "DBEngine.h"
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
@@ -16,49 +17,83 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> columns) {
 }
 
 void DBEngine::createTable(Relation table) {
-    relations.push_back(std::move(table));
+    relations.push_back(std::make_unique<Relation>(std::move(table)));
+    try {
+        byName[relations.back()->getTableName()].push_back(relations.back().get());
+    } catch (...) {
+        relations.pop_back();
+        throw;
+    }
     ++relationCount;
 }
 
-void DBEngine::insertValues(const std::string& name, std::vector<std::string> row) {
-    // Every matching table but the last gets a copy; the last gets the row
-    // itself, so the usual single match copies no cell.
-    Relation* last = nullptr;
-    for (Relation& table : relations) {
-        if (table.getTableName() == name) {
-            if (last != nullptr) {
-                last->insertTuple(row);
-            }
-            last = &table;
-        }
+std::vector<Relation> DBEngine::getRelations() const {
+    std::vector<Relation> copies;
+    copies.reserve(relations.size());
+    for (const std::unique_ptr<Relation>& table : relations) {
+        copies.push_back(*table);
     }
-    if (last != nullptr) {
-        last->insertTuple(std::move(row));
+    return copies;
+}
+
+std::span<Relation* const> DBEngine::tablesNamed(std::string_view name) {
+    if (lastFound == nullptr || lastFound->first != name) {
+        const auto found = byName.find(name);
+        if (found == byName.end()) {
+            return {};
+        }
+        lastFound = &*found;
+    }
+    return lastFound->second;
+}
+
+void DBEngine::insertValues(const std::string& name, std::vector<std::string> row) {
+    const std::vector<std::string_view> cells(row.begin(), row.end());
+    for (Relation* table : tablesNamed(name)) {
+        table->insertRow(cells);
     }
 }
 
 void DBEngine::deleteRelation(const std::string& name) {
-    std::erase_if(relations, [&](const Relation& table) { return table.getTableName() == name; });
+    const auto found = byName.find(name);
+    if (found == byName.end()) {
+        return;
+    }
+    std::vector<Relation*> removed = std::move(found->second);
+    byName.erase(found);
+    lastFound = nullptr;
+    std::sort(removed.begin(), removed.end(), std::less<>());
+    std::erase_if(relations, [&](const std::unique_ptr<Relation>& table) {
+        return std::binary_search(removed.begin(), removed.end(), table.get(), std::less<>());
+    });
 }
 
-Relation* DBEngine::getTableFromName(const std::string& name) {
-    for (Relation& table : relations) {
-        if (table.getTableName() == name) {
-            return &table;
-        }
+std::span<Relation* const> DBEngine::getTablesFromName(std::string_view name) {
+    const std::span<Relation* const> tables = tablesNamed(name);
+    if (tables.empty()) {
+        std::cout << "FAILURE TO FIND: could not locate a Relation with this name.";
     }
-    std::cout << "FAILURE TO FIND: could not locate a Relation with this name.";
-    return nullptr;
+    return tables;
+}
+
+Relation* DBEngine::getTableFromName(std::string_view name) {
+    const std::span<Relation* const> tables = getTablesFromName(name);
+    return tables.empty() ? nullptr : tables.front();
 }
 
 // --- Command log and save files --------------------------------------------
 
-void DBEngine::storeCommands(std::string_view line) {
-    commands.append(line);
+std::string_view DBEngine::storeCommands(std::string_view line) {
+    return commands.append(line);
 }
 
 std::vector<std::string> DBEngine::getCommands() const {
-    return {commands.all().begin(), commands.all().end()};
+    std::vector<std::string> lines;
+    lines.reserve(commands.size());
+    for (size_t i = 0; i < commands.size(); ++i) {
+        lines.emplace_back(commands[i]);
+    }
+    return lines;
 }
 
 namespace {

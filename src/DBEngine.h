@@ -1,12 +1,19 @@
-// DBEngine: the one engine of the shell. It owns the catalog of tables (by
-// value, in the order added; names need not be unique), the command log
-// (every input line, in the order received) and the relational-algebra
-// operations on whole tables. Messages go to standard output. Not thread-safe.
+// DBEngine: the one engine of the shell. It owns the catalog of tables (in
+// the order added; names need not be unique), the command log (every input
+// line, in the order received) and the relational-algebra operations on
+// whole tables. Messages go to standard output. Not thread-safe.
+//
+// The catalog is indexed by name: a lookup costs the same however many
+// tables there are, and finds the tables of a name in catalog order.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Attribute.h"
@@ -33,18 +40,25 @@ class DBEngine {
     //! Removes every table with this name; the others keep their order.
     void deleteRelation(const std::string& name);
     //! A copy of the whole catalog.
-    std::vector<Relation> getRelations() const { return relations; }
+    std::vector<Relation> getRelations() const;
     //! The first table with this name. When there is none, prints "FAILURE TO
     //! FIND: could not locate a Relation with this name." (no line end) and
-    //! gives nullptr. The pointer is valid until a table is added or removed.
-    Relation* getTableFromName(const std::string& name);
+    //! gives nullptr. The pointer is valid until that table is removed. The
+    //! catalog knows a table by the name it was added with: renaming a table
+    //! through the pointer does not change the name it is found by.
+    Relation* getTableFromName(std::string_view name);
+    //! Every table with this name, in catalog order, first match first; when
+    //! there is none, prints the message getTableFromName prints and gives an
+    //! empty list. The list is valid until a table is added or removed.
+    std::span<Relation* const> getTablesFromName(std::string_view name);
     //! Tables ever added; removing a table does not lower it.
     int32_t getRelationCount() const { return relationCount; }
 
     // --- Command log and save files ----------------------------------------
 
-    //! Appends a copy of the line, exactly as given, to the command log.
-    void storeCommands(std::string_view line);
+    //! Appends a copy of the line, exactly as given, to the command log, and
+    //! gives that copy, which stays valid as long as the engine.
+    std::string_view storeCommands(std::string_view line);
     //! A copy of the command log, oldest line first.
     std::vector<std::string> getCommands() const;
     //! Read-only access to the command log, without copying any line.
@@ -91,7 +105,21 @@ class DBEngine {
     Relation crossProduct(Relation first, Relation second) const;
 
   private:
-    std::vector<Relation> relations;  //!< the catalog
-    CommandLog commands;              //!< every line the statement reader was given
-    int32_t relationCount = 0;        //!< tables ever added
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    using Index = std::unordered_map<std::string, std::vector<Relation*>, NameHash, std::equal_to<>>;
+    //! The tables of this name in catalog order, or an empty list; prints nothing.
+    std::span<Relation* const> tablesNamed(std::string_view name);
+
+    std::vector<std::unique_ptr<Relation>> relations;  //!< the catalog, in order
+    Index byName;  //!< each name's tables, in catalog order
+    //! The entry of byName found last: statements in a row mostly name the
+    //! same table. Entries stay where they are until erased.
+    Index::value_type* lastFound = nullptr;
+    CommandLog commands;        //!< every line the statement reader was given
+    int32_t relationCount = 0;  //!< tables ever added
 };

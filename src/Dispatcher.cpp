@@ -8,6 +8,7 @@
 #include "CatalogStatements.h"
 #include "CreateStatement.h"
 #include "RowStatements.h"
+#include "StreamWriter.h"
 #include "Tokenizer.h"
 
 namespace {
@@ -47,11 +48,11 @@ constexpr std::string_view argumentsHeading = "arguments: \n";
 
 }  // namespace
 
-Outcome parse(std::string line, DBEngine& engine, Session& session) {
-    TokenList tokens = tokenize(line, session.out());
-    // Logged before dispatch, so a SAVE finds itself as the last entry.
-    engine.storeCommands(std::move(line));
-    return par_line(std::move(tokens), engine, session);
+Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
+    // Logged before dispatch, so a SAVE finds itself as the last entry. The
+    // tokens are views into the logged copy, which never moves.
+    const std::string_view logged = engine.storeCommands(line);
+    return par_line(tokenize(logged, session.out()), engine, session);
 }
 
 Outcome par_line(TokenList tokens, DBEngine& engine, Session& session) {
@@ -59,18 +60,17 @@ Outcome par_line(TokenList tokens, DBEngine& engine, Session& session) {
         return Outcome::goOn();  // an empty or blank line: logged and echoed, nothing to run
     }
     std::ostream& out = session.out();
-    if (tokens.back() != ";") {
-        out << missingSemicolon;
+    if (!tokens.is(tokens.size() - 1, ";")) {
+        StreamWriter(out).append(missingSemicolon);
         return Outcome::goOn();
     }
     for (size_t i = 0; i < std::size(statements); ++i) {
         const Statement& statement = statements[i];
-        if (tokens.front() != statement.keyword) {
+        if (!tokens.is(0, statement.keyword)) {
             continue;
         }
-        const std::string& announcement = announcementOf(i);
-        out.write(announcement.data(), static_cast<std::streamsize>(announcement.size()));
-        tokens.erase(tokens.begin());
+        StreamWriter(out).append(announcementOf(i));
+        tokens.dropFront();
         HandlerResult result = statement.handler(std::move(tokens), engine, session);
         // A statement that ends the session does not come back to the dispatcher.
         if (statement.printsRest && !result.outcome.endsSession()) {

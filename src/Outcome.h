@@ -7,12 +7,9 @@
 // program once the output has been written.
 #pragma once
 
-#include <string>
 #include <utility>
-#include <vector>
 
-//! An ordered list of tokens, one per white-space-separated word of a line.
-using TokenList = std::vector<std::string>;
+#include "TokenList.h"
 
 class Outcome {
   public:

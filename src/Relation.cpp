@@ -3,6 +3,8 @@
 #include <iostream>
 #include <utility>
 
+#include "StreamWriter.h"
+
 Relation::Relation(std::string name) : tableName(std::move(name)) {}
 
 Relation::Relation(std::string name, std::vector<Attribute> columns)
@@ -57,18 +59,27 @@ std::vector<std::string> Relation::getTuple(int32_t i) const {
     std::vector<std::string> row;
     row.reserve(attributes.size());
     for (const Attribute& column : attributes) {
-        row.push_back(column.cellAt(i));
+        row.emplace_back(column.cellAt(i));
     }
     return row;
 }
 
 void Relation::insertTuple(std::vector<std::string> row) {
+    const std::vector<std::string_view> cells(row.begin(), row.end());
+    insertRow(cells);
+}
+
+void Relation::insertRow(std::span<const std::string_view> row) {
     if (row.size() != attributes.size()) {
         std::cout << "Failure to insert: the sizes do not match.";
         return;
     }
+    // Room first, in every column: once it is made, adding cannot fail.
     for (size_t c = 0; c < row.size(); ++c) {
-        attributes[c].addCell(std::move(row[c]));
+        attributes[c].reserveCell(row[c].size());
+    }
+    for (size_t c = 0; c < row.size(); ++c) {
+        attributes[c].addCell(row[c]);
     }
 }
 
@@ -99,10 +110,13 @@ void Relation::removeTuple(int32_t i) {
     }
 }
 
-void Relation::display(std::ostream& out) const {
-    out << "--------------------------\n" << tableName << '\n';
+void Relation::display(std::ostream& out, const StopRequest* stop) const {
+    StreamWriter(out).append("--------------------------\n" + tableName + '\n');
     for (const Attribute& column : attributes) {
-        column.display(out);
+        if (stop != nullptr && stop->requested()) {
+            return;
+        }
+        column.display(out, stop);
     }
-    out << "--------------------------\n";
+    StreamWriter(out).append("--------------------------\n");
 }

@@ -9,10 +9,13 @@
 
 #include <cstdint>
 #include <iostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Attribute.h"
+#include "StopRequest.h"
 
 class Relation {
   public:
@@ -58,7 +61,10 @@ class Relation {
     std::vector<std::string> getTuple(int32_t i) const;
     //! Appends the row, cell c to column c. A row whose length differs from the
     //! column count prints "Failure to insert: the sizes do not match." instead.
+    //! Every column gets its cell or, when memory runs out, none does.
     void insertTuple(std::vector<std::string> row);
+    //! As insertTuple, copying the cells from where they are.
+    void insertRow(std::span<const std::string_view> row);
     //! Appends every row of `other`. Prints "Failure to insert: the sizes do not
     //! match." when the column counts differ, else "Failure to insert: the
     //! attributes do not match." when the ordered column names differ.
@@ -68,8 +74,10 @@ class Relation {
     void removeTuple(int32_t i);
 
     //! Writes the table to `out`: a rule of 26 hyphens, the name, each column's
-    //! display, the rule. Does not flush.
-    void display(std::ostream& out = std::cout) const;
+    //! display, the rule. Does not flush. When `stop` is given and asks for a
+    //! stop, writing ends before the next column or block of cells (see
+    //! Attribute::display), leaving the rest of the table unwritten.
+    void display(std::ostream& out = std::cout, const StopRequest* stop = nullptr) const;
 
   private:
     std::string tableName;

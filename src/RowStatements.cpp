@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +24,13 @@ constexpr std::string_view insertRelationForm = "Not yet implemented.";
 constexpr std::string_view stringForInteger = "Incorrect type matching. Tried to insert string.\n";
 constexpr std::string_view integerForString = "Incorrect type matching. Tried to insert integer.\n";
 
-bool isStringValue(const std::string& token) {
+bool isStringValue(std::string_view token) {
     return !token.empty() && token.front() == '"';
 }
 
 // The cell of a string value: the text between the opening quote and the
 // last quote of the token, or all after the opening quote when it is the only one.
-std::string cellText(const std::string& token) {
+std::string_view cellText(std::string_view token) {
     const size_t lastQuote = token.rfind('"');
     return lastQuote == 0 ? token.substr(1) : token.substr(1, lastQuote - 1);
 }
@@ -46,32 +47,32 @@ HandlerResult failValues(TokenCursor& cursor, const Relation& table, Session& se
     return {cursor.rest(), session.interactive() ? Outcome::goOn() : Outcome::end(1)};
 }
 
-// Reads one value per column of `table` into `cells`, each optionally
-// followed by ",", and checks the ")" after them, which is left unconsumed. A
-// value is a string when it begins with a double quote, an integer otherwise.
-// Gives the handler's result when the values do not fit.
+// Reads one value per column of `table` into `cells` (one per column), each
+// optionally followed by ",", and checks the ")" after them, which is left
+// unconsumed. A value is a string when it begins with a double quote, an
+// integer otherwise. The cells are views into the line. Gives the handler's
+// result when the values do not fit.
 std::optional<HandlerResult> readValues(TokenCursor& cursor, const Relation& table,
-                                        Session& session, std::vector<std::string>& cells) {
+                                        Session& session, std::span<std::string_view> cells) {
     const std::vector<Attribute>& columns = table.viewAttributes();
-    cells.reserve(columns.size());
+    std::string_view* cell = cells.data();
     for (const Attribute& column : columns) {
         if (cursor.atEnd()) {
             return fail(cursor, session, insertIncomplete);
         }
         const bool isString = isStringValue(cursor.front());
-        if (column.getType() == "INTEGER") {
+        if (column.getType() == std::string_view("INTEGER")) {
             if (isString) {
                 session.out() << stringForInteger;
                 return failValues(cursor, table, session);
             }
-            cells.push_back(cursor.take());
+            *cell++ = cursor.take();
         } else {
             if (!isString) {
                 session.out() << integerForString;
                 return failValues(cursor, table, session);
             }
-            cells.push_back(cellText(cursor.front()));
-            cursor.skip();
+            *cell++ = cellText(cursor.take());
         }
         if (cursor.is(",")) {
             cursor.skip();
@@ -112,19 +113,21 @@ bool readCondition(TokenCursor& cursor, PComparison& comparison) {
         POperand left;
         POperand right;
         POp op;
-        left.setPOperand(cursor.take());
-        right.setPOperand(cursor.take());
-        op.setPOp(cursor.take());
+        left.setPOperand(std::string(cursor.take()));
+        right.setPOperand(std::string(cursor.take()));
+        op.setPOp(std::string(cursor.take()));
         comparison.setPComparison(left.getPOperand(), op.getPOp(), right.getPOperand());
     }
     return true;
 }
 
-// Reads UPDATE's assignments "(" name "=" value, optional ",", ... ")". A name
+// Reads UPDATE's assignments "(" name "=" value, optional ",", ... ")" into
+// `assignment` and `value`, the last one staying, as UPDATE changes nothing
+// yet: a line of millions of assignments needs no memory for them. A name
 // without "=" is reported, and the token after it is read as the next name.
 // Gives false when the list ends inside them.
-bool readAssignments(TokenCursor& cursor, Session& session, std::vector<PAttribute>& assignments,
-                     std::vector<std::string>& values) {
+bool readAssignments(TokenCursor& cursor, Session& session, PAttribute& assignment,
+                     std::string& value) {
     if (!cursor.is("(")) {
         return true;  // no assignment list
     }
@@ -133,9 +136,7 @@ bool readAssignments(TokenCursor& cursor, Session& session, std::vector<PAttribu
         if (cursor.atEnd()) {
             return false;
         }
-        PAttribute assignment;
-        assignment.setPAttributeName(cursor.take());
-        assignments.push_back(std::move(assignment));
+        assignment.setPAttributeName(std::string(cursor.take()));
         if (!cursor.is("=")) {
             if (cursor.atEnd()) {
                 return false;
@@ -147,7 +148,7 @@ bool readAssignments(TokenCursor& cursor, Session& session, std::vector<PAttribu
         if (cursor.atEnd()) {
             return false;
         }
-        values.push_back(cursor.take());
+        value = cursor.take();
         if (cursor.is(",")) {
             cursor.skip();
         }
@@ -168,11 +169,13 @@ HandlerResult insertCMD(TokenList args, DBEngine& engine, Session& session) {
         return fail(cursor, session, insertIncomplete);
     }
     // The lookup comes first: a missing table is reported even when the rest
-    // is malformed, and then the statement stops.
-    const Relation* table = engine.getTableFromName(cursor.front());
-    if (table == nullptr) {
+    // is malformed, and then the statement stops. The values are checked
+    // against the first table of the name; every table of it gets the row.
+    const std::span<Relation* const> tables = engine.getTablesFromName(cursor.front());
+    if (tables.empty()) {
         return cursor.rest();
     }
+    const Relation& table = *tables.front();
     cursor.skip();
     if (!(cursor.is("VALUES") && cursor.is("FROM", 1))) {
         return fail(cursor, session, insertNoValuesFrom);
@@ -187,11 +190,16 @@ HandlerResult insertCMD(TokenList args, DBEngine& engine, Session& session) {
     }
     cursor.skip();
 
-    std::vector<std::string> cells;
-    if (std::optional<HandlerResult> failed = readValues(cursor, *table, session, cells)) {
+    // The row goes from the line straight into the tables: its cells are
+    // views into the line, held in a list kept from one INSERT to the next.
+    static thread_local std::vector<std::string_view> cells;
+    cells.resize(table.viewAttributes().size());
+    if (std::optional<HandlerResult> failed = readValues(cursor, table, session, cells)) {
         return std::move(*failed);
     }
-    engine.insertValues(table->getTableName(), std::move(cells));
+    for (Relation* target : tables) {
+        target->insertRow(cells);
+    }
     cursor.skip();
     return cursor.rest();
 }
@@ -201,7 +209,7 @@ HandlerResult updateCMD(TokenList args, DBEngine& /*engine: parsed only*/, Sessi
     if (cursor.atEnd()) {
         return fail(cursor, session, updateIncomplete);
     }
-    PRelation relation(cursor.take());
+    PRelation relation{std::string(cursor.take())};
     if (cursor.atEnd()) {
         return fail(cursor, session, updateIncomplete);
     }
@@ -209,9 +217,9 @@ HandlerResult updateCMD(TokenList args, DBEngine& /*engine: parsed only*/, Sessi
         return fail(cursor, session, updateNoSet);
     }
     cursor.skip();
-    std::vector<PAttribute> assignments;
-    std::vector<std::string> values;
-    if (!readAssignments(cursor, session, assignments, values)) {
+    PAttribute assignment;
+    std::string value;
+    if (!readAssignments(cursor, session, assignment, value)) {
         return fail(cursor, session, updateIncomplete);
     }
     PComparison condition;
@@ -230,7 +238,7 @@ HandlerResult deleteCMD(TokenList args, DBEngine& /*engine: parsed only*/, Sessi
     if (cursor.atEnd()) {
         return fail(cursor, session, deleteIncomplete);
     }
-    PRelation relation(cursor.take());
+    PRelation relation{std::string(cursor.take())};
     if (cursor.atEnd()) {
         return fail(cursor, session, deleteIncomplete);  // DELETE FROM ; : ";" read as the name
     }

@@ -2,12 +2,12 @@
 //
 // Consumed tokens are only skipped over, never erased one by one, so a
 // statement costs time linear in its length. Every access is checked against
-// the end of the list, so no handler reads past it.
+// the end of the list, so no handler reads past it. Tokens are handed out as
+// views into the line, valid as long as the line.
 #pragma once
 
 #include <cstddef>
 #include <ostream>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -23,17 +23,17 @@ class TokenCursor {
     size_t remaining() const { return tokens.size() - pos; }
     //! True when the token `ahead` places after the front exists and equals `text`.
     bool is(std::string_view text, size_t ahead = 0) const {
-        return pos + ahead < tokens.size() && tokens[pos + ahead] == text;
+        return pos + ahead < tokens.size() && tokens.is(pos + ahead, text);
     }
     //! The front token. Requires !atEnd().
-    const std::string& front() const { return tokens[pos]; }
+    std::string_view front() const { return tokens[pos]; }
     //! Consumes the front token and gives it. Requires !atEnd().
-    std::string take() { return std::move(tokens[pos++]); }
+    std::string_view take() { return tokens[pos++]; }
     //! Consumes n tokens. Requires remaining() >= n.
     void skip(size_t n = 1) { pos += n; }
     //! The tokens not consumed, in order; the cursor is spent afterwards.
     TokenList rest() {
-        tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(pos));
+        tokens.dropFront(pos);
         pos = 0;
         return std::move(tokens);
     }

@@ -1,26 +1,23 @@
 #include "Tokenizer.h"
 
 #include <algorithm>
-#include <string>
+
+#include "StreamWriter.h"
 
 namespace {
 
-// Blank, or one of tab, line feed, vertical tab, form feed and carriage
-// return, which are the consecutive codes 9 to 13. Computed without a
-// branch, as the tokenizer tests every character of every line.
-bool isWhiteSpace(char c) {
-    return (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t');
-}
+constexpr std::string_view echoPrefix = "TokenList: ";
 
-}  // namespace
-
-TokenList splitTokens(std::string_view line) {
+// Adds each token of the line to `tokens`, handing every character of a
+// token to `copy.character` as it is read and then the whole token to
+// `copy.token`. The list is sized once: a line of up to
+// TokenList::inlineCapacity tokens needs no room beyond the list's own, and
+// a longer one is counted before it grows, so even a line of millions of
+// tokens takes one allocation of the exact size.
+template <typename Copy>
+void split(std::string_view line, TokenList& tokens, Copy& copy) {
     const char* const text = line.data();
     const size_t n = line.size();
-    // Room for the tokens of a usual statement from the start; a line of n
-    // characters holds at most (n + 1) / 2 tokens.
-    TokenList tokens;
-    tokens.reserve(std::min<size_t>(16, (n + 1) / 2));
     size_t i = 0;
     while (i < n) {
         while (i < n && isWhiteSpace(text[i])) {
@@ -28,49 +25,89 @@ TokenList splitTokens(std::string_view line) {
         }
         const size_t start = i;
         while (i < n && !isWhiteSpace(text[i])) {
+            copy.character(text[i]);
             ++i;
         }
-        if (i > start) {
-            tokens.emplace_back(text + start, i - start);
+        if (i == start) {
+            break;
         }
+        if (tokens.size() == TokenList::inlineCapacity) {
+            size_t more = 1;
+            for (size_t j = i; j < n; ++j) {
+                more += isWhiteSpace(text[j - 1]) & !isWhiteSpace(text[j]);
+            }
+            tokens.reserve(tokens.size() + more);
+        }
+        tokens.add(start, i - start);
+        copy.token(text + start, i - start);
     }
+}
+
+struct NoCopy {
+    void character(char) {}
+    void token(const char*, size_t) {}
+};
+
+// Writes the echo straight into room that holds all of it.
+struct EchoInPlace {
+    char* at;
+    void character(char c) { *at++ = c; }
+    void token(const char*, size_t) {
+        at[0] = ' ';
+        at[1] = ' ';
+        at += 2;
+    }
+};
+
+// Writes the echo token by token, for a line longer than the room there is.
+struct EchoByToken {
+    StreamWriter& writer;
+    void character(char) {}
+    void token(const char* text, size_t length) {
+        writer.append(std::string_view(text, length));
+        writer.append("  ");
+    }
+};
+
+}  // namespace
+
+TokenList splitTokens(std::string_view line) {
+    TokenList tokens(line);
+    NoCopy none;
+    split(line, tokens, none);
     return tokens;
 }
 
 TokenList tokenize(std::string_view line, std::ostream& out) {
-    TokenList tokens = splitTokens(line);
-    // The echo is assembled first and written in one piece; it starts as
-    // blanks of its final length, so only the text is copied in.
-    constexpr std::string_view prefix = "TokenList: ";
-    size_t length = prefix.size() + 1;
-    for (const std::string& token : tokens) {
-        length += token.size() + 2;
+    TokenList tokens(line);
+    StreamWriter writer(out);
+    // The echo holds the prefix, at most every character of the line, two
+    // blanks for each token (one token for every two characters at most, and
+    // one more) and the line feed.
+    constexpr size_t roomyLine = 1024;
+    const size_t most = echoPrefix.size() + 2 * line.size() + 3;
+    if (char* room = line.size() <= roomyLine ? writer.room(most) : nullptr) {
+        EchoInPlace echo{std::copy(echoPrefix.begin(), echoPrefix.end(), room)};
+        split(line, tokens, echo);
+        *echo.at++ = '\n';
+        writer.done(echo.at);
+    } else {
+        writer.append(echoPrefix);
+        EchoByToken echo{writer};
+        split(line, tokens, echo);
+        writer.append('\n');
     }
-    std::string echo(length, ' ');
-    char* next = std::copy(prefix.begin(), prefix.end(), echo.data());
-    for (const std::string& token : tokens) {
-        next = std::copy(token.begin(), token.end(), next) + 2;
-    }
-    *next = '\n';
-    out.write(echo.data(), static_cast<std::streamsize>(echo.size()));
     return tokens;
 }
 
 void writeTokenList(std::string_view before, const TokenList& tokens, std::ostream& out) {
-    constexpr std::string_view heading = "TokenList: \n";
-    size_t length = before.size() + heading.size();
-    for (const std::string& token : tokens) {
-        length += token.size() + 1;
+    StreamWriter writer(out);
+    writer.append(before);
+    writer.append("TokenList: \n");
+    for (std::string_view token : tokens) {
+        writer.append(token);
+        writer.append('\n');
     }
-    std::string text;
-    text.reserve(length);
-    text += before;
-    text += heading;
-    for (const std::string& token : tokens) {
-        text += token;
-        text += '\n';
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void displayTokenList(const TokenList& tokens, std::ostream& out) {

@@ -1,0 +1,46 @@
+// HighHalves: the upper 32 bits of a list of non-decreasing 64-bit offsets
+// whose lower 32 bits are kept elsewhere, 4 bytes an entry.
+//
+// Offsets into a line or a column's text stay below 4 GiB almost always, so
+// the high halves are kept only as the positions at which they grow: none
+// at all for a text below 4 GiB, where an offset is its low half alone. Not
+// thread-safe.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class HighHalves {
+  public:
+    //! Notes that entry `index` holds `offset`. Entries are noted in index
+    //! order, each offset at least the one before it.
+    void note(size_t index, uint64_t offset) {
+        while ((offset >> 32) > raises.size()) {
+            raises.push_back(index);
+        }
+    }
+    //! Makes room so that noting offsets up to `offset` cannot fail.
+    void reserveFor(uint64_t offset) {
+        if ((offset >> 32) > raises.capacity()) {
+            raises.reserve(static_cast<size_t>(offset >> 32));
+        }
+    }
+    //! The offset of entry `index`, whose low half is `low`.
+    uint64_t offset(size_t index, uint32_t low) const {
+        if (raises.empty()) {
+            return low;
+        }
+        const auto high = std::upper_bound(raises.begin(), raises.end(), index) - raises.begin();
+        return (static_cast<uint64_t>(high) << 32) | low;
+    }
+    //! Forgets the entries from `index` on.
+    void truncate(size_t index) {
+        raises.erase(std::lower_bound(raises.begin(), raises.end(), index), raises.end());
+    }
+    void clear() { raises.clear(); }
+
+  private:
+    std::vector<size_t> raises;  //!< raises[k]: the first entry whose high half exceeds k
+};
