@@ -68,7 +68,8 @@ class DBEngine {
     //! The requested columns, in request order (a column matching a request
     //! twice, or two columns of one name, appear each time), in a table named
     //! after the input with " Projection" appended. Prints nothing.
-    Relation projection(std::vector<std::string> attributeNames, Relation table) const;
+    Relation projection(const std::vector<std::string>& attributeNames,
+                        const Relation& table) const;
     //! Renames every column of `table` in place: pair i gives the column now
     //! named oldNames[i] the name newNames[i]. Prints "FAILURE TO RENAME: number
     //! of attributes do not match." when the lists differ in length, else
@@ -81,14 +82,14 @@ class DBEngine {
     //! the result. Tables whose ordered column names differ are refused with
     //! "Failure to union: the relations are not union-compatible." and
     //! "returning the first relation." (two lines), giving back the first table.
-    Relation setUnion(Relation first, Relation second) const;
+    Relation setUnion(Relation first, const Relation& second) const;
     //! "TEMP": the rows of the first table found nowhere in the second, then
     //! the rows of the second found nowhere in the first (repeats kept).
     //! Refuses as setUnion does, with "Failure to diff: ...".
-    Relation setDiff(Relation first, Relation second) const;
+    Relation setDiff(Relation first, const Relation& second) const;
     //! "TEMP": the columns of both tables (names as they are), and every row of
     //! the first followed by every row of the second, the first table outer.
-    Relation crossProduct(Relation first, Relation second) const;
+    Relation crossProduct(const Relation& first, const Relation& second) const;
 
   private:
     std::vector<Relation> relations;  //!< the catalog

@@ -47,10 +47,10 @@ constexpr std::string_view argumentsHeading = "arguments: \n";
 
 }  // namespace
 
-Outcome parse(std::string line, DBEngine& engine, Session& session) {
+Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
     TokenList tokens = tokenize(line, session.out());
     // Logged before dispatch, so a SAVE finds itself as the last entry.
-    engine.storeCommands(std::move(line));
+    engine.storeCommands(line);
     return par_line(std::move(tokens), engine, session);
 }
 

@@ -2,7 +2,7 @@
 // replayed by OPEN, and the table of statements it recognises.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "DBEngine.h"
 #include "Outcome.h"
@@ -11,7 +11,7 @@
 //! Tokenizes the line (writing its echo), appends it unchanged to the
 //! engine's command log, and dispatches its tokens with par_line. Gives the
 //! statement's outcome.
-Outcome parse(std::string line, DBEngine& engine, Session& session);
+Outcome parse(std::string_view line, DBEngine& engine, Session& session);
 
 //! Dispatches one line's tokens. An empty list does nothing. A list whose last
 //! token is not ";" gets "ERROR! missing semicolon " and a line feed. A list

@@ -163,7 +163,7 @@ bool LineReader::readEdited(const std::string& prompt, std::string& line) {
     while (!lineComplete) {
         interruptPending = 0;
         rl_callback_handler_install(prompt.c_str(), acceptLine);
-        while (!lineComplete && !interruptPending) {
+        while (!lineComplete && interruptPending == 0) {
             fd_set ready;
             FD_ZERO(&ready);
             FD_SET(STDIN_FILENO, &ready);

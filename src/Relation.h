@@ -17,10 +17,10 @@
 class Relation {
   public:
     //! A table with the given name and no columns.
-    explicit Relation(std::string tableName);
+    explicit Relation(std::string name);
     //! A table with the given name and copies of the given columns, in order.
     //! The columns are taken as they are: the caller gives each the same cell count.
-    Relation(std::string tableName, std::vector<Attribute> attributes);
+    Relation(std::string name, std::vector<Attribute> columns);
 
     //! Appends copies of the given columns after the existing ones.
     void insertAttributes(std::vector<Attribute> newAttributes);

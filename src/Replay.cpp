@@ -58,10 +58,11 @@ Outcome replayLines(std::istream& file, DBEngine& engine, Session& session) {
             }
             Outcome outcome = Outcome::goOn();
             if (pending.empty()) {
-                outcome = parse(std::string(next, lineEnd), engine, session);
+                outcome = parse(std::string_view(next, static_cast<size_t>(lineEnd - next)), engine,
+                                session);
             } else {
                 pending.append(next, lineEnd);
-                outcome = parse(std::move(pending), engine, session);
+                outcome = parse(pending, engine, session);
                 pending.clear();
             }
             if (outcome.endsSession()) {
@@ -71,7 +72,7 @@ Outcome replayLines(std::istream& file, DBEngine& engine, Session& session) {
         }
     }
     if (!pending.empty()) {
-        return parse(std::move(pending), engine, session);
+        return parse(pending, engine, session);
     }
     return Outcome::goOn();
 }
