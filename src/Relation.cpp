@@ -1,7 +1,15 @@
 #include "Relation.h"
 
 #include <iostream>
+#include <string_view>
 #include <utility>
+
+namespace {
+
+// Both row appends refuse rows or tables of another width with this message.
+constexpr std::string_view sizesDiffer = "Failure to insert: the sizes do not match.";
+
+}  // namespace
 
 Relation::Relation(std::string name) : tableName(std::move(name)) {}
 
@@ -64,7 +72,7 @@ std::vector<std::string> Relation::getTuple(int32_t i) const {
 
 void Relation::insertTuple(std::vector<std::string> row) {
     if (row.size() != attributes.size()) {
-        std::cout << "Failure to insert: the sizes do not match.";
+        std::cout << sizesDiffer;
         return;
     }
     for (size_t c = 0; c < row.size(); ++c) {
@@ -74,7 +82,7 @@ void Relation::insertTuple(std::vector<std::string> row) {
 
 void Relation::insertFromRelation(Relation other) {
     if (other.attributes.size() != attributes.size()) {
-        std::cout << "Failure to insert: the sizes do not match.";
+        std::cout << sizesDiffer;
         return;
     }
     if (other.getAttributeNames() != getAttributeNames()) {
