@@ -17,7 +17,9 @@ LineSource::LineSource(int fd, size_t maxLength)
     : LineSource([fd](char* into, size_t size) { return ::read(fd, into, size); }, maxLength) {}
 
 LineSource::LineSource(ReadBlock reader, size_t maxLength)
-    : read(std::move(reader)), limit(maxLength), block(blockSize) {}
+    : read(std::move(reader)),
+      limit(maxLength),
+      block(std::make_unique_for_overwrite<char[]>(blockSize)) {}
 
 bool LineSource::refill() {
     position = 0;
@@ -26,7 +28,7 @@ bool LineSource::refill() {
         return false;
     }
     for (;;) {
-        const ssize_t count = read(block.data(), block.size());
+        const ssize_t count = read(block.get(), blockSize);
         if (count > 0) {
             filled = static_cast<size_t>(count);
             return true;
@@ -56,7 +58,7 @@ LineSource::Result LineSource::next(std::string& line) {
             pending.clear();
             return Result::line;
         }
-        const char* const start = block.data() + position;
+        const char* const start = block.get() + position;
         const size_t available = filled - position;
         const char* lineEnd = static_cast<const char*>(std::memchr(start, '\n', available));
         const size_t piece = lineEnd == nullptr ? available : static_cast<size_t>(lineEnd - start);

@@ -11,9 +11,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 //! The longest line that is kept and run, in bytes without its line feed.
 inline constexpr size_t maxLineLength = size_t{64} << 20;
@@ -59,11 +59,11 @@ class LineSource {
 
     ReadBlock read;
     size_t limit;
-    std::vector<char> block;
-    size_t position = 0;    //!< the first byte of `block` not yet used
-    size_t filled = 0;      //!< the bytes of `block` read
-    std::string pending;    //!< the start of a line that the last block cut off
-    bool skipping = false;  //!< dropping the rest of a line already reported
-    bool finished = false;  //!< the end of input or an error was reached
+    std::unique_ptr<char[]> block;  //!< blockSize bytes, not cleared beforehand
+    size_t position = 0;            //!< the first byte of `block` not yet used
+    size_t filled = 0;              //!< the bytes of `block` read
+    std::string pending;            //!< the start of a line that the last block cut off
+    bool skipping = false;          //!< dropping the rest of a line already reported
+    bool finished = false;          //!< the end of input or an error was reached
     int error = 0;
 };
