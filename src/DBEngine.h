@@ -28,7 +28,9 @@ class DBEngine {
     void createTable(std::string name, std::vector<Attribute> columns);
     //! Adds a copy of this table.
     void createTable(Relation table);
-    //! Gives the row to insertTuple of every table with this name, in catalog order.
+    //! Gives the row to insertTuple of every table with this name, in catalog
+    //! order. When memory runs out (std::bad_alloc, passed on), no table has
+    //! the row.
     void insertValues(const std::string& name, std::vector<std::string> row);
     //! Removes every table with this name; the others keep their order.
     void deleteRelation(const std::string& name);
@@ -52,7 +54,9 @@ class DBEngine {
     //! Writes every logged line to savefile.txt.
     void save();
     //! Writes the log to NAME.txt, except its last line (the SAVE being run)
-    //! and lines beginning with SAVE, SHOW, OPEN or CLOSE. An empty log gives
+    //! and lines beginning with SAVE, SHOW, OPEN or CLOSE after any leading
+    //! blanks, tabs, vertical tabs, form feeds and carriage returns (a
+    //! case-sensitive prefix test: SHOWING is left out too). An empty log gives
     //! an empty file. The file is replaced atomically and keeps its permission
     //! bits; when it cannot be written (missing directory, no permission), any
     //! earlier NAME.txt stays whole and "FAILURE TO SAVE: could not write

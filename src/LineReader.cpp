@@ -1,12 +1,15 @@
 #include "LineReader.h"
 
+#include <unistd.h>
+
 #include <iostream>
+
+#include "Outcome.h"
 
 #ifdef DBSHELL_HAVE_READLINE
 #include <readline/history.h>
 #include <readline/readline.h>
 #include <sys/select.h>
-#include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
@@ -145,11 +148,33 @@ LineReader::~LineReader() {
 
 bool LineReader::readLine(const std::string& prompt, std::string& line) {
     if (editing_) {
-        return readEdited(prompt, line);
+        while (readEdited(prompt, line)) {
+            if (line.size() <= maxLineLength) {
+                return true;
+            }
+            std::cout << lineTooLongMessage;
+        }
+        return false;
     }
-    // std::cin is tied to std::cout, so the prompt is flushed before the read.
-    std::cout << prompt;
-    return static_cast<bool>(std::getline(std::cin, line));
+    // A skipped line is reported, and the next line gets a prompt of its own.
+    for (;;) {
+        // The prompt is out before the shell waits for the line.
+        std::cout << prompt;
+        std::cout.flush();
+        switch (typed.next(line)) {
+            case LineSource::Result::line:
+                return true;
+            case LineSource::Result::tooLong:
+                std::cout << lineTooLongMessage;
+                break;
+            case LineSource::Result::outOfMemory:
+                std::cout << outOfMemoryMessage;
+                break;
+            case LineSource::Result::end:
+            case LineSource::Result::readError:
+                return false;
+        }
+    }
 }
 
 #ifdef DBSHELL_HAVE_READLINE

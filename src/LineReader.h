@@ -9,15 +9,24 @@
 // edited discards that line and shows a fresh prompt.
 //
 // Otherwise (a pipe, a file, or a build without readline) the prompt goes to
-// std::cout and the line comes from std::getline on std::cin, exactly as if
-// this unit did not exist: readline is not even initialised, and no signal
-// is touched.
+// std::cout, which is flushed, and the line is read from standard input in
+// large blocks, as getline would split it: readline is not even initialised,
+// and no signal is touched.
+//
+// Either way, a line longer than maxLineLength is not given: the reader
+// prints lineTooLongMessage (outOfMemoryMessage for a line that cannot be
+// held) and reads the next line after a new prompt. Without line editing the
+// skipped line is dropped block by block, never held whole.
 //
 // Readline's state is global: at most one LineReader exists at a time. Not
 // thread-safe.
 #pragma once
 
+#include <unistd.h>
+
 #include <string>
+
+#include "LineSource.h"
 
 class LineReader {
   public:
@@ -30,7 +39,7 @@ class LineReader {
     // Writes `prompt` (no line break), then reads one line into `line`, without
     // its line feed; a last line that has no line feed still counts. Gives
     // false when input is exhausted (Ctrl-D on an empty line, with line
-    // editing), leaving `line` unspecified. With line editing, std::cout is
+    // editing) or cannot be read, leaving `line` unspecified. With line editing, std::cout is
     // flushed before the prompt, a Ctrl-C starts the read over with a fresh
     // prompt, and SIGINT is caught only while the call waits for keys.
     bool readLine(const std::string& prompt, std::string& line);
@@ -42,4 +51,5 @@ class LineReader {
     bool readEdited(const std::string& prompt, std::string& line);
 
     bool editing_ = false;
+    LineSource typed{STDIN_FILENO};  //!< the lines read without line editing
 };

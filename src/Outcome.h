@@ -8,8 +8,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+//! What is printed when memory runs out while a line is read or a statement
+//! runs (std::bad_alloc); the tables are then as they were before it.
+inline constexpr std::string_view outOfMemoryMessage =
+    "ERROR! out of memory, the statement changed nothing\n";
 
 //! An ordered list of tokens, one per white-space-separated word of a line.
 using TokenList = std::vector<std::string>;

@@ -70,14 +70,26 @@ std::vector<std::string> Relation::getTuple(int32_t i) const {
     return row;
 }
 
-void Relation::insertTuple(std::vector<std::string> row) {
+bool Relation::insertTuple(std::vector<std::string> row) {
     if (row.size() != attributes.size()) {
         std::cout << sizesDiffer;
-        return;
+        return false;
     }
-    for (size_t c = 0; c < row.size(); ++c) {
-        attributes[c].addCell(std::move(row[c]));
+    // A column that cannot grow (memory has run out) takes back the cells
+    // already added to the columns before it, so no row is left half-added.
+    size_t added = 0;
+    try {
+        for (; added < row.size(); ++added) {
+            attributes[added].addCell(std::move(row[added]));
+        }
+    } catch (...) {
+        while (added > 0) {
+            --added;
+            attributes[added].removeCell(attributes[added].getSize() - 1);
+        }
+        throw;
     }
+    return true;
 }
 
 void Relation::insertFromRelation(Relation other) {

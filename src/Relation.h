@@ -56,9 +56,11 @@ class Relation {
 
     //! Row i: one cell per column, in column order. Requires 0 <= i < getRowCount().
     std::vector<std::string> getTuple(int32_t i) const;
-    //! Appends the row, cell c to column c. A row whose length differs from the
-    //! column count prints "Failure to insert: the sizes do not match." instead.
-    void insertTuple(std::vector<std::string> row);
+    //! Appends the row, cell c to column c, and gives true. A row whose length
+    //! differs from the column count prints "Failure to insert: the sizes do
+    //! not match." instead and gives false. When memory runs out
+    //! (std::bad_alloc, passed on), no column has the row.
+    bool insertTuple(std::vector<std::string> row);
     //! Appends every row of `other`. Prints "Failure to insert: the sizes do not
     //! match." when the column counts differ, else "Failure to insert: the
     //! attributes do not match." when the ordered column names differ.

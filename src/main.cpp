@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <string>
 
 #include "DBEngine.h"
 #include "Dispatcher.h"
 #include "LineReader.h"
+#include "OutputChannel.h"
 #include "Session.h"
 #include "Startup.h"
 
@@ -20,6 +22,10 @@ int main() {
     // A save that outgrows the file size limit must fail, not kill the shell
     // and every table with it.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Standard output that cannot be written does not stop the statements;
+    // the failure is reported once they have run.
+    OutputChannel standardOutput(STDOUT_FILENO);
+    std::streambuf* const previousOutput = std::cout.rdbuf(&standardOutput);
 
     DBEngine engine;
     Session session(std::cout, isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1);
@@ -35,5 +41,12 @@ int main() {
         }
     }
     std::cout.flush();
+    std::cout.rdbuf(previousOutput);
+    if (standardOutput.error() != 0) {
+        // The only message that goes to standard error: standard output failed.
+        std::cerr << "dbshell: cannot write standard output: "
+                  << std::strerror(standardOutput.error()) << '\n';
+        return 1;
+    }
     return status;
 }
