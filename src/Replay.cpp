@@ -43,6 +43,12 @@ std::string canonicalPath(const std::string& fileName) {
 }  // namespace
 
 Outcome replayLines(std::istream& file, DBEngine& engine, Session& session) {
+    // Each line runs only when no stop has been asked for since the last one,
+    // so a stop leaves every row added by the lines before it.
+    auto run = [&engine, &session](std::string line) {
+        return session.stopRequested() ? Outcome::interrupted()
+                                       : parse(std::move(line), engine, session);
+    };
     std::vector<char> block(size_t{1} << 16);
     std::string pending;  // the start of a line that the last block cut off
     while (file.read(block.data(), static_cast<std::streamsize>(block.size())) ||
@@ -58,20 +64,20 @@ Outcome replayLines(std::istream& file, DBEngine& engine, Session& session) {
             }
             Outcome outcome = Outcome::goOn();
             if (pending.empty()) {
-                outcome = parse(std::string(next, lineEnd), engine, session);
+                outcome = run(std::string(next, lineEnd));
             } else {
                 pending.append(next, lineEnd);
-                outcome = parse(std::move(pending), engine, session);
+                outcome = run(std::move(pending));
                 pending.clear();
             }
-            if (outcome.endsSession()) {
+            if (!outcome.goesOn()) {
                 return outcome;
             }
             next = lineEnd + 1;
         }
     }
     if (!pending.empty()) {
-        return parse(std::move(pending), engine, session);
+        return run(std::move(pending));
     }
     return Outcome::goOn();
 }

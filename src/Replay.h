@@ -20,12 +20,15 @@ inline constexpr size_t maxReplayDepth = 100;
 //! holding a NUL byte), a file already being replayed, known by its
 //! canonical path ("FAILURE TO OPEN: NAME is already being replayed."), and
 //! a replay nested deeper than maxReplayDepth ("FAILURE TO OPEN: NAME is
-//! nested too deeply."). Stops at the first line that ends the session and
-//! gives that outcome.
+//! nested too deeply."). Stops at the first line that ends the session or
+//! is interrupted and gives that outcome; see replayLines for stop requests.
 Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& session);
 
 //! Gives every line of `file` to parse, as getline would split them (a last
 //! line without a line feed counts; a line feed at the very end adds no empty
-//! line), until a line ends the session. The file is read in large blocks
-//! and each line cut out of the block directly.
+//! line), until a line ends the session or is interrupted, whose outcome it
+//! then gives. Before each line it polls the session's stop request: when a
+//! stop has been asked for, the rest of the file is left unread and the
+//! outcome is interrupted. The file is read in large blocks and each line cut
+//! out of the block directly.
 Outcome replayLines(std::istream& file, DBEngine& engine, Session& session);
