@@ -255,6 +255,7 @@ bool LineReader::readEdited(const std::string& prompt, std::string& line) {
     // buffer: everything the last statement printed must be out first.
     std::cout.flush();
     PromptSignals signals;
+    rl_reset_screen_size();  // the terminal may have been resized while a statement ran
     lineComplete = false;
     completedLine = nullptr;
     endingPending = 0;
