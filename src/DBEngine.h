@@ -36,6 +36,9 @@ class DBEngine {
     void deleteRelation(const std::string& name);
     //! A copy of the whole catalog.
     std::vector<Relation> getRelations() const { return relations; }
+    //! Read-only access to the catalog, in the order added; valid until a
+    //! table is added or removed.
+    const std::vector<Relation>& viewRelations() const { return relations; }
     //! The first table with this name. When there is none, prints "FAILURE TO
     //! FIND: could not locate a Relation with this name." (no line end) and
     //! gives nullptr. The pointer is valid until a table is added or removed.

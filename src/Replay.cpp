@@ -87,8 +87,13 @@ Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& en
     for (;;) {
         switch (lines.next(line)) {
             case LineSource::Result::line: {
+                // A line runs only when no stop has been asked for since the
+                // last one, so a stop keeps every row the lines before it added.
+                if (session.stopRequested()) {
+                    return Outcome::interrupted();
+                }
                 const Outcome outcome = parse(line, engine, session);
-                if (outcome.endsSession()) {
+                if (!outcome.goesOn()) {
                     return outcome;
                 }
                 break;

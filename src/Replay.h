@@ -26,10 +26,14 @@ inline constexpr size_t maxReplayDepth = 100;
 //!    nested too deeply.";
 //!  - a replay past the typed line's maxReplaysPerLine: "FAILURE TO OPEN: NAME
 //!    would pass the limit of 10000 replays for one line.".
-//! Stops at the first line that ends the session and gives that outcome.
+//! Stops at the first line that ends the session or is interrupted and gives
+//! that outcome; see replayLines for stop requests.
 Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& session);
 
-//! Gives every line of `lines` to parse, until a line ends the session. A line
+//! Gives every line of `lines` to parse, until a line ends the session or is
+//! interrupted, whose outcome it then gives. Before each line it polls the
+//! session's stop request: when a stop has been asked for, the rest of the
+//! file is left unread and the outcome is interrupted. A line
 //! the source skips gets its message (lineTooLongMessage or
 //! outOfMemoryMessage); a failed read ends the replay with "FAILURE TO OPEN:
 //! could not read NAME." and a line feed, `fileName` standing for NAME.

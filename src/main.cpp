@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "DBEngine.h"
 #include "Dispatcher.h"
@@ -14,6 +15,32 @@
 #include "OutputChannel.h"
 #include "Session.h"
 #include "Startup.h"
+#include "StopRequest.h"
+
+namespace {
+
+// What Ctrl-C asks of the statement running at a terminal. A signal handler
+// can reach it only as an object of its own, outside main.
+StopRequest statementStop;
+
+void requestStop(int) {
+    statementStop.request();
+}
+
+// At a terminal, Ctrl-C asks the running statement to stop instead of ending
+// the shell. The line reader puts its own handling in place while it waits
+// for keys and restores this one after.
+void catchInterrupts() {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // the reads and writes of the statement carry on
+    action.sa_handler = requestStop;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+constexpr std::string_view interruptedMessage = "INTERRUPTED: the statement was stopped.\n";
+
+}  // namespace
 
 int main() {
     // Output is buffered; std::cin is tied to std::cout, so everything written
@@ -29,15 +56,23 @@ int main() {
 
     DBEngine engine;
     Session session(std::cout, isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1);
+    if (session.interactive()) {
+        session.setStopRequest(&statementStop);
+        catchInterrupts();
+    }
     runStartupDemonstration(engine, session.out());
-    LineReader reader;
+    LineReader reader(engine);
     std::string line;
     int status = 0;
     while (reader.readLine("Enter DBMS Commands: ", line)) {
+        statementStop.clear();  // a Ctrl-C before this statement is not meant for it
         const Outcome outcome = parse(line, engine, session);
         if (outcome.endsSession()) {
             status = outcome.status();
             break;
+        }
+        if (outcome.wasInterrupted()) {
+            session.out() << interruptedMessage;
         }
     }
     std::cout.flush();
@@ -47,6 +82,12 @@ int main() {
         std::cerr << "dbshell: cannot write standard output: "
                   << std::strerror(standardOutput.error()) << '\n';
         return 1;
+    }
+    if (const int signal = reader.endingSignal()) {
+        // SIGTERM or SIGHUP came at the prompt, and the terminal is back in
+        // its normal mode: the shell ends as that signal ends it.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
     }
     return status;
 }
