@@ -3,14 +3,17 @@
 #include <algorithm>
 
 std::string_view CommandLog::append(std::string_view line) {
-    constexpr size_t blockSize = size_t{1} << 20;
+    constexpr size_t largestBlockSize = size_t{1} << 20;
     // A line starts below 4 GiB in its block: only a line longer than that,
     // alone in a block of its own, could leave the block fuller.
     if (blocks.empty() || line.size() > blocks.back().capacity - blocks.back().used ||
         blocks.back().used > UINT32_MAX) {
-        // A line longer than a block gets a block of its own size.
-        const size_t size = std::max(line.size(), blockSize);
-        blocks.push_back(Block{std::make_unique_for_overwrite<char[]>(size), 0, size, starts.size()});
+        // Blocks start small, so that a short log costs little, and double up
+        // to 1 MiB. A line longer than a block gets a block of its own size.
+        const size_t size = std::max(line.size(), nextBlockSize);
+        nextBlockSize = std::min(nextBlockSize * 2, largestBlockSize);
+        blocks.push_back(
+            Block{std::make_unique_for_overwrite<char[]>(size), 0, size, starts.size()});
     }
     // Grows fourfold once long, as a column does: fewer moves of a long list.
     if (starts.size() == starts.capacity() && starts.size() >= 4096) {
@@ -33,8 +36,8 @@ const CommandLog::Block& CommandLog::blockOf(size_t i) const {
 
 std::string_view CommandLog::operator[](size_t i) const {
     const Block& block = blockOf(i);
-    const bool lastInBlock = &block == &blocks.back() ? i + 1 == starts.size()
-                                                      : i + 1 == (&block + 1)->firstLine;
+    const bool lastInBlock =
+        &block == &blocks.back() ? i + 1 == starts.size() : i + 1 == (&block + 1)->firstLine;
     const size_t end = lastInBlock ? block.used : starts[i + 1];
     return std::string_view(block.text.get() + starts[i], end - starts[i]);
 }

@@ -41,6 +41,7 @@ class CommandLog {
     //! The block holding line i.
     const Block& blockOf(size_t i) const;
 
-    std::vector<uint32_t> starts;  //!< starts[i]: where line i begins in its block
-    std::vector<Block> blocks;     //!< in line order
+    std::vector<uint32_t> starts;             //!< starts[i]: where line i begins in its block
+    std::vector<Block> blocks;                //!< in line order
+    size_t nextBlockSize = size_t{16} << 10;  //!< the size of the next block but for a long line
 };

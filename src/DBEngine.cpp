@@ -36,6 +36,11 @@ std::vector<Relation> DBEngine::getRelations() const {
     return copies;
 }
 
+const Relation* DBEngine::findTable(std::string_view name) const {
+    const auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second.front();
+}
+
 std::span<Relation* const> DBEngine::tablesNamed(std::string_view name) {
     if (lastFound == nullptr || lastFound->first != name) {
         const auto found = byName.find(name);
@@ -49,8 +54,26 @@ std::span<Relation* const> DBEngine::tablesNamed(std::string_view name) {
 
 void DBEngine::insertValues(const std::string& name, std::vector<std::string> row) {
     const std::vector<std::string_view> cells(row.begin(), row.end());
-    for (Relation* table : tablesNamed(name)) {
-        table->insertRow(cells);
+    insertRow(tablesNamed(name), cells);
+}
+
+void DBEngine::insertRow(std::span<Relation* const> tables, std::span<const std::string_view> row) {
+    // The row goes into all of the tables or none: when memory runs out, the
+    // tables already given it lose it again.
+    size_t given = 0;
+    try {
+        for (; given < tables.size(); ++given) {
+            tables[given]->insertRow(row);
+        }
+    } catch (...) {
+        for (size_t t = 0; t < given; ++t) {
+            Relation& table = *tables[t];
+            // A table of another width refused the row; one without columns holds none.
+            if (table.getSize() == static_cast<int32_t>(row.size()) && table.getRowCount() > 0) {
+                table.removeTuple(table.getRowCount() - 1);
+            }
+        }
+        throw;
     }
 }
 
@@ -99,8 +122,15 @@ std::vector<std::string> DBEngine::getCommands() const {
 namespace {
 
 // Lines beginning with these words only look at or move saved state, so a
-// save file does not repeat them. The test is on the raw line's prefix.
+// save file does not repeat them. The test is on the line's prefix after the
+// white space the tokenizer skips (a line feed cannot occur in a line), so a
+// statement typed with a stray leading blank is left out as well.
 bool isSkippedWhenSaving(std::string_view line) {
+    const size_t start = line.find_first_not_of(" \t\v\f\r");
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    line.remove_prefix(start);
     return line.starts_with("SAVE") || line.starts_with("SHOW") || line.starts_with("OPEN") ||
            line.starts_with("CLOSE");
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <iterator>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -49,10 +50,20 @@ constexpr std::string_view argumentsHeading = "arguments: \n";
 }  // namespace
 
 Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
-    // Logged before dispatch, so a SAVE finds itself as the last entry. The
-    // tokens are views into the logged copy, which never moves.
-    const std::string_view logged = engine.storeCommands(line);
-    return par_line(tokenize(logged, session.out()), engine, session);
+    if (session.replayDepth() == 0) {
+        session.startTypedLine();  // a typed line: its replays are counted afresh
+    }
+    TokenList tokens;
+    try {
+        // The tokens are views into `line`, which outlives the statement.
+        tokens = tokenize(line, session.out());
+        // Logged before dispatch, so a SAVE finds itself as the last entry.
+        engine.storeCommands(line);
+    } catch (const std::bad_alloc&) {
+        session.out() << outOfMemoryMessage;  // neither logged nor run
+        return Outcome::goOn();
+    }
+    return par_line(std::move(tokens), engine, session);
 }
 
 Outcome par_line(TokenList tokens, DBEngine& engine, Session& session) {
@@ -71,12 +82,18 @@ Outcome par_line(TokenList tokens, DBEngine& engine, Session& session) {
         }
         StreamWriter(out).append(announcementOf(i));
         tokens.dropFront();
-        HandlerResult result = statement.handler(std::move(tokens), engine, session);
-        // A statement that ends the session does not come back to the dispatcher.
-        if (statement.printsRest && !result.outcome.endsSession()) {
-            writeTokenList(argumentsHeading, result.rest, out);
+        // Every handler leaves the tables as they were when memory runs out.
+        try {
+            HandlerResult result = statement.handler(std::move(tokens), engine, session);
+            // A statement that ends the session does not come back to the dispatcher.
+            if (statement.printsRest && !result.outcome.endsSession()) {
+                writeTokenList(argumentsHeading, result.rest, out);
+            }
+            return result.outcome;
+        } catch (const std::bad_alloc&) {
+            out << outOfMemoryMessage;
+            return Outcome::goOn();
         }
-        return result.outcome;
     }
     return Outcome::goOn();  // not a statement keyword: ignored without a message
 }

@@ -8,9 +8,11 @@
 #include "Outcome.h"
 #include "Session.h"
 
-//! Appends the line unchanged to the engine's command log, tokenizes it
-//! (writing its echo), and dispatches its tokens with par_line. Gives the
-//! statement's outcome.
+//! Tokenizes the line (writing its echo), appends it unchanged to the
+//! engine's command log, and dispatches its tokens with par_line. Gives the
+//! statement's outcome. A line given outside any replay is a typed line: the
+//! count of replays it may start begins again. When memory runs out before
+//! the line is logged, writes outOfMemoryMessage and neither logs nor runs it.
 Outcome parse(std::string_view line, DBEngine& engine, Session& session);
 
 //! Dispatches one line's tokens. An empty list does nothing. A list whose last
@@ -21,5 +23,7 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session);
 //! runs the statement's handler on the tokens after the keyword and, for
 //! INSERT, CREATE, DELETE and UPDATE, writes "arguments: " and the tokens the
 //! handler gave back, unless the statement ends the session. Gives the
-//! handler's outcome (go on when none ran).
+//! handler's outcome (go on when none ran). When memory runs out in the
+//! handler (std::bad_alloc), writes outOfMemoryMessage and goes on; every
+//! handler then leaves the tables as they were.
 Outcome par_line(TokenList tokens, DBEngine& engine, Session& session);

@@ -1,9 +1,17 @@
 #include "Relation.h"
 
 #include <iostream>
+#include <string_view>
 #include <utility>
 
 #include "StreamWriter.h"
+
+namespace {
+
+// Both row appends refuse rows or tables of another width with this message.
+constexpr std::string_view sizesDiffer = "Failure to insert: the sizes do not match.";
+
+}  // namespace
 
 Relation::Relation(std::string name) : tableName(std::move(name)) {}
 
@@ -64,28 +72,30 @@ std::vector<std::string> Relation::getTuple(int32_t i) const {
     return row;
 }
 
-void Relation::insertTuple(std::vector<std::string> row) {
+bool Relation::insertTuple(std::vector<std::string> row) {
     const std::vector<std::string_view> cells(row.begin(), row.end());
-    insertRow(cells);
+    return insertRow(cells);
 }
 
-void Relation::insertRow(std::span<const std::string_view> row) {
+bool Relation::insertRow(std::span<const std::string_view> row) {
     if (row.size() != attributes.size()) {
-        std::cout << "Failure to insert: the sizes do not match.";
-        return;
+        std::cout << sizesDiffer;
+        return false;
     }
-    // Room first, in every column: once it is made, adding cannot fail.
+    // Room first, in every column: once it is made, adding cannot fail, so
+    // memory running out leaves no row half-added.
     for (size_t c = 0; c < row.size(); ++c) {
         attributes[c].reserveCell(row[c].size());
     }
     for (size_t c = 0; c < row.size(); ++c) {
         attributes[c].addCell(row[c]);
     }
+    return true;
 }
 
 void Relation::insertFromRelation(Relation other) {
     if (other.attributes.size() != attributes.size()) {
-        std::cout << "Failure to insert: the sizes do not match.";
+        std::cout << sizesDiffer;
         return;
     }
     if (other.getAttributeNames() != getAttributeNames()) {

@@ -25,8 +25,8 @@ size_t hashRow(const Relation& table, int32_t row) {
     const std::vector<Attribute>& columns = table.viewAttributes();
     size_t seed = columns.size();
     for (const Attribute& column : columns) {
-        seed ^= std::hash<std::string_view>{}(column.cellAt(row)) + 0x9e3779b97f4a7c15ULL + (seed << 6) +
-                (seed >> 2);
+        seed ^= std::hash<std::string_view>{}(column.cellAt(row)) + 0x9e3779b97f4a7c15ULL +
+                (seed << 6) + (seed >> 2);
     }
     return seed;
 }

@@ -197,9 +197,7 @@ HandlerResult insertCMD(TokenList args, DBEngine& engine, Session& session) {
     if (std::optional<HandlerResult> failed = readValues(cursor, table, session, cells)) {
         return std::move(*failed);
     }
-    for (Relation* target : tables) {
-        target->insertRow(cells);
-    }
+    DBEngine::insertRow(tables, cells);
     cursor.skip();
     return cursor.rest();
 }

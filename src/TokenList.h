@@ -129,8 +129,8 @@ class TokenList {
     void useArrays(bool heap);
 
     std::string_view line;  //!< the text the tokens are in
-    size_t first = 0;            //!< tokens dropped from the front
-    size_t count = 0;            //!< tokens added
+    size_t first = 0;       //!< tokens dropped from the front
+    size_t count = 0;       //!< tokens added
     // Only the first `count` entries are ever read.
     uint32_t inlineStarts[inlineCapacity];
     uint8_t inlineLengths[inlineCapacity];

@@ -59,16 +59,6 @@ struct EchoInPlace {
     }
 };
 
-// Writes the echo token by token, for a line longer than the room there is.
-struct EchoByToken {
-    StreamWriter& writer;
-    void character(char) {}
-    void token(const char* text, size_t length) {
-        writer.append(std::string_view(text, length));
-        writer.append("  ");
-    }
-};
-
 }  // namespace
 
 TokenList splitTokens(std::string_view line) {
@@ -92,9 +82,14 @@ TokenList tokenize(std::string_view line, std::ostream& out) {
         *echo.at++ = '\n';
         writer.done(echo.at);
     } else {
+        // Split first: the list's one allocation is made before any of the
+        // echo is written, so a line that runs out of memory echoes nothing.
+        tokens = splitTokens(line);
         writer.append(echoPrefix);
-        EchoByToken echo{writer};
-        split(line, tokens, echo);
+        for (std::string_view token : tokens) {
+            writer.append(token);
+            writer.append("  ");
+        }
         writer.append('\n');
     }
     return tokens;
