@@ -29,7 +29,7 @@ std::optional<std::string> nameArgument(const TokenList& args, size_t limit, Ses
 
 }  // namespace
 
-HandlerResult showCMD(TokenList args, DBEngine& engine, Session& session) {
+HandlerResult showCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<std::string> name = nameArgument(args, showLimit, session)) {
         PRelation relation(std::move(*name));
         if (const Relation* table = engine.getTableFromName(relation.getName())) {
@@ -37,35 +37,35 @@ HandlerResult showCMD(TokenList args, DBEngine& engine, Session& session) {
             // A display stopped between rows or columns ends early; the stop
             // is reported once it has returned.
             if (session.stopRequested()) {
-                return {std::move(args), Outcome::interrupted()};
+                return {args, Outcome::interrupted()};
             }
         }
     }
     return args;
 }
 
-HandlerResult saveCMD(TokenList args, DBEngine& engine, Session& session) {
+HandlerResult saveCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<std::string> name = nameArgument(args, saveLimit, session)) {
         engine.save(*name);
     }
     return args;
 }
 
-HandlerResult openCMD(TokenList args, DBEngine& engine, Session& session) {
+HandlerResult openCMD(TokenList& args, DBEngine& engine, Session& session) {
     Outcome outcome = Outcome::goOn();
     if (std::optional<std::string> name = nameArgument(args, openLimit, session)) {
         outcome = replaySaveFile(*name + ".txt", engine, session);
     }
-    return {std::move(args), outcome};
+    return {args, outcome};
 }
 
-HandlerResult closeCMD(TokenList args, DBEngine& engine, Session& session) {
+HandlerResult closeCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<std::string> name = nameArgument(args, closeLimit, session)) {
         engine.deleteRelation(*name);
     }
     return args;
 }
 
-HandlerResult exitCMD(TokenList args, DBEngine& /*engine*/, Session& /*session*/) {
-    return {std::move(args), Outcome::end(0)};
+HandlerResult exitCMD(TokenList& args, DBEngine& /*engine*/, Session& /*session*/) {
+    return {args, Outcome::end(0)};
 }

@@ -141,7 +141,7 @@ std::optional<std::string_view> readKeyClause(TokenCursor& cursor,
 
 }  // namespace
 
-HandlerResult createCMD(TokenList args, DBEngine& engine, Session& session) {
+HandlerResult createCMD(TokenList& args, DBEngine& engine, Session& session) {
     TokenCursor cursor(args);
     if (!cursor.is("TABLE")) {
         return fail(cursor, session, createNoTable);

@@ -17,4 +17,4 @@
 //! before the definitions or the key list are closed), "Syntax error! 4" (a
 //! type token from which no length can be read), "Syntax error! 5" (a ","
 //! followed by another "," or by ")"); each ends a line and creates nothing.
-HandlerResult createCMD(TokenList args, DBEngine& engine, Session& session);
+HandlerResult createCMD(TokenList& args, DBEngine& engine, Session& session);

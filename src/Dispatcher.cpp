@@ -14,7 +14,7 @@
 
 namespace {
 
-using Handler = HandlerResult (*)(TokenList, DBEngine&, Session&);
+using Handler = HandlerResult (*)(TokenList&, DBEngine&, Session&);
 
 struct Statement {
     std::string_view keyword;
@@ -63,10 +63,10 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
         session.out() << outOfMemoryMessage;  // neither logged nor run
         return Outcome::goOn();
     }
-    return par_line(std::move(tokens), engine, session);
+    return par_line(tokens, engine, session);
 }
 
-Outcome par_line(TokenList tokens, DBEngine& engine, Session& session) {
+Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session) {
     if (tokens.empty()) {
         return Outcome::goOn();  // an empty or blank line: logged and echoed, nothing to run
     }
@@ -84,10 +84,10 @@ Outcome par_line(TokenList tokens, DBEngine& engine, Session& session) {
         tokens.dropFront();
         // Every handler leaves the tables as they were when memory runs out.
         try {
-            HandlerResult result = statement.handler(std::move(tokens), engine, session);
+            HandlerResult result = statement.handler(tokens, engine, session);
             // A statement that ends the session does not come back to the dispatcher.
             if (statement.printsRest && !result.outcome.endsSession()) {
-                writeTokenList(argumentsHeading, result.rest, out);
+                writeTokenList(argumentsHeading, *result.rest, out);
             }
             return result.outcome;
         } catch (const std::bad_alloc&) {

@@ -20,10 +20,11 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session);
 //! whose first token is no statement keyword is ignored without a message.
 //! Otherwise writes the announcement (an empty line, "Passing the following
 //! arguments to dbEngine: ", "Command: " and the keyword, each ending a line),
-//! runs the statement's handler on the tokens after the keyword and, for
+//! runs the statement's handler on the tokens after the keyword (consuming
+//! `tokens` in place: afterwards it holds what the handler gave back) and, for
 //! INSERT, CREATE, DELETE and UPDATE, writes "arguments: " and the tokens the
 //! handler gave back, unless the statement ends the session. Gives the
 //! handler's outcome (go on when none ran). When memory runs out in the
 //! handler (std::bad_alloc), writes outOfMemoryMessage and goes on; every
 //! handler then leaves the tables as they were.
-Outcome par_line(TokenList tokens, DBEngine& engine, Session& session);
+Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session);

@@ -43,6 +43,26 @@ bool LineSource::refill() {
 }
 
 LineSource::Result LineSource::next(std::string& line) {
+    std::string_view view;
+    const Result result = nextLine(view, line);
+    if (result == Result::line && view.data() != line.data()) {
+        try {
+            line.assign(view);
+        } catch (const std::bad_alloc&) {
+            return Result::outOfMemory;
+        }
+    }
+    return result;
+}
+
+LineSource::Result LineSource::next(std::string_view& line) {
+    return nextLine(line, held);
+}
+
+LineSource::Result LineSource::nextLine(std::string_view& line, std::string& spanning) {
+    // A line that lies whole in the block is given as a view into it; one
+    // that the block cuts off is gathered in `pending` and handed over
+    // through `spanning`.
     for (;;) {
         if (position == filled && !refill()) {
             const bool wasSkipping = std::exchange(skipping, false);
@@ -54,8 +74,9 @@ LineSource::Result LineSource::next(std::string& line) {
                 pending.clear();
                 return Result::end;
             }
-            line.swap(pending);
+            spanning.swap(pending);
             pending.clear();
+            line = spanning;
             return Result::line;
         }
         const char* const start = block.get() + position;
@@ -73,11 +94,11 @@ LineSource::Result LineSource::next(std::string& line) {
             skipping = lineEnd == nullptr;
             return Result::tooLong;
         }
+        if (lineEnd != nullptr && pending.empty()) {
+            line = std::string_view(start, piece);
+            return Result::line;
+        }
         try {
-            if (lineEnd != nullptr && pending.empty()) {
-                line.assign(start, piece);
-                return Result::line;
-            }
             pending.append(start, piece);
         } catch (const std::bad_alloc&) {
             pending.clear();
@@ -86,8 +107,9 @@ LineSource::Result LineSource::next(std::string& line) {
             return Result::outOfMemory;
         }
         if (lineEnd != nullptr) {
-            line.swap(pending);
+            spanning.swap(pending);
             pending.clear();
+            line = spanning;
             return Result::line;
         }
     }

@@ -49,6 +49,10 @@ class LineSource {
     //! interrupted by a signal is retried. The lines before a failed read
     //! have all been given; the part of a line read before it is dropped.
     Result next(std::string& line);
+    //! As next(std::string&), giving the line as a view, valid until the next
+    //! call or the source's end: into the block read when the line lies whole
+    //! in it, so that most lines are never copied.
+    Result next(std::string_view& line);
 
     //! The errno of the failed read, after Result::readError.
     int errorNumber() const { return error; }
@@ -56,6 +60,9 @@ class LineSource {
   private:
     // Reads the next block; false at the end of input or on an error.
     bool refill();
+    // Finds the next line as both next() do; a line the block cuts off ends
+    // up in `spanning`, with `line` viewing it.
+    Result nextLine(std::string_view& line, std::string& spanning);
 
     ReadBlock read;
     size_t limit;
@@ -63,6 +70,7 @@ class LineSource {
     size_t position = 0;            //!< the first byte of `block` not yet used
     size_t filled = 0;              //!< the bytes of `block` read
     std::string pending;            //!< the start of a line that the last block cut off
+    std::string held;               //!< the last such line given as a view
     bool skipping = false;          //!< dropping the rest of a line already reported
     bool finished = false;          //!< the end of input or an error was reached
     int error = 0;

@@ -46,10 +46,12 @@ class Outcome {
 
 //! What a statement handler gives back: the tokens it did not consume, which
 //! the dispatcher prints for some statements, and the statement's outcome.
+//! A handler consumes its argument list in place, so the unconsumed tokens
+//! are that same list, left holding them: nothing is moved or copied.
 struct HandlerResult {
     // Implicit, so that a handler that goes on gives back just its tokens.
-    HandlerResult(TokenList unconsumed, Outcome result = Outcome::goOn())  // NOLINT
-        : rest(std::move(unconsumed)), outcome(result) {}
-    TokenList rest;
+    HandlerResult(const TokenList& unconsumed, Outcome result = Outcome::goOn())  // NOLINT
+        : rest(&unconsumed), outcome(result) {}
+    const TokenList* rest;  //!< the handler's own argument list
     Outcome outcome;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -83,7 +84,7 @@ void writeCouldNotRead(std::ostream& out, const std::string& fileName) {
 
 Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& engine,
                     Session& session) {
-    std::string line;
+    std::string_view line;  // valid until the next line is read
     for (;;) {
         switch (lines.next(line)) {
             case LineSource::Result::line: {

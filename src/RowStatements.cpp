@@ -159,7 +159,7 @@ bool readAssignments(TokenCursor& cursor, Session& session, PAttribute& assignme
 
 }  // namespace
 
-HandlerResult insertCMD(TokenList args, DBEngine& engine, Session& session) {
+HandlerResult insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     TokenCursor cursor(args);
     if (!cursor.is("INTO")) {
         return fail(cursor, session, insertNoInto);
@@ -202,7 +202,7 @@ HandlerResult insertCMD(TokenList args, DBEngine& engine, Session& session) {
     return cursor.rest();
 }
 
-HandlerResult updateCMD(TokenList args, DBEngine& /*engine: parsed only*/, Session& session) {
+HandlerResult updateCMD(TokenList& args, DBEngine& /*engine: parsed only*/, Session& session) {
     TokenCursor cursor(args);
     if (cursor.atEnd()) {
         return fail(cursor, session, updateIncomplete);
@@ -227,7 +227,7 @@ HandlerResult updateCMD(TokenList args, DBEngine& /*engine: parsed only*/, Sessi
     return cursor.rest();
 }
 
-HandlerResult deleteCMD(TokenList args, DBEngine& /*engine: parsed only*/, Session& session) {
+HandlerResult deleteCMD(TokenList& args, DBEngine& /*engine: parsed only*/, Session& session) {
     TokenCursor cursor(args);
     if (!cursor.is("FROM")) {
         return fail(cursor, session, deleteNoFrom);

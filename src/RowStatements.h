@@ -21,15 +21,15 @@
 //! string for an INTEGER column, an integer for any other, or a value too
 //! many) prints its message and the expected types, adds nothing, and ends the
 //! session with status 1 unless the session is interactive.
-HandlerResult insertCMD(TokenList args, DBEngine& engine, Session& session);
+HandlerResult insertCMD(TokenList& args, DBEngine& engine, Session& session);
 
 //! UPDATE name SET [ ( name = value [,] ... ) ] [ WHERE ( groups ) ] ;
 //! Parsed only; no table changes. Messages: "Syntax error! 1" (no SET),
 //! "Syntax error! 2" (an assignment without "="; parsing goes on), "Syntax
 //! error! 3" (the list ends inside the statement).
-HandlerResult updateCMD(TokenList args, DBEngine& engine, Session& session);
+HandlerResult updateCMD(TokenList& args, DBEngine& engine, Session& session);
 
 //! DELETE FROM name [ WHERE ( groups ) ] ;
 //! Parsed only; no table changes. Messages: "Syntax error!" (no FROM),
 //! "Syntax error! 1" (the list ends inside the statement).
-HandlerResult deleteCMD(TokenList args, DBEngine& engine, Session& session);
+HandlerResult deleteCMD(TokenList& args, DBEngine& engine, Session& session);

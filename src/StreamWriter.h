@@ -118,7 +118,7 @@ inline void StreamWriter::overflow(std::string_view text) {
     } catch (...) {
         // As ostream::write: an exception from the buffer marks the stream
         // bad, and goes on only when the stream asks for exceptions.
-        if (stream.exceptions() & std::ios::badbit) {
+        if ((stream.exceptions() & std::ios::badbit) != std::ios::goodbit) {
             throw;
         }
         stream.setstate(std::ios::badbit);

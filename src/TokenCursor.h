@@ -31,11 +31,12 @@ class TokenCursor {
     std::string_view take() { return tokens[pos++]; }
     //! Consumes n tokens. Requires remaining() >= n.
     void skip(size_t n = 1) { pos += n; }
-    //! The tokens not consumed, in order; the cursor is spent afterwards.
-    TokenList rest() {
+    //! Drops the consumed tokens from the list, which then holds the tokens
+    //! not consumed, in order, and gives it; the cursor is spent afterwards.
+    TokenList& rest() {
         tokens.dropFront(pos);
         pos = 0;
-        return std::move(tokens);
+        return tokens;
     }
 
   private:
@@ -44,8 +45,8 @@ class TokenCursor {
 };
 
 //! Writes a handler's message and a line feed to the session's stream, and
-//! gives back the tokens the cursor has not consumed.
-inline TokenList fail(TokenCursor& cursor, Session& session, std::string_view message) {
+//! gives back the cursor's list, holding the tokens it has not consumed.
+inline TokenList& fail(TokenCursor& cursor, Session& session, std::string_view message) {
     session.out() << message << '\n';
     return cursor.rest();
 }

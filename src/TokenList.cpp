@@ -1,6 +1,6 @@
 #include "TokenList.h"
 
-#include <algorithm>
+#include <cstring>
 
 TokenList& TokenList::operator=(const TokenList& other) {
     if (this != &other) {
@@ -12,8 +12,7 @@ TokenList& TokenList::operator=(const TokenList& other) {
         highs = other.highs;
         useArrays(other.onHeap());
         if (!other.onHeap()) {
-            std::copy_n(other.inlineStarts, count, inlineStarts);
-            std::copy_n(other.inlineLengths, count, inlineLengths);
+            copyInline(other);
         }
     }
     return *this;
@@ -32,8 +31,7 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
     highs = std::move(other.highs);
     useArrays(heap);
     if (!heap) {
-        std::copy_n(other.inlineStarts, count, inlineStarts);
-        std::copy_n(other.inlineLengths, count, inlineLengths);
+        copyInline(other);
     }
     other.first = other.count = 0;
     std::vector<uint32_t>().swap(other.heapStarts);
@@ -71,6 +69,13 @@ void TokenList::addToHeap(uint32_t start, uint8_t mark) {
     heapStarts.push_back(start);
     heapLengths.push_back(mark);
     useArrays(true);
+}
+
+void TokenList::copyInline(const TokenList& other) {
+    // Whole arrays, entries never written included: a fixed-size copy costs
+    // less than one of `count` entries.
+    std::memcpy(inlineStarts, other.inlineStarts, sizeof inlineStarts);
+    std::memcpy(inlineLengths, other.inlineLengths, sizeof inlineLengths);
 }
 
 void TokenList::useArrays(bool heap) {

@@ -23,7 +23,9 @@
 //! True for the characters that separate tokens. Computed without a branch,
 //! as the tokenizer tests every character of every line.
 inline bool isWhiteSpace(char c) {
-    return (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t');
+    const bool blank = c == ' ';
+    const bool control = static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+    return static_cast<bool>(static_cast<unsigned>(blank) | static_cast<unsigned>(control));
 }
 
 class TokenList {
@@ -51,16 +53,13 @@ class TokenList {
             other.starts = other.inlineStarts;
             other.lengths = other.inlineLengths;
         } else {
-            // Whole arrays, entries never written included: a fixed-size
-            // copy costs less than one of `count` entries.
-            std::memcpy(inlineStarts, other.inlineStarts, sizeof inlineStarts);
-            std::memcpy(inlineLengths, other.inlineLengths, sizeof inlineLengths);
+            copyInline(other);
         }
     }
     TokenList& operator=(TokenList&& other) noexcept;
 
-    //! Makes room for `count` tokens in all, so that adding them allocates once.
-    void reserve(size_t count);
+    //! Makes room for `total` tokens in all, so that adding them allocates once.
+    void reserve(size_t total);
     //! Appends the token of `length` characters at `start` in the line; it
     //! must be a whole token, after the last one added.
     void add(size_t start, size_t length) {
@@ -125,6 +124,8 @@ class TokenList {
     //! Token k, measured in the line.
     std::string_view measure(size_t k) const;
     void addToHeap(uint32_t start, uint8_t mark);
+    //! Copies the other list's inline arrays into this one's.
+    void copyInline(const TokenList& other);
     //! Points `starts` and `lengths` at the heap arrays or the inline ones.
     void useArrays(bool heap);
 

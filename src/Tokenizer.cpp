@@ -34,7 +34,8 @@ void split(std::string_view line, TokenList& tokens, Copy& copy) {
         if (tokens.size() == TokenList::inlineCapacity) {
             size_t more = 1;
             for (size_t j = i; j < n; ++j) {
-                more += isWhiteSpace(text[j - 1]) & !isWhiteSpace(text[j]);
+                more += static_cast<size_t>(isWhiteSpace(text[j - 1])) &
+                        static_cast<size_t>(!isWhiteSpace(text[j]));
             }
             tokens.reserve(tokens.size() + more);
         }

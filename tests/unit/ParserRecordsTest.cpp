@@ -91,7 +91,8 @@ Relation created(const std::string& statement) {
     DBEngine engine;
     CaptureOutput capture;
     Session session(std::cout, false);
-    createCMD(splitTokens(statement), engine, session);
+    TokenList args = splitTokens(statement);
+    createCMD(args, engine, session);
     EXPECT_EQ(capture.text(), "") << statement;
     std::vector<Relation> tables = engine.getRelations();
     if (tables.size() != 1) {
