@@ -16,26 +16,9 @@ Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyCol
       key(isKeyColumn),
       length(declaredLength) {}
 
-namespace {
-
-// Makes room for `more` elements. A long buffer (a replayed save file) grows
-// fourfold rather than twofold: every growth moves all it holds, and a
-// buffer this large is mapped page by page as it is written, so the unused
-// tail costs no resident memory while the bytes moved shrink.
-template <typename Buffer>
-void makeRoom(Buffer& buffer, size_t more) {
-    const size_t needed = buffer.size() + more;
-    if (needed > buffer.capacity()) {
-        const size_t grown = buffer.capacity() * (buffer.capacity() >= 4096 ? 4 : 2);
-        buffer.reserve(std::max(needed, grown));
-    }
-}
-
-}  // namespace
-
 void Attribute::makeRoomFor(size_t cellLength) {
-    makeRoom(text, cellLength + 1);
-    makeRoom(ends, 1);
+    text.reserveMore(cellLength + 1);
+    ends.reserveMore(1);
     highs.reserveFor(text.size() + cellLength + 1);
 }
 
@@ -48,7 +31,7 @@ void Attribute::addCellMakingRoom(std::string_view cell) {
     if (own) {
         cell = std::string_view(text.data() + offset, cell.size());
     }
-    text.append(cell);
+    text.append(cell.data(), cell.size());
     text.push_back('\n');
     highs.note(ends.size(), text.size());
     ends.push_back(static_cast<uint32_t>(text.size()));
@@ -64,7 +47,7 @@ void Attribute::removeCell(int32_t i) {
         later.push_back(endOf(j) - removed);
     }
     text.erase(begin, removed);
-    ends.resize(k);
+    ends.truncate(k);
     highs.truncate(k);
     for (uint64_t end : later) {
         highs.note(ends.size(), end);
@@ -124,7 +107,7 @@ void Attribute::display(std::ostream& out, const StopRequest* stop) const {
         }
         const size_t count = cellsWithin(k, blockBytes);
         const uint64_t begin = startOf(k);
-        writer.append(std::string_view(text).substr(begin, endOf(k + count - 1) - begin));
+        writer.append(std::string_view(text.data() + begin, endOf(k + count - 1) - begin));
         k += count;
     }
     writer.append("-------------\n");

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "HighHalves.h"
+#include "LargeMemory.h"
 #include "StopRequest.h"
 
 class Attribute {
@@ -36,7 +37,7 @@ class Attribute {
     void addCell(std::string_view cell) {
         if (hasRoomFor(cell.size())) {
             // No growth, so the text stays where it is even when it is our own.
-            text.append(cell);
+            text.append(cell.data(), cell.size());
             text.push_back('\n');
             ends.push_back(static_cast<uint32_t>(text.size()));
         } else {
@@ -104,8 +105,8 @@ class Attribute {
     //! `bytes` of where cell `first` starts; at least one.
     size_t cellsWithin(size_t first, uint64_t bytes) const;
 
-    std::string text;            //!< every cell and a line feed, in order
-    std::vector<uint32_t> ends;  //!< low halves of where each cell's line ends in `text`
+    LargeVector<char> text;      //!< every cell and a line feed, in order
+    LargeVector<uint32_t> ends;  //!< low halves of where each cell's line ends in `text`
     HighHalves highs;            //!< their high halves
     std::string name;
     std::string type;    //!< type text, e.g. "INTEGER", "VARCHAR", "VARCHAR(20)"

@@ -1,23 +1,21 @@
 #include "CommandLog.h"
 
 #include <algorithm>
+#include <utility>
 
 std::string_view CommandLog::append(std::string_view line) {
-    constexpr size_t largestBlockSize = size_t{1} << 20;
+    constexpr size_t largestBlockSize = size_t{4} << 20;
     // A line starts below 4 GiB in its block: only a line longer than that,
     // alone in a block of its own, could leave the block fuller.
     if (blocks.empty() || line.size() > blocks.back().capacity - blocks.back().used ||
         blocks.back().used > UINT32_MAX) {
         // Blocks start small, so that a short log costs little, and double up
-        // to 1 MiB. A line longer than a block gets a block of its own size.
+        // to 4 MiB, two huge pages. A line longer than a block gets a block of
+        // its own size.
         const size_t size = std::max(line.size(), nextBlockSize);
         nextBlockSize = std::min(nextBlockSize * 2, largestBlockSize);
-        blocks.push_back(
-            Block{std::make_unique_for_overwrite<char[]>(size), 0, size, starts.size()});
-    }
-    // Grows fourfold once long, as a column does: fewer moves of a long list.
-    if (starts.size() == starts.capacity() && starts.size() >= 4096) {
-        starts.reserve(starts.size() * 4);
+        Text text(static_cast<char*>(allocateLarge(size)), FreeText{size});
+        blocks.push_back(Block{std::move(text), 0, size, starts.size()});
     }
     Block& block = blocks.back();
     starts.push_back(static_cast<uint32_t>(block.used));

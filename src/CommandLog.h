@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "LargeMemory.h"
+
 class CommandLog {
   public:
     CommandLog() = default;
@@ -32,8 +34,14 @@ class CommandLog {
     std::vector<std::string_view> all() const;
 
   private:
+    //! Gives a block's text back to allocateLarge, which gave `bytes` of it.
+    struct FreeText {
+        size_t bytes;
+        void operator()(char* text) const noexcept { freeLarge(text, bytes); }
+    };
+    using Text = std::unique_ptr<char[], FreeText>;
     struct Block {
-        std::unique_ptr<char[]> text;
+        Text text;
         size_t used;       //!< bytes of text held
         size_t capacity;   //!< bytes of room
         size_t firstLine;  //!< the index of the first line it holds
@@ -41,7 +49,8 @@ class CommandLog {
     //! The block holding line i.
     const Block& blockOf(size_t i) const;
 
-    std::vector<uint32_t> starts;             //!< starts[i]: where line i begins in its block
+    //! starts[i]: where line i begins in its block.
+    LargeVector<uint32_t> starts;
     std::vector<Block> blocks;                //!< in line order
     size_t nextBlockSize = size_t{16} << 10;  //!< the size of the next block but for a long line
 };

@@ -53,10 +53,9 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
     if (session.replayDepth() == 0) {
         session.startTypedLine();  // a typed line: its replays are counted afresh
     }
-    TokenList tokens;
+    TokenList tokens(line);  // views into `line`, which outlives the statement
     try {
-        // The tokens are views into `line`, which outlives the statement.
-        tokens = tokenize(line, session.out());
+        tokenize(line, session.out(), tokens);
         // Logged before dispatch, so a SAVE finds itself as the last entry.
         engine.storeCommands(line);
     } catch (const std::bad_alloc&) {

@@ -71,6 +71,11 @@ TokenList splitTokens(std::string_view line) {
 
 TokenList tokenize(std::string_view line, std::ostream& out) {
     TokenList tokens(line);
+    tokenize(line, out, tokens);
+    return tokens;
+}
+
+void tokenize(std::string_view line, std::ostream& out, TokenList& tokens) {
     StreamWriter writer(out);
     // The echo holds the prefix, at most every character of the line, two
     // blanks for each token (one token for every two characters at most, and
@@ -85,7 +90,8 @@ TokenList tokenize(std::string_view line, std::ostream& out) {
     } else {
         // Split first: the list's one allocation is made before any of the
         // echo is written, so a line that runs out of memory echoes nothing.
-        tokens = splitTokens(line);
+        NoCopy none;
+        split(line, tokens, none);
         writer.append(echoPrefix);
         for (std::string_view token : tokens) {
             writer.append(token);
@@ -93,7 +99,6 @@ TokenList tokenize(std::string_view line, std::ostream& out) {
         }
         writer.append('\n');
     }
-    return tokens;
 }
 
 void writeTokenList(std::string_view before, const TokenList& tokens, std::ostream& out) {

@@ -18,6 +18,9 @@ TokenList splitTokens(std::string_view line);
 //! Splits the line as splitTokens does and writes the echo to `out`:
 //! "TokenList: ", each token followed by two blanks, and a line feed.
 TokenList tokenize(std::string_view line, std::ostream& out);
+//! As above, adding the tokens to `tokens`, an empty list of `line`, so that
+//! the caller's list is filled where it is.
+void tokenize(std::string_view line, std::ostream& out, TokenList& tokens);
 //! Writes "TokenList: " and a line feed to `out`, then each token on a line
 //! of its own.
 void displayTokenList(const TokenList& tokens, std::ostream& out);
