@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LineSource.h"
@@ -15,14 +16,16 @@ namespace {
 
 using Result = LineSource::Result;
 
-// What a source gave: each line as its text, each other result by name.
+// What a source gave: each line as its text, each other result by name. The
+// lines are read into a Line: a string, or a view valid until the next read.
+template <typename Line>
 std::vector<std::string> drain(LineSource& source) {
     std::vector<std::string> got;
-    std::string line;
+    Line line;
     for (;;) {
         switch (source.next(line)) {
             case Result::line:
-                got.push_back(line);
+                got.emplace_back(line);
                 break;
             case Result::tooLong:
                 got.push_back("<too long>");
@@ -63,8 +66,11 @@ LineSource::ReadBlock pieces(std::string text, size_t piece, int failWith, size_
 std::vector<std::string> split(const std::string& text, size_t piece, size_t limit,
                                int failWith = 0) {
     size_t reads = 0;
-    LineSource source(pieces(text, piece, failWith, reads), limit);
-    return drain(source);
+    LineSource strings(pieces(text, piece, failWith, reads), limit);
+    LineSource views(pieces(text, piece, failWith, reads), limit);
+    std::vector<std::string> got = drain<std::string>(strings);
+    EXPECT_EQ(drain<std::string_view>(views), got) << "the lines given as views differ";
+    return got;
 }
 
 TEST(LineSource, CutsLinesAsGetlineWould) {
@@ -130,7 +136,7 @@ TEST(LineSource, InterruptedReadIsRetriedAndTheEndIsFinal) {
             return inner(into, size);
         },
         100);
-    EXPECT_EQ(drain(source), std::vector<std::string>{"a"});
+    EXPECT_EQ(drain<std::string>(source), std::vector<std::string>{"a"});
     const size_t readsAtEnd = reads;
     std::string line;
     EXPECT_EQ(source.next(line), Result::end);
