@@ -93,7 +93,10 @@ size_t Attribute::cellsWithin(size_t first, uint64_t bytes) const {
 }
 
 void Attribute::display(std::ostream& out, const StopRequest* stop) const {
-    constexpr uint64_t blockBytes = uint64_t{1} << 16;
+    // Blocks larger than a stream's usual buffer are handed to its write
+    // whole rather than copied into the buffer first; a stop request is
+    // polled between them.
+    constexpr uint64_t blockBytes = uint64_t{1} << 20;
     StreamWriter writer(out);
     writer.append("-------------\n");
     writer.append(name);
