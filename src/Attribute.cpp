@@ -13,6 +13,7 @@ Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyCol
                      int32_t declaredLength)
     : name(std::move(columnName)),
       type(std::move(typeText)),
+      integerType(type == "INTEGER"),
       key(isKeyColumn),
       length(declaredLength) {}
 

@@ -74,6 +74,8 @@ class Attribute {
     void setName(std::string newName) { name = std::move(newName); }
     //! The type text, exactly as given to the constructor.
     const std::string& getType() const { return type; }
+    //! True when the type text is exactly "INTEGER": its cells are integers.
+    bool isIntegerType() const { return integerType; }
     bool isKey() const { return key; }
     //! The number of cells held (not the declared length).
     int32_t getSize() const { return static_cast<int32_t>(ends.size()); }
@@ -109,7 +111,8 @@ class Attribute {
     LargeVector<uint32_t> ends;  //!< low halves of where each cell's line ends in `text`
     HighHalves highs;            //!< their high halves
     std::string name;
-    std::string type;    //!< type text, e.g. "INTEGER", "VARCHAR", "VARCHAR(20)"
-    bool key = false;    //!< primary-key flag; stored, never enforced
-    int32_t length = 0;  //!< declared length, fixed at construction
+    std::string type;          //!< type text, e.g. "INTEGER", "VARCHAR", "VARCHAR(20)"
+    bool integerType = false;  //!< type == "INTEGER", tested once per INSERT value
+    bool key = false;          //!< primary-key flag; stored, never enforced
+    int32_t length = 0;        //!< declared length, fixed at construction
 };

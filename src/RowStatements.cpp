@@ -61,7 +61,7 @@ std::optional<HandlerResult> readValues(TokenCursor& cursor, const Relation& tab
             return fail(cursor, session, insertIncomplete);
         }
         const bool isString = isStringValue(cursor.front());
-        if (column.getType() == std::string_view("INTEGER")) {
+        if (column.isIntegerType()) {
             if (isString) {
                 session.out() << stringForInteger;
                 return failValues(cursor, table, session);

@@ -91,7 +91,18 @@ class TokenList {
         if (length == longToken) {
             return word.size() >= longToken && measure(k) == word;
         }
-        return length == word.size() && std::memcmp(textOf(k), word.data(), word.size()) == 0;
+        if (length != word.size()) {
+            return false;
+        }
+        // The words tested are keywords and punctuation, a few bytes long:
+        // compared in place, as a call to memcmp would cost more.
+        const char* const text = textOf(k);
+        for (size_t j = 0; j < length; ++j) {
+            if (text[j] != word[j]) {
+                return false;
+            }
+        }
+        return true;
     }
     std::string_view front() const { return (*this)[0]; }
     std::string_view back() const { return (*this)[size() - 1]; }
