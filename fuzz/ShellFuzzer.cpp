@@ -7,23 +7,27 @@
 //     replay the seed and regression inputs without libFuzzer.
 //
 // Each process works in a scratch directory of its own under /dev/shm (or the
-// system temporary directory), entered before its first input and emptied
-// after every input, so SAVE and OPEN touch only files there and no input sees
-// the files of another. Path separators that could lead out of it are
-// rewritten before a line reaches the shell (see keepInsideWorkspace). The
-// directory is entered only when the first input runs, so a libFuzzer process
-// that only supervises others (-jobs) keeps its own working directory, and the
-// paths on the command line are made absolute first.
+// system temporary directory): the shell runs two levels below its top, in
+// "outer/work", beside an empty directory "dir.txt", so that file names may
+// climb with "..", stay with "." and go down into a directory. A word that
+// would name a file outside the scratch directory has its "/" rewritten before
+// the line reaches the shell (see keepInsideWorkspace); replayed lines come
+// from save files, which hold only lines that passed through here. Every file
+// an input leaves is removed after it. The directory is entered only when the
+// first input runs, so a libFuzzer process that only supervises others
+// (-jobs) keeps its own working directory, and the paths on the command line
+// are made absolute first.
 //
-// A replay may legitimately grow without end: a save file that saves itself
-// while being replayed doubles on every OPEN. Each input therefore gets a
-// fixed amount of work, counted in bytes printed, bytes logged and bytes a
-// SAVE must write; an input that uses it up is cut short and counts as
-// harmless. The count is deterministic, so a replayed input behaves exactly
-// as it did under the fuzzer.
+// Every input runs to its end: nothing is cut short, and an input that takes
+// long is a timeout. The scratch directory is a small disk: while an input
+// runs, no file may grow past the file size limit, so a SAVE of a larger log
+// fails as it would on a full disk. That bounds what a typed OPEN can replay,
+// since save files are the only files there.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,125 +51,64 @@ namespace {
 
 namespace fs = std::filesystem;
 
-//! Thrown out of the output stream when an input has used up its work.
-struct WorkSpent {};
+//! The largest file an input may write, in bytes.
+constexpr rlim_t scratchFileLimit = rlim_t{4} << 10;
 
-// Discards what the shell prints while counting the work an input causes.
-// Each write costs its length. The command log is checked on every write, and
-// its growth since the last check costs its length too; the dispatcher's
-// announcement of a SAVE costs the whole log, which the save is about to
-// write, and a fixed amount for the file's creation, flush and rename, which
-// take far longer than writing a short log.
-class WorkCountingSink : public std::streambuf {
-  public:
-#ifndef DBSHELL_FUZZ_WORK_KIB
-#define DBSHELL_FUZZ_WORK_KIB 64
-#endif
-    //! The work each input may cause. A build for deeper runs may raise it
-    //! (-DDBSHELL_FUZZ_WORK_KIB=1024), at some cost in speed.
-    static constexpr uint64_t workPerInput = uint64_t{DBSHELL_FUZZ_WORK_KIB} << 10;
-    static constexpr uint64_t workPerSave = 1024;
-
-    void start(const DBEngine& shellEngine) {
-        engine = &shellEngine;
-        work = 0;
-        logLinesSeen = 0;
-        logBytes = 0;
-        carriedSize = 0;
-    }
-
+// Discards what the shell prints.
+class DiscardingSink : public std::streambuf {
   protected:
-    int overflow(int c) override {
-        if (c != traits_type::eof()) {
-            const char written = traits_type::to_char_type(c);
-            take(std::string_view(&written, 1));
-        }
-        return traits_type::not_eof(c);
-    }
-
-    std::streamsize xsputn(const char* text, std::streamsize count) override {
-        take(std::string_view(text, static_cast<size_t>(count)));
-        return count;
-    }
-
-  private:
-    //! The announcement that a SAVE is about to run; only the dispatcher
-    //! writes it, as no token or cell holds a line feed.
-    static constexpr std::string_view saveAnnouncement = "\nCommand: SAVE\n";
-
-    // Charges one write, and each SAVE announced in it. The announcement may
-    // be split across writes, so the last bytes of the previous write are
-    // searched together with the start of this one.
-    void take(std::string_view written) {
-        char joined[2 * keep];
-        const size_t head = std::min(written.size(), keep);
-        std::copy_n(carried, carriedSize, joined);
-        std::copy_n(written.data(), head, joined + carriedSize);
-        const uint64_t saves =
-            countOf(std::string_view(joined, carriedSize + head)) + countOf(written);
-        if (written.size() >= keep) {
-            std::copy_n(written.data() + written.size() - keep, keep, carried);
-            carriedSize = keep;
-        } else {
-            // Keep the last `keep` bytes of the carried bytes and this write.
-            const size_t total = carriedSize + written.size();
-            const size_t drop = total > keep ? total - keep : 0;
-            std::copy_n(joined + drop, total - drop, carried);
-            carriedSize = total - drop;
-        }
-        charge(written.size());
-        for (uint64_t n = 0; n < saves; ++n) {
-            charge(logBytes + workPerSave);
-        }
-    }
-
-    static uint64_t countOf(std::string_view text) {
-        uint64_t count = 0;
-        for (size_t at = text.find(saveAnnouncement); at != std::string_view::npos;
-             at = text.find(saveAnnouncement, at + 1)) {
-            ++count;
-        }
-        return count;
-    }
-
-    void charge(uint64_t cost) {
-        const CommandLog& log = engine->viewCommands();
-        for (; logLinesSeen < log.size(); ++logLinesSeen) {
-            logBytes += log[logLinesSeen].size() + 1;
-            cost += log[logLinesSeen].size() + 1;
-        }
-        work += cost;
-        if (work > workPerInput) {
-            throw WorkSpent{};
-        }
-    }
-
-    const DBEngine* engine = nullptr;
-    uint64_t work = 0;
-    size_t logLinesSeen = 0;
-    uint64_t logBytes = 0;
-    static constexpr size_t keep = saveAnnouncement.size() - 1;
-    char carried[keep] = {};  //!< the last bytes written, up to `keep` of them
-    size_t carriedSize = 0;
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
 
 bool isWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Rewrites every "/" to "_" except those of leading "./" steps of a word, so a
-// file name can still be spelled "./a" or "././a" but names no file outside
-// the scratch directory (no "/x", "../x" or "a/../../x"). Replayed lines come
-// from save files, which hold only lines that passed through here.
-void keepInsideWorkspace(std::string& line) {
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] != '/') {
-            continue;
+// How many levels below the top of the scratch directory the shell runs.
+constexpr int workDepth = 2;
+
+// True when the path `word` names a file inside the scratch directory, read
+// from the shell's working directory: it is relative and no ".." step climbs
+// above the top. The directories are real ones without symbolic links, so
+// counting steps is enough.
+bool staysInside(std::string_view word) {
+    if (word.starts_with('/')) {
+        return false;
+    }
+    int depth = workDepth;
+    while (!word.empty()) {
+        const size_t slash = word.find('/');
+        const std::string_view step = word.substr(0, slash);
+        if (step == "..") {
+            --depth;
+        } else if (!step.empty() && step != ".") {
+            ++depth;
         }
-        const bool afterLeadingDot = i >= 1 && line[i - 1] == '.' &&
-                                     (i == 1 || isWhiteSpace(line[i - 2]) || line[i - 2] == '/');
-        if (!afterLeadingDot) {
-            line[i] = '_';
+        if (depth < 0) {
+            return false;
+        }
+        word = slash == std::string_view::npos ? std::string_view() : word.substr(slash + 1);
+    }
+    return true;
+}
+
+// Rewrites every "/" of a word to "_" when the word would name a file outside
+// the scratch directory ("/x", "../../../x", "a/../../../../x").
+void keepInsideWorkspace(std::string& line) {
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isWhiteSpace(line[i])) {
+            ++i;
+        }
+        const size_t start = i;
+        while (i < line.size() && !isWhiteSpace(line[i])) {
+            ++i;
+        }
+        const std::string_view word(line.data() + start, i - start);
+        if (word.find('/') != std::string_view::npos && !staysInside(word)) {
+            std::replace(line.begin() + static_cast<std::ptrdiff_t>(start),
+                         line.begin() + static_cast<std::ptrdiff_t>(i), '/', '_');
         }
     }
 }
@@ -178,36 +121,55 @@ class Workspace {
         fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm")
                                                             : fs::temp_directory_path(error);
         std::string pattern = (base / "dbshell-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) {
+        if (::mkdtemp(pattern.data()) == nullptr) {
             std::perror("dbshell fuzz: cannot make a scratch directory");
             std::abort();
         }
-        path = pattern;
+        top = pattern;
+        const fs::path work = top / "outer" / "work";
+        fs::create_directories(work / "dir.txt", error);
+        if (error || ::chdir(work.c_str()) != 0) {
+            std::perror("dbshell fuzz: cannot enter the scratch directory");
+            std::abort();
+        }
     }
     ~Workspace() {
         std::error_code error;
-        fs::remove_all(path, error);
+        fs::remove_all(top, error);
     }
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
 
     //! Removes every file an input has left. Only SAVE writes files, and only
     //! files named NAME.txt: anything else (a temporary file left behind, a
-    //! name cut short) is a fault, reported as a crash.
+    //! name cut short) is a fault, reported as a crash. The directories made
+    //! at the start stay.
     void empty() const {
         std::error_code error;
-        for (const fs::directory_entry& entry : fs::directory_iterator(".", error)) {
-            const std::string name = entry.path().filename().string();
-            if (!name.ends_with(".txt") || !entry.is_regular_file(error)) {
-                std::fprintf(stderr, "dbshell fuzz: the shell left \"%s\" behind\n", name.c_str());
+        std::vector<fs::path> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top, error)) {
+            const fs::path relative = entry.path().lexically_relative(top);
+            if (isScratchDirectory(relative)) {
+                continue;
+            }
+            if (!relative.filename().string().ends_with(".txt") || !entry.is_regular_file(error)) {
+                std::fprintf(stderr, "dbshell fuzz: the shell left \"%s\" behind\n",
+                             relative.c_str());
                 std::abort();
             }
-            fs::remove_all(entry.path(), error);
+            files.push_back(entry.path());
+        }
+        for (const fs::path& file : files) {
+            fs::remove(file, error);
         }
     }
 
   private:
-    fs::path path;
+    static bool isScratchDirectory(const fs::path& relative) {
+        return relative == "outer" || relative == "outer/work" || relative == "outer/work/dir.txt";
+    }
+
+    fs::path top;
 };
 
 Workspace& workspace() {
@@ -216,18 +178,45 @@ Workspace& workspace() {
 }
 
 // Never destroyed: std::cout still flushes into it when the process ends.
-WorkCountingSink& sink() {
-    static WorkCountingSink& instance = *new WorkCountingSink;
+DiscardingSink& sink() {
+    static DiscardingSink& instance = *new DiscardingSink;
     return instance;
 }
 
-void runShell(std::string_view input) {
+// Lowers the file size limit while an input runs, and puts it back after. A
+// write past it fails instead of raising SIGXFSZ, as it does in the shell;
+// libFuzzer's own handler for that signal is put back after the input.
+class SmallDisk {
+  public:
+    SmallDisk() {
+        ::getrlimit(RLIMIT_FSIZE, &previousLimit);
+        struct rlimit lowered = previousLimit;
+        lowered.rlim_cur = std::min(previousLimit.rlim_max, scratchFileLimit);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &previousAction);
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~SmallDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &previousLimit);
+        ::sigaction(SIGXFSZ, &previousAction, nullptr);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+  private:
+    struct rlimit previousLimit {};
+    struct sigaction previousAction {};
+};
+
+void runShell(const std::string_view whole) {
     workspace();
-    DBEngine engine;
-    Session session(std::cout, false);
-    addStartupTables(engine);
-    sink().start(engine);
-    try {
+    {
+        std::string_view input = whole;
+        SmallDisk disk;
+        DBEngine engine;
+        Session session(std::cout, false);
+        addStartupTables(engine);
         // Like the interactive loop: a last line without a line feed still
         // counts, and a line that ends the session ends the input.
         while (!input.empty()) {
@@ -239,13 +228,11 @@ void runShell(std::string_view input) {
                 break;
             }
         }
-    } catch (const WorkSpent&) {
-        // Cut short; see the top of this file.
     }
-    // A spent input leaves the stream's bad bit set; std::cerr, tied to
-    // std::cout, would throw on its next flush.
-    std::cout.clear();
-    workspace().empty();
+    // Only SAVE writes files.
+    if (whole.find("SAVE") != std::string_view::npos) {
+        workspace().empty();
+    }
 }
 
 // The command line with every corpus path and path-valued flag made
@@ -283,12 +270,10 @@ void makePathsAbsolute(int* argc, char*** argv) {
     *argv = pointers.data();
 }
 
-// Sends what the shell prints to the counting sink; a spent input's exception
-// must leave the stream, not just set its bad bit.
+// Sends what the shell prints nowhere.
 void silenceShell() {
     std::ios::sync_with_stdio(false);
     std::cout.rdbuf(&sink());
-    std::cout.exceptions(std::ios::badbit);
 }
 
 }  // namespace

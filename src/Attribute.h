@@ -16,9 +16,10 @@ class Attribute {
     //! Empty name and type text, not a key, no cells, declared length 0.
     Attribute() = default;
     //! The given name, type text and key flag; no cells; declared length 20.
-    Attribute(std::string name, std::string type, bool key);
+    Attribute(std::string columnName, std::string typeText, bool isKeyColumn);
     //! As above, with the given declared length.
-    Attribute(std::string name, std::string type, bool key, int32_t length);
+    Attribute(std::string columnName, std::string typeText, bool isKeyColumn,
+              int32_t declaredLength);
 
     //! Appends a cell after the last one (a copy, or the string itself when
     //! it is handed over).

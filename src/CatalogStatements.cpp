@@ -34,6 +34,11 @@ HandlerResult showCMD(TokenList args, DBEngine& engine, Session& session) {
         PRelation relation(std::move(*name));
         if (const Relation* table = engine.getTableFromName(relation.getName())) {
             table->display(session.out());
+            // A display stopped between rows or columns ends early; the stop
+            // is reported once it has returned.
+            if (session.stopRequested()) {
+                return {std::move(args), Outcome::interrupted()};
+            }
         }
     }
     return args;

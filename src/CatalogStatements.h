@@ -14,12 +14,15 @@
 #include "Session.h"
 
 //! Displays the first table of that name, after the lookup's message when
-//! there is none (the first table of the catalog then, or nothing).
+//! there is none (the first table of the catalog then, or nothing). Its
+//! outcome is interrupted when the session's stop request was made by the
+//! time the display returns.
 HandlerResult showCMD(TokenList args, DBEngine& engine, Session& session);
 //! Writes the command log to NAME.txt (see DBEngine::save).
 HandlerResult saveCMD(TokenList args, DBEngine& engine, Session& session);
 //! Replays NAME.txt line by line through parse (see replaySaveFile). Its
-//! outcome is the replay's: a replayed line that ends the session ends it.
+//! outcome is the replay's: a replayed line that ends the session ends it,
+//! and a stopped replay, at any depth, gives an interrupted outcome.
 HandlerResult openCMD(TokenList args, DBEngine& engine, Session& session);
 //! Removes every table of that name from the catalog; no message.
 HandlerResult closeCMD(TokenList args, DBEngine& engine, Session& session);

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 void CommandLog::append(std::string_view line) {
-    constexpr size_t blockSize = size_t{1} << 20;
+    constexpr size_t largestBlockSize = size_t{1} << 20;
     if (line.size() > freeSize) {
-        // A line longer than a block gets a block of its own size.
-        const size_t size = std::max(line.size(), blockSize);
+        // Blocks start small, so that a short log costs little, and double up
+        // to 1 MiB. A line longer than a block gets a block of its own size.
+        const size_t size = std::max(line.size(), nextBlockSize);
+        nextBlockSize = std::min(nextBlockSize * 2, largestBlockSize);
         blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
         freeSpace = blocks.back().get();
         freeSize = size;

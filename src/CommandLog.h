@@ -31,6 +31,7 @@ class CommandLog {
   private:
     std::vector<std::string_view> lines;
     std::vector<std::unique_ptr<char[]>> blocks;
-    char* freeSpace = nullptr;  //!< where the next line's text goes in the last block
-    size_t freeSize = 0;        //!< bytes left there
+    char* freeSpace = nullptr;                //!< where the next line's text goes in the last block
+    size_t freeSize = 0;                      //!< bytes left there
+    size_t nextBlockSize = size_t{16} << 10;  //!< the size of the next block but for a long line
 };

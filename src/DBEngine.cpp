@@ -1,5 +1,6 @@
 #include "DBEngine.h"
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
@@ -22,18 +23,33 @@ void DBEngine::createTable(Relation table) {
 
 void DBEngine::insertValues(const std::string& name, std::vector<std::string> row) {
     // Every matching table but the last gets a copy; the last gets the row
-    // itself, so the usual single match copies no cell.
+    // itself, so the usual single match copies no cell. The row goes into all
+    // of them or none: when memory runs out, the tables already given it lose
+    // it again. The list of those is made large enough before any change.
+    std::vector<Relation*> given;
+    given.reserve(static_cast<size_t>(
+        std::count_if(relations.begin(), relations.end(),
+                      [&](const Relation& table) { return table.getTableName() == name; })));
     Relation* last = nullptr;
-    for (Relation& table : relations) {
-        if (table.getTableName() == name) {
-            if (last != nullptr) {
-                last->insertTuple(row);
+    try {
+        for (Relation& table : relations) {
+            if (table.getTableName() == name) {
+                if (last != nullptr && last->insertTuple(row)) {
+                    given.push_back(last);
+                }
+                last = &table;
             }
-            last = &table;
         }
-    }
-    if (last != nullptr) {
-        last->insertTuple(std::move(row));
+        if (last != nullptr) {
+            last->insertTuple(std::move(row));
+        }
+    } catch (...) {
+        for (Relation* table : given) {
+            if (table->getRowCount() > 0) {  // a table without columns holds no row
+                table->removeTuple(table->getRowCount() - 1);
+            }
+        }
+        throw;
     }
 }
 
@@ -64,8 +80,15 @@ std::vector<std::string> DBEngine::getCommands() const {
 namespace {
 
 // Lines beginning with these words only look at or move saved state, so a
-// save file does not repeat them. The test is on the raw line's prefix.
+// save file does not repeat them. The test is on the line's prefix after the
+// white space the tokenizer skips (a line feed cannot occur in a line), so a
+// statement typed with a stray leading blank is left out as well.
 bool isSkippedWhenSaving(std::string_view line) {
+    const size_t start = line.find_first_not_of(" \t\v\f\r");
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    line.remove_prefix(start);
     return line.starts_with("SAVE") || line.starts_with("SHOW") || line.starts_with("OPEN") ||
            line.starts_with("CLOSE");
 }

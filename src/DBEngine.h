@@ -28,12 +28,17 @@ class DBEngine {
     void createTable(std::string name, std::vector<Attribute> columns);
     //! Adds a copy of this table.
     void createTable(Relation table);
-    //! Gives the row to insertTuple of every table with this name, in catalog order.
+    //! Gives the row to insertTuple of every table with this name, in catalog
+    //! order. When memory runs out (std::bad_alloc, passed on), no table has
+    //! the row.
     void insertValues(const std::string& name, std::vector<std::string> row);
     //! Removes every table with this name; the others keep their order.
     void deleteRelation(const std::string& name);
     //! A copy of the whole catalog.
     std::vector<Relation> getRelations() const { return relations; }
+    //! Read-only access to the catalog, in the order added; valid until a
+    //! table is added or removed.
+    const std::vector<Relation>& viewRelations() const { return relations; }
     //! The first table with this name. When there is none, prints "FAILURE TO
     //! FIND: could not locate a Relation with this name." (no line end) and
     //! gives nullptr. The pointer is valid until a table is added or removed.
@@ -52,7 +57,9 @@ class DBEngine {
     //! Writes every logged line to savefile.txt.
     void save();
     //! Writes the log to NAME.txt, except its last line (the SAVE being run)
-    //! and lines beginning with SAVE, SHOW, OPEN or CLOSE. An empty log gives
+    //! and lines beginning with SAVE, SHOW, OPEN or CLOSE after any leading
+    //! blanks, tabs, vertical tabs, form feeds and carriage returns (a
+    //! case-sensitive prefix test: SHOWING is left out too). An empty log gives
     //! an empty file. The file is replaced atomically and keeps its permission
     //! bits; when it cannot be written (missing directory, no permission), any
     //! earlier NAME.txt stays whole and "FAILURE TO SAVE: could not write
@@ -68,7 +75,8 @@ class DBEngine {
     //! The requested columns, in request order (a column matching a request
     //! twice, or two columns of one name, appear each time), in a table named
     //! after the input with " Projection" appended. Prints nothing.
-    Relation projection(std::vector<std::string> attributeNames, Relation table) const;
+    Relation projection(const std::vector<std::string>& attributeNames,
+                        const Relation& table) const;
     //! Renames every column of `table` in place: pair i gives the column now
     //! named oldNames[i] the name newNames[i]. Prints "FAILURE TO RENAME: number
     //! of attributes do not match." when the lists differ in length, else
@@ -81,14 +89,14 @@ class DBEngine {
     //! the result. Tables whose ordered column names differ are refused with
     //! "Failure to union: the relations are not union-compatible." and
     //! "returning the first relation." (two lines), giving back the first table.
-    Relation setUnion(Relation first, Relation second) const;
+    Relation setUnion(Relation first, const Relation& second) const;
     //! "TEMP": the rows of the first table found nowhere in the second, then
     //! the rows of the second found nowhere in the first (repeats kept).
     //! Refuses as setUnion does, with "Failure to diff: ...".
-    Relation setDiff(Relation first, Relation second) const;
+    Relation setDiff(Relation first, const Relation& second) const;
     //! "TEMP": the columns of both tables (names as they are), and every row of
     //! the first followed by every row of the second, the first table outer.
-    Relation crossProduct(Relation first, Relation second) const;
+    Relation crossProduct(const Relation& first, const Relation& second) const;
 
   private:
     std::vector<Relation> relations;  //!< the catalog

@@ -12,7 +12,8 @@ Relation DBEngine::selection(const std::string& attributeName, const std::string
     return equality(attributeName, value, std::move(table));
 }
 
-Relation DBEngine::projection(std::vector<std::string> attributeNames, Relation table) const {
+Relation DBEngine::projection(const std::vector<std::string>& attributeNames,
+                              const Relation& table) const {
     std::vector<Attribute> chosen;
     const std::vector<Attribute>& columns = table.viewAttributes();
     for (const std::string& wanted : attributeNames) {
@@ -56,7 +57,7 @@ bool refuseIncompatible(const Relation& first, const Relation& second, const cha
 
 }  // namespace
 
-Relation DBEngine::setUnion(Relation first, Relation second) const {
+Relation DBEngine::setUnion(Relation first, const Relation& second) const {
     if (refuseIncompatible(first, second, "union")) {
         return first;
     }
@@ -76,7 +77,7 @@ Relation DBEngine::setUnion(Relation first, Relation second) const {
     return result;
 }
 
-Relation DBEngine::setDiff(Relation first, Relation second) const {
+Relation DBEngine::setDiff(Relation first, const Relation& second) const {
     if (refuseIncompatible(first, second, "diff")) {
         return first;
     }
@@ -98,7 +99,7 @@ Relation DBEngine::setDiff(Relation first, Relation second) const {
     return result;
 }
 
-Relation DBEngine::crossProduct(Relation first, Relation second) const {
+Relation DBEngine::crossProduct(const Relation& first, const Relation& second) const {
     const int32_t p = first.getRowCount();
     const int32_t q = second.getRowCount();
     // Row k * q + l is row k of the first table followed by row l of the

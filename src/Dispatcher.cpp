@@ -2,6 +2,7 @@
 
 #include <array>
 #include <iterator>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -47,10 +48,19 @@ constexpr std::string_view argumentsHeading = "arguments: \n";
 
 }  // namespace
 
-Outcome parse(std::string line, DBEngine& engine, Session& session) {
-    TokenList tokens = tokenize(line, session.out());
-    // Logged before dispatch, so a SAVE finds itself as the last entry.
-    engine.storeCommands(std::move(line));
+Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
+    if (session.replayDepth() == 0) {
+        session.startTypedLine();  // a typed line: its replays are counted afresh
+    }
+    TokenList tokens;
+    try {
+        tokens = tokenize(line, session.out());
+        // Logged before dispatch, so a SAVE finds itself as the last entry.
+        engine.storeCommands(line);
+    } catch (const std::bad_alloc&) {
+        session.out() << outOfMemoryMessage;  // neither logged nor run
+        return Outcome::goOn();
+    }
     return par_line(std::move(tokens), engine, session);
 }
 
@@ -71,12 +81,18 @@ Outcome par_line(TokenList tokens, DBEngine& engine, Session& session) {
         const std::string& announcement = announcementOf(i);
         out.write(announcement.data(), static_cast<std::streamsize>(announcement.size()));
         tokens.erase(tokens.begin());
-        HandlerResult result = statement.handler(std::move(tokens), engine, session);
-        // A statement that ends the session does not come back to the dispatcher.
-        if (statement.printsRest && !result.outcome.endsSession()) {
-            writeTokenList(argumentsHeading, result.rest, out);
+        // Every handler leaves the tables as they were when memory runs out.
+        try {
+            HandlerResult result = statement.handler(std::move(tokens), engine, session);
+            // A statement that ends the session does not come back to the dispatcher.
+            if (statement.printsRest && !result.outcome.endsSession()) {
+                writeTokenList(argumentsHeading, result.rest, out);
+            }
+            return result.outcome;
+        } catch (const std::bad_alloc&) {
+            out << outOfMemoryMessage;
+            return Outcome::goOn();
         }
-        return result.outcome;
     }
     return Outcome::goOn();  // not a statement keyword: ignored without a message
 }

@@ -2,7 +2,7 @@
 // replayed by OPEN, and the table of statements it recognises.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "DBEngine.h"
 #include "Outcome.h"
@@ -10,8 +10,10 @@
 
 //! Tokenizes the line (writing its echo), appends it unchanged to the
 //! engine's command log, and dispatches its tokens with par_line. Gives the
-//! statement's outcome.
-Outcome parse(std::string line, DBEngine& engine, Session& session);
+//! statement's outcome. A line given outside any replay is a typed line: the
+//! count of replays it may start begins again. When memory runs out before
+//! the line is logged, writes outOfMemoryMessage and neither logs nor runs it.
+Outcome parse(std::string_view line, DBEngine& engine, Session& session);
 
 //! Dispatches one line's tokens. An empty list does nothing. A list whose last
 //! token is not ";" gets "ERROR! missing semicolon " and a line feed. A list
@@ -21,5 +23,7 @@ Outcome parse(std::string line, DBEngine& engine, Session& session);
 //! runs the statement's handler on the tokens after the keyword and, for
 //! INSERT, CREATE, DELETE and UPDATE, writes "arguments: " and the tokens the
 //! handler gave back, unless the statement ends the session. Gives the
-//! handler's outcome (go on when none ran).
+//! handler's outcome (go on when none ran). When memory runs out in the
+//! handler (std::bad_alloc), writes outOfMemoryMessage and goes on; every
+//! handler then leaves the tables as they were.
 Outcome par_line(TokenList tokens, DBEngine& engine, Session& session);

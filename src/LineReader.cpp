@@ -1,31 +1,55 @@
 #include "LineReader.h"
 
+#include <unistd.h>
+
 #include <iostream>
+
+#include "Outcome.h"
 
 #ifdef DBSHELL_HAVE_READLINE
 #include <readline/history.h>
 #include <readline/readline.h>
 #include <sys/select.h>
-#include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include "Completion.h"
 
 namespace {
 
-// Set by the signal handlers, read by the wait loop of readEdited.
+// Set by the signal handler, read by the wait loop of readEdited.
 volatile std::sig_atomic_t interruptPending = 0;
 volatile std::sig_atomic_t resizePending = 0;
+volatile std::sig_atomic_t suspendPending = 0;
+volatile std::sig_atomic_t endingPending = 0;  // SIGTERM or SIGHUP, 0 when none came
 
-void noteInterrupt(int) {
-    interruptPending = 1;
+void noteSignal(int signal) {
+    switch (signal) {
+        case SIGINT:
+            interruptPending = 1;
+            break;
+        case SIGWINCH:
+            resizePending = 1;
+            break;
+        case SIGTSTP:
+            suspendPending = 1;
+            break;
+        default:
+            endingPending = signal;
+            break;
+    }
 }
-void noteResize(int) {
-    resizePending = 1;
-}
+
+constexpr int promptSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGTERM, SIGHUP};
+constexpr size_t promptSignalCount = std::size(promptSignals);
 
 // What readline's line callback handed over for the current read.
 bool lineComplete = false;
@@ -44,46 +68,59 @@ bool isBlank(const std::string& line) {
     return line.find_first_not_of(" \t\n\v\f\r") == std::string::npos;
 }
 
-// Catches SIGINT and SIGWINCH for as long as it lives, and keeps both blocked
-// except while waiting for a key, so that neither can arrive in the middle of
-// readline's work. On destruction they are unblocked first (a pending one
-// then only sets its flag) and their previous handlers restored after.
+// Ctrl-Z and the ending signals are left alone when the shell was started
+// with them ignored (as nohup does for SIGHUP).
+bool keepsIgnored(int signal) {
+    return signal == SIGTSTP || signal == SIGTERM || signal == SIGHUP;
+}
+
+// Catches the prompt's signals for as long as it lives, and keeps them
+// blocked except while waiting for a key, so that none can arrive in the
+// middle of readline's work. On destruction their previous handlers are
+// restored first, and then they are unblocked: a signal pending by then is
+// handled as it is while a statement runs.
 class PromptSignals {
   public:
     PromptSignals() {
         sigset_t caught;
         sigemptyset(&caught);
-        sigaddset(&caught, SIGINT);
-        sigaddset(&caught, SIGWINCH);
+        for (int signal : promptSignals) {
+            sigaddset(&caught, signal);
+        }
         sigprocmask(SIG_BLOCK, &caught, &previousMask);
         waitMask = previousMask;
-        sigdelset(&waitMask, SIGINT);
-        sigdelset(&waitMask, SIGWINCH);
+        for (int signal : promptSignals) {
+            sigdelset(&waitMask, signal);
+        }
 
         struct sigaction action {};
         sigemptyset(&action.sa_mask);
         action.sa_flags = 0;  // no SA_RESTART: the wait must return on a signal
-        action.sa_handler = noteInterrupt;
-        sigaction(SIGINT, &action, &previousInterrupt);
-        action.sa_handler = noteResize;
-        sigaction(SIGWINCH, &action, &previousResize);
+        action.sa_handler = noteSignal;
+        for (size_t i = 0; i < promptSignalCount; ++i) {
+            const int signal = promptSignals[i];
+            sigaction(signal, &action, &previousActions[i]);
+            if (keepsIgnored(signal) && previousActions[i].sa_handler == SIG_IGN) {
+                sigaction(signal, &previousActions[i], nullptr);
+            }
+        }
     }
     ~PromptSignals() {
+        for (size_t i = 0; i < promptSignalCount; ++i) {
+            sigaction(promptSignals[i], &previousActions[i], nullptr);
+        }
         sigprocmask(SIG_SETMASK, &previousMask, nullptr);
-        sigaction(SIGINT, &previousInterrupt, nullptr);
-        sigaction(SIGWINCH, &previousResize, nullptr);
     }
     PromptSignals(const PromptSignals&) = delete;
     PromptSignals& operator=(const PromptSignals&) = delete;
 
-    //! The signal mask to wait under: the caller's, with both signals let through.
+    //! The signal mask to wait under: the caller's, with the prompt's signals let through.
     const sigset_t* whileWaiting() const { return &waitMask; }
 
   private:
     sigset_t previousMask;
     sigset_t waitMask;
-    struct sigaction previousInterrupt {};
-    struct sigaction previousResize {};
+    struct sigaction previousActions[promptSignalCount] {};
 };
 
 // Drops the line being edited after Ctrl-C: readline's partial state (undo
@@ -99,29 +136,83 @@ void discardLine() {
     std::fflush(rl_outstream);
 }
 
+// Ctrl-Z: stops the shell with the terminal in its normal mode, as the
+// default action of SIGTSTP would, and once it is continued takes the
+// terminal back and draws the prompt and the line again on a fresh line.
+void suspend() {
+    rl_echo_signal_char(SIGTSTP);  // "^Z", when the terminal echoes control keys
+    rl_cleanup_after_signal();
+    std::fflush(rl_outstream);
+    struct sigaction stopping {};
+    struct sigaction caught {};
+    sigemptyset(&stopping.sa_mask);
+    stopping.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &stopping, &caught);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(SIGTSTP);  // returns when the shell is continued
+    sigprocmask(SIG_BLOCK, &only, nullptr);
+    sigaction(SIGTSTP, &caught, nullptr);
+    rl_reset_after_signal();
+    rl_forced_update_display();
+}
+
+// Completion: the candidates of the last Tab, handed to readline one by one.
+const DBEngine* completionEngine = nullptr;
+std::vector<std::string> candidates;
+size_t nextCandidate = 0;
+
+char* candidateAt(const char* /*word*/, int state) {
+    if (state == 0) {
+        nextCandidate = 0;
+    }
+    if (nextCandidate >= candidates.size()) {
+        return nullptr;
+    }
+    return strdup(candidates[nextCandidate++].c_str());  // readline frees it
+}
+
+char** completeWord(const char* word, int start, int /*end*/) {
+    rl_attempted_completion_over = 1;  // no file names when no candidate fits
+    candidates = completionCandidates(std::string_view(rl_line_buffer, static_cast<size_t>(start)),
+                                      word, *completionEngine, workingDirectoryFiles);
+    // A type word ending in "(" is finished by its length in the same token.
+    if (candidates.size() == 1 && candidates.front().back() == '(') {
+        rl_completion_suppress_append = 1;
+    }
+    return rl_completion_matches(word, candidateAt);
+}
+
 bool readerExists = false;
 
 }  // namespace
 #endif
 
-LineReader::LineReader() {
+LineReader::LineReader([[maybe_unused]] const DBEngine& engine)
+    : atTerminal_(isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
 #ifdef DBSHELL_HAVE_READLINE
     assert(!readerExists);
     readerExists = true;
-    editing_ = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+    editing_ = atTerminal_;
     if (!editing_) {
         return;
     }
+    completionEngine = &engine;
     rl_readline_name = "dbshell";
     rl_instream = stdin;
     rl_outstream = stdout;
-    // The shell handles SIGINT and SIGWINCH itself, and only while a line is
-    // edited; readline installs no handlers and leaves LINES and COLUMNS alone.
+    // The shell handles the signals itself, and only while a line is edited;
+    // readline installs no handlers and leaves LINES and COLUMNS alone.
     rl_catch_signals = 0;
     rl_catch_sigwinch = 0;
     rl_change_environment = 0;
-    // Tab is an ordinary white-space character of a statement, not completion.
-    rl_inhibit_completion = 1;
+    // Tokens are separated by white space alone, so a word to complete
+    // starts after the last white space before the cursor.
+    rl_attempted_completion_function = completeWord;
+    rl_completer_word_break_characters = " \t\n\v\f\r";
+    rl_completer_quote_characters = nullptr;
     // No configuration: initialisation reads the init file read last, so
     // reading the empty /dev/null first keeps ~/.inputrc, /etc/inputrc and
     // $INPUTRC out.
@@ -138,18 +229,48 @@ LineReader::~LineReader() {
 #ifdef DBSHELL_HAVE_READLINE
     if (editing_) {
         clear_history();
+        completionEngine = nullptr;
     }
     readerExists = false;
 #endif
 }
 
 bool LineReader::readLine(const std::string& prompt, std::string& line) {
+    bool read = false;
     if (editing_) {
-        return readEdited(prompt, line);
+        while ((read = readEdited(prompt, line)) && line.size() > maxLineLength) {
+            std::cout << lineTooLongMessage;
+        }
+    } else {
+        read = readTyped(prompt, line);
     }
-    // std::cin is tied to std::cout, so the prompt is flushed before the read.
-    std::cout << prompt;
-    return static_cast<bool>(std::getline(std::cin, line));
+    if (!read && atTerminal_) {
+        std::cout << '\n';
+        std::cout.flush();
+    }
+    return read;
+}
+
+bool LineReader::readTyped(const std::string& prompt, std::string& line) {
+    // A skipped line is reported, and the next line gets a prompt of its own.
+    for (;;) {
+        // The prompt is out before the shell waits for the line.
+        std::cout << prompt;
+        std::cout.flush();
+        switch (typed.next(line)) {
+            case LineSource::Result::line:
+                return true;
+            case LineSource::Result::tooLong:
+                std::cout << lineTooLongMessage;
+                break;
+            case LineSource::Result::outOfMemory:
+                std::cout << outOfMemoryMessage;
+                break;
+            case LineSource::Result::end:
+            case LineSource::Result::readError:
+                return false;
+        }
+    }
 }
 
 #ifdef DBSHELL_HAVE_READLINE
@@ -158,12 +279,14 @@ bool LineReader::readEdited(const std::string& prompt, std::string& line) {
     // buffer: everything the last statement printed must be out first.
     std::cout.flush();
     PromptSignals signals;
+    rl_reset_screen_size();  // the terminal may have been resized while a statement ran
     lineComplete = false;
     completedLine = nullptr;
+    endingPending = 0;
     while (!lineComplete) {
         interruptPending = 0;
         rl_callback_handler_install(prompt.c_str(), acceptLine);
-        while (!lineComplete && !interruptPending) {
+        while (!lineComplete && interruptPending == 0) {
             fd_set ready;
             FD_ZERO(&ready);
             FD_SET(STDIN_FILENO, &ready);
@@ -174,7 +297,18 @@ bool LineReader::readEdited(const std::string& prompt, std::string& line) {
             } else if (count < 0 && errno != EINTR) {
                 // The terminal cannot be waited on any more: input has ended.
                 rl_callback_handler_remove();
+                std::fflush(rl_outstream);
                 return false;
+            }
+            if (endingPending != 0) {
+                endingSignal_ = endingPending;
+                rl_callback_handler_remove();  // the terminal's normal mode
+                std::fflush(rl_outstream);
+                return false;
+            }
+            if (suspendPending != 0) {
+                suspendPending = 0;
+                suspend();
             }
             if (resizePending != 0) {
                 resizePending = 0;
@@ -186,6 +320,7 @@ bool LineReader::readEdited(const std::string& prompt, std::string& line) {
         }
     }
     if (completedLine == nullptr) {
+        std::fflush(rl_outstream);
         return false;
     }
     line.assign(completedLine);

@@ -1,7 +1,15 @@
 #include "Relation.h"
 
 #include <iostream>
+#include <string_view>
 #include <utility>
+
+namespace {
+
+// Both row appends refuse rows or tables of another width with this message.
+constexpr std::string_view sizesDiffer = "Failure to insert: the sizes do not match.";
+
+}  // namespace
 
 Relation::Relation(std::string name) : tableName(std::move(name)) {}
 
@@ -62,19 +70,31 @@ std::vector<std::string> Relation::getTuple(int32_t i) const {
     return row;
 }
 
-void Relation::insertTuple(std::vector<std::string> row) {
+bool Relation::insertTuple(std::vector<std::string> row) {
     if (row.size() != attributes.size()) {
-        std::cout << "Failure to insert: the sizes do not match.";
-        return;
+        std::cout << sizesDiffer;
+        return false;
     }
-    for (size_t c = 0; c < row.size(); ++c) {
-        attributes[c].addCell(std::move(row[c]));
+    // A column that cannot grow (memory has run out) takes back the cells
+    // already added to the columns before it, so no row is left half-added.
+    size_t added = 0;
+    try {
+        for (; added < row.size(); ++added) {
+            attributes[added].addCell(std::move(row[added]));
+        }
+    } catch (...) {
+        while (added > 0) {
+            --added;
+            attributes[added].removeCell(attributes[added].getSize() - 1);
+        }
+        throw;
     }
+    return true;
 }
 
 void Relation::insertFromRelation(Relation other) {
     if (other.attributes.size() != attributes.size()) {
-        std::cout << "Failure to insert: the sizes do not match.";
+        std::cout << sizesDiffer;
         return;
     }
     if (other.getAttributeNames() != getAttributeNames()) {

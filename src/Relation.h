@@ -17,10 +17,10 @@
 class Relation {
   public:
     //! A table with the given name and no columns.
-    explicit Relation(std::string tableName);
+    explicit Relation(std::string name);
     //! A table with the given name and copies of the given columns, in order.
     //! The columns are taken as they are: the caller gives each the same cell count.
-    Relation(std::string tableName, std::vector<Attribute> attributes);
+    Relation(std::string name, std::vector<Attribute> columns);
 
     //! Appends copies of the given columns after the existing ones.
     void insertAttributes(std::vector<Attribute> newAttributes);
@@ -56,9 +56,11 @@ class Relation {
 
     //! Row i: one cell per column, in column order. Requires 0 <= i < getRowCount().
     std::vector<std::string> getTuple(int32_t i) const;
-    //! Appends the row, cell c to column c. A row whose length differs from the
-    //! column count prints "Failure to insert: the sizes do not match." instead.
-    void insertTuple(std::vector<std::string> row);
+    //! Appends the row, cell c to column c, and gives true. A row whose length
+    //! differs from the column count prints "Failure to insert: the sizes do
+    //! not match." instead and gives false. When memory runs out
+    //! (std::bad_alloc, passed on), no column has the row.
+    bool insertTuple(std::vector<std::string> row);
     //! Appends every row of `other`. Prints "Failure to insert: the sizes do not
     //! match." when the column counts differ, else "Failure to insert: the
     //! attributes do not match." when the ordered column names differ.

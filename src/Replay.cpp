@@ -1,11 +1,12 @@
 #include "Replay.h"
 
-#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include "Dispatcher.h"
 
@@ -15,8 +16,8 @@ namespace {
 // replayed, however the replay ends.
 class ReplayGuard {
   public:
-    ReplayGuard(Session& replaying, std::string path) : session(replaying) {
-        session.enterReplay(std::move(path));
+    ReplayGuard(Session& replaying, ReplayIdentity file) : session(replaying) {
+        session.enterReplay(std::move(file));
     }
     ~ReplayGuard() { session.leaveReplay(); }
     ReplayGuard(const ReplayGuard&) = delete;
@@ -24,6 +25,19 @@ class ReplayGuard {
 
   private:
     Session& session;
+};
+
+// Closes a descriptor when the replay of its file ends.
+class OpenFile {
+  public:
+    explicit OpenFile(int descriptor) : fd(descriptor) {}
+    ~OpenFile() { ::close(fd); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int get() const { return fd; }
+
+  private:
+    int fd;
 };
 
 bool hasNul(const std::string& text) {
@@ -40,58 +54,78 @@ std::string canonicalPath(const std::string& fileName) {
     return path;
 }
 
+// Opens a regular file for reading, with its device and inode in `status`.
+// Opening does not wait: a FIFO without a writer would block a plain open,
+// and a device may never end, so both are opened without blocking and then
+// refused by their type. Gives -1 for anything else but a regular file.
+int openRegularFile(const std::string& fileName, struct stat& status) {
+    if (hasNul(fileName)) {
+        return -1;  // the system calls would end the name at the NUL byte
+    }
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void writeCouldNotRead(std::ostream& out, const std::string& fileName) {
+    out << "FAILURE TO OPEN: could not read " << fileName << ".\n";
+}
+
 }  // namespace
 
-Outcome replayLines(std::istream& file, DBEngine& engine, Session& session) {
-    std::vector<char> block(size_t{1} << 16);
-    std::string pending;  // the start of a line that the last block cut off
-    while (file.read(block.data(), static_cast<std::streamsize>(block.size())) ||
-           file.gcount() > 0) {
-        const char* next = block.data();
-        const char* const end = next + file.gcount();
-        while (next < end) {
-            const char* lineEnd =
-                static_cast<const char*>(std::memchr(next, '\n', static_cast<size_t>(end - next)));
-            if (lineEnd == nullptr) {
-                pending.append(next, end);
+Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& engine,
+                    Session& session) {
+    std::string line;
+    for (;;) {
+        switch (lines.next(line)) {
+            case LineSource::Result::line: {
+                // A line runs only when no stop has been asked for since the
+                // last one, so a stop keeps every row the lines before it added.
+                if (session.stopRequested()) {
+                    return Outcome::interrupted();
+                }
+                const Outcome outcome = parse(line, engine, session);
+                if (!outcome.goesOn()) {
+                    return outcome;
+                }
                 break;
             }
-            Outcome outcome = Outcome::goOn();
-            if (pending.empty()) {
-                outcome = parse(std::string(next, lineEnd), engine, session);
-            } else {
-                pending.append(next, lineEnd);
-                outcome = parse(std::move(pending), engine, session);
-                pending.clear();
-            }
-            if (outcome.endsSession()) {
-                return outcome;
-            }
-            next = lineEnd + 1;
+            case LineSource::Result::tooLong:
+                session.out() << lineTooLongMessage;
+                break;
+            case LineSource::Result::outOfMemory:
+                session.out() << outOfMemoryMessage;
+                break;
+            case LineSource::Result::readError:
+                writeCouldNotRead(session.out(), fileName);
+                return Outcome::goOn();
+            case LineSource::Result::end:
+                return Outcome::goOn();
         }
     }
-    if (!pending.empty()) {
-        return parse(std::move(pending), engine, session);
-    }
-    return Outcome::goOn();
 }
 
 Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& session) {
     std::ostream& out = session.out();
-    std::error_code error;
-    // A name holding a NUL byte would name another file than the one asked for.
-    std::ifstream file;
-    if (!hasNul(fileName) && !std::filesystem::is_directory(fileName, error)) {
-        file.open(fileName);
-    }
-    if (!file.is_open()) {
-        out << "FAILURE TO OPEN: could not read " << fileName << ".\n";
+    struct stat status {};
+    const int fd = openRegularFile(fileName, status);
+    if (fd < 0) {
+        writeCouldNotRead(out, fileName);
         return Outcome::goOn();
     }
+    OpenFile file(fd);
     // A file that opens itself, directly or through others, is caught by its
-    // canonical path.
-    std::string path = canonicalPath(fileName);
-    if (session.isReplaying(path)) {
+    // canonical path or, for a hard link, by its inode.
+    ReplayIdentity identity{canonicalPath(fileName), status.st_dev, status.st_ino};
+    if (session.isReplaying(identity)) {
         out << "FAILURE TO OPEN: " << fileName << " is already being replayed.\n";
         return Outcome::goOn();
     }
@@ -99,6 +133,12 @@ Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& s
         out << "FAILURE TO OPEN: " << fileName << " is nested too deeply.\n";
         return Outcome::goOn();
     }
-    ReplayGuard guard(session, std::move(path));
-    return replayLines(file, engine, session);
+    if (!session.mayStartReplay()) {
+        out << "FAILURE TO OPEN: " << fileName << " would pass the limit of " << maxReplaysPerLine
+            << " replays for one line.\n";
+        return Outcome::goOn();
+    }
+    ReplayGuard guard(session, std::move(identity));
+    LineSource lines(file.get());
+    return replayLines(lines, fileName, engine, session);
 }

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstddef>
-#include <istream>
 #include <string>
 
 #include "DBEngine.h"
+#include "LineSource.h"
 #include "Outcome.h"
 #include "Session.h"
 
@@ -15,17 +15,27 @@ inline constexpr size_t maxReplayDepth = 100;
 
 //! Replays the file `fileName` (a path relative to the working directory):
 //! each line, without its line feed, goes to parse in order. Refuses, with a
-//! message on the session's stream and a line feed, a file it cannot read
-//! ("FAILURE TO OPEN: could not read NAME.", also for a directory or a name
-//! holding a NUL byte), a file already being replayed, known by its
-//! canonical path ("FAILURE TO OPEN: NAME is already being replayed."), and
-//! a replay nested deeper than maxReplayDepth ("FAILURE TO OPEN: NAME is
-//! nested too deeply."). Stops at the first line that ends the session and
-//! gives that outcome.
+//! message on the session's stream and a line feed:
+//!  - a file it cannot open, or that is no regular file (a directory, FIFO,
+//!    device or socket, directly or through a symbolic link), or a name
+//!    holding a NUL byte: "FAILURE TO OPEN: could not read NAME." (a FIFO is
+//!    opened without waiting for a writer);
+//!  - a file already being replayed, known by its canonical path or by its
+//!    device and inode: "FAILURE TO OPEN: NAME is already being replayed.";
+//!  - a replay nested deeper than maxReplayDepth: "FAILURE TO OPEN: NAME is
+//!    nested too deeply.";
+//!  - a replay past the typed line's maxReplaysPerLine: "FAILURE TO OPEN: NAME
+//!    would pass the limit of 10000 replays for one line.".
+//! Stops at the first line that ends the session or is interrupted and gives
+//! that outcome; see replayLines for stop requests.
 Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& session);
 
-//! Gives every line of `file` to parse, as getline would split them (a last
-//! line without a line feed counts; a line feed at the very end adds no empty
-//! line), until a line ends the session. The file is read in large blocks
-//! and each line cut out of the block directly.
-Outcome replayLines(std::istream& file, DBEngine& engine, Session& session);
+//! Gives every line of `lines` to parse, until a line ends the session or is
+//! interrupted, whose outcome it then gives. Before each line it polls the
+//! session's stop request: when a stop has been asked for, the rest of the
+//! file is left unread and the outcome is interrupted. A line
+//! the source skips gets its message (lineTooLongMessage or
+//! outOfMemoryMessage); a failed read ends the replay with "FAILURE TO OPEN:
+//! could not read NAME." and a line feed, `fileName` standing for NAME.
+Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& engine,
+                    Session& session);

@@ -19,8 +19,8 @@ size_t hashRow(const Relation& table, int32_t row);
 
 class RowIndex {
   public:
-    //! An empty index of `table` with room for `maxRows` rows.
-    RowIndex(const Relation& table, size_t maxRows);
+    //! An empty index of `indexed` with room for `maxRows` rows.
+    RowIndex(const Relation& indexed, size_t maxRows);
 
     //! Adds row `row` of the indexed table, whose hash is `hash`.
     void add(int32_t row, size_t hash);

@@ -6,12 +6,16 @@
 
 Session::Session(std::ostream& out, bool interactive) : output(out), isInteractive(interactive) {}
 
-bool Session::isReplaying(const std::string& path) const {
-    return std::find(replays.begin(), replays.end(), path) != replays.end();
+bool Session::isReplaying(const ReplayIdentity& file) const {
+    return std::any_of(replays.begin(), replays.end(), [&](const ReplayIdentity& running) {
+        return running.path == file.path ||
+               (running.device == file.device && running.inode == file.inode);
+    });
 }
 
-void Session::enterReplay(std::string path) {
-    replays.push_back(std::move(path));
+void Session::enterReplay(ReplayIdentity file) {
+    replays.push_back(std::move(file));
+    ++replaysStarted;
 }
 
 void Session::leaveReplay() {

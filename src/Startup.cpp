@@ -44,5 +44,5 @@ void runStartupDemonstration(DBEngine& engine, std::ostream& out) {
     addStartupTables(engine);
     Relation moarFood = *engine.getTableFromName("MoarFood");
     Relation food = *engine.getTableFromName("Food");
-    engine.crossProduct(std::move(food), std::move(moarFood)).display(out);
+    engine.crossProduct(food, moarFood).display(out);
 }

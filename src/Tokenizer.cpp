@@ -9,7 +9,9 @@ namespace {
 // return, which are the consecutive codes 9 to 13. Computed without a
 // branch, as the tokenizer tests every character of every line.
 bool isWhiteSpace(char c) {
-    return (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t');
+    const bool blank = c == ' ';
+    const bool control = static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+    return static_cast<bool>(static_cast<unsigned>(blank) | static_cast<unsigned>(control));
 }
 
 }  // namespace

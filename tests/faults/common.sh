@@ -1,7 +1,8 @@
 # Helpers shared by the fault tests. Each test script is run as
 #   bash NAME_test.sh PATH/TO/dbshell
 # and sources this file. A script reports every failed check and exits 1 when
-# any failed.
+# any failed; a script that cannot run here exits 77, which CTest reports as
+# skipped.
 set -u
 shell=$(realpath "$1")
 scratch=$(mktemp -d)
@@ -12,6 +13,12 @@ trap 'for c in "${cleanups[@]}"; do eval "$c"; done; rm -rf "$scratch"' EXIT
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
+}
+
+# skip REASON: ends the script as skipped.
+skip() {
+  echo "skipped: $*"
+  exit 77
 }
 
 finish() {

@@ -13,79 +13,11 @@
 # Usage: line_editing.sh SHELL READLINE
 #   READLINE is 1 when the shell was built with line editing, 0 otherwise
 #   (the test is then skipped with status 77).
-set -u
-shell=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-if [ "$2" != 1 ]; then
-  echo "the shell was built without readline: no line editing to test"
-  exit 77
-fi
-if ! command -v tmux > /dev/null; then
-  echo "tmux is needed to give the shell a terminal"
-  exit 1
-fi
-unset TMUX
-
-tmp=$(mktemp -d)
+. "$(dirname "$0")/tmux_helpers.sh"
 mkdir "$tmp/terminal" "$tmp/piped"
-cat > "$tmp/tmux.conf" << 'EOF'
-set -g default-shell /bin/sh
-set -g default-terminal screen
-set -g remain-on-exit on
-set -g history-limit 10000
-EOF
-tm() { tmux -S "$tmp/tmux.sock" -f "$tmp/tmux.conf" "$@"; }
-trap 'tm kill-server 2> /dev/null; rm -rf "$tmp"' EXIT
 
-prompt='Enter DBMS Commands: '
-bare_prompt=${prompt% }
-
-# The screen from the top of its history, without trailing blanks, without
-# the "^C" a terminal may echo for Ctrl-C, without the note tmux adds when
-# the shell has ended, and without the empty rows below the cursor.
-screen() {
-  local rows
-  rows=$(tm capture-pane -p -S - -t dbshell | sed -e 's/[[:space:]]*$//' -e 's/\^C$//' \
-    | grep -v '^Pane is dead')
-  printf '%s\n' "$rows"
-}
-last_line() { screen | tail -n 1; }
 prompt_lines() { screen | grep -c "^$bare_prompt"; }
-exit_status() { cat "$tmp/status" 2> /dev/null; }
-
-fail() {
-  echo "FAILED: $1"
-  echo "--- screen ---"
-  screen
-  exit 1
-}
-
-# Polls until the condition holds, giving up at once when the shell has
-# ended. The limit only ends a run that has already gone wrong.
-wait_until() {
-  local what=$1
-  shift
-  for _ in $(seq 1200); do
-    "$@" && return 0
-    if has_ended; then
-      "$@" && return 0
-      fail "$what (the shell ended with status $(exit_status))"
-    fi
-    sleep 0.1
-  done
-  fail "$what"
-}
-is_waiting_at() { [ "$(prompt_lines)" = "$1" ] && [ "$(last_line)" = "$bare_prompt" ]; }
-shows_line() { [ "$(last_line)" = "$(printf '%s' "$prompt$1" | sed 's/[[:space:]]*$//')" ]; }
-has_ended() { [ -s "$tmp/status" ]; }
-
-# Sends text as its bytes in hexadecimal, so that tmux gives no character of
-# it (such as a trailing ";") a meaning of its own.
-type_text() {
-  local bytes
-  read -r -a bytes < <(printf '%s' "$1" | od -An -v -tx1 | tr '\n' ' ')
-  [ "${#bytes[@]}" = 0 ] || tm send-keys -t dbshell -H "${bytes[@]}"
-}
-keys() { tm send-keys -t dbshell "$@"; }
+is_waiting_at() { [ "$(prompt_lines)" = "$1" ] && at_prompt; }
 
 # Every read so far; the shell is waiting for read number $reads.
 reads=1
@@ -108,7 +40,7 @@ events=()
 # The status is taken by sh, which waits for the shell. The trap keeps sh
 # alive through Ctrl-C and leaves SIGINT at its default in the shell.
 printf -v command 'trap true INT; %q; echo $? > %q' "$shell" "$tmp/status"
-tm new-session -d -s dbshell -x 200 -y 60 -c "$tmp/terminal" "$command"
+start_pane "$tmp/terminal" "$command"
 wait_until "first prompt" is_waiting_at 1
 
 line='CREATE TABLE Pets ( name VARCHAR(10) , age INTEGER ) ;'

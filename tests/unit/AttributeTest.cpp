@@ -48,6 +48,9 @@ struct DisplayCase {
     std::string expected;
 };
 
+// GoogleTest shows a case by its label rather than by the bytes of the struct.
+void PrintTo(const DisplayCase& c, std::ostream* out) { *out << c.what; }
+
 class AttributeDisplay : public testing::TestWithParam<DisplayCase> {};
 
 TEST_P(AttributeDisplay, PrintsExactBlock) {

@@ -203,11 +203,16 @@ TEST_F(DBEngineSave, NamedSaveWritesFilteredLogWithoutItsLastLine) {
                          "SAVEALL ;",  // likewise
                          "OPENED",     // likewise
                          "CLOSED",     // likewise
-                         " SHOW T ;",  // leading white space: kept
-                         "show T ;",   // lower case: kept
-                         "SHO",        // shorter than the prefix: kept
-                         "CLOS",       // likewise
-                         "",           // an empty line stays an empty line
+                         " SHOW T ;",  // leading white space is looked past
+                         "\t\v\f\r SAVE backup ;",
+                         "  OPEN x ;",
+                         "\tCLOSE T ;",
+                         " \t ",  // white space alone: kept
+                         " CREATE TABLE U ( b INTEGER ) ;",
+                         "show T ;",  // lower case: kept
+                         "SHO",       // shorter than the prefix: kept
+                         "CLOS",      // likewise
+                         "",          // an empty line stays an empty line
                          "no semicolon",
                          "SAVE s ;",
                      });
@@ -215,14 +220,15 @@ TEST_F(DBEngineSave, NamedSaveWritesFilteredLogWithoutItsLastLine) {
     EXPECT_EQ(readFile("s.txt"),
               "CREATE TABLE T ( a INTEGER ) ;\n"
               "INSERT INTO T VALUES FROM ( 1 ) ;\n"
-              " SHOW T ;\n"
+              " \t \n"
+              " CREATE TABLE U ( b INTEGER ) ;\n"
               "show T ;\n"
               "SHO\n"
               "CLOS\n"
               "\n"
               "no semicolon\n");
     EXPECT_EQ(entries(), (std::set<std::string>{"s.txt"}));
-    EXPECT_EQ(engine.getCommands().size(), 17u);
+    EXPECT_EQ(engine.getCommands().size(), 22u);
 }
 
 TEST_F(DBEngineSave, LastLineIsSkippedWhateverItHolds) {

@@ -1,0 +1,69 @@
+// LineSource: the lines of a file descriptor, read in large blocks, each line
+// bounded in length.
+//
+// Both the typed lines (standard input) and the lines of a replayed save file
+// come from here. A line longer than the bound is never held whole: once it
+// passes the bound, the rest of it is read and dropped block by block. Not
+// thread-safe.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+//! The longest line that is kept and run, in bytes without its line feed.
+inline constexpr size_t maxLineLength = size_t{64} << 20;
+
+//! What the readers print for a line longer than maxLineLength, which is
+//! neither logged nor run.
+inline constexpr std::string_view lineTooLongMessage = "ERROR! line longer than 64 MiB, skipped\n";
+
+class LineSource {
+  public:
+    //! Fills `into` with up to `size` bytes; gives the count, 0 at the end of
+    //! input, or -1 with errno set, as read(2) does.
+    using ReadBlock = std::function<ssize_t(char* into, size_t size)>;
+
+    enum class Result {
+        line,         //!< `line` holds the next line
+        tooLong,      //!< the next line is longer than the bound and is skipped
+        outOfMemory,  //!< the next line could not be held and is skipped
+        end,          //!< no more lines
+        readError,    //!< a read failed; errorNumber() tells why; no more lines
+    };
+
+    //! Lines read from `fd`, which must stay open while this source is used.
+    explicit LineSource(int fd, size_t maxLength = maxLineLength);
+    //! Lines read through `read`, for sources other than a plain descriptor.
+    explicit LineSource(ReadBlock read, size_t maxLength = maxLineLength);
+
+    //! Reads the next line into `line`, without its line feed, as getline would
+    //! split the input: a last line without a line feed counts, and a line
+    //! feed at the very end adds no empty line. A line longer than the bound,
+    //! or one that cannot be allocated, is dropped up to its line feed and
+    //! reported once; the next call goes on with the line after it. A read
+    //! interrupted by a signal is retried. The lines before a failed read
+    //! have all been given; the part of a line read before it is dropped.
+    Result next(std::string& line);
+
+    //! The errno of the failed read, after Result::readError.
+    int errorNumber() const { return error; }
+
+  private:
+    // Reads the next block; false at the end of input or on an error.
+    bool refill();
+
+    ReadBlock read;
+    size_t limit;
+    std::unique_ptr<char[]> block;  //!< blockSize bytes, not cleared beforehand
+    size_t position = 0;            //!< the first byte of `block` not yet used
+    size_t filled = 0;              //!< the bytes of `block` read
+    std::string pending;            //!< the start of a line that the last block cut off
+    bool skipping = false;          //!< dropping the rest of a line already reported
+    bool finished = false;          //!< the end of input or an error was reached
+    int error = 0;
+};

@@ -1,0 +1,40 @@
+// OutputChannel: the shell's standard output, as a stream buffer that
+// remembers why writing to it failed.
+//
+// A write that fails (a full disk, a pipe whose reader has gone while SIGPIPE
+// is ignored) does not stop the shell: its statements still run, and what
+// they print is dropped from then on. The shell asks at the end whether
+// everything reached the descriptor. Not thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <streambuf>
+#include <vector>
+
+class OutputChannel : public std::streambuf {
+  public:
+    //! Writes to `fd`, which must stay open while this buffer is used, in
+    //! blocks of up to 64 KiB. Owns nothing but its buffer; does not flush
+    //! on destruction.
+    explicit OutputChannel(int fd);
+    OutputChannel(const OutputChannel&) = delete;
+    OutputChannel& operator=(const OutputChannel&) = delete;
+
+    //! The errno of the first write that failed, 0 while none has.
+    int error() const { return firstError; }
+
+  protected:
+    int overflow(int c) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    int sync() override;
+
+  private:
+    // Writes `size` bytes, resuming after partial writes and interruptions;
+    // drops them once a write has failed.
+    void writeOut(const char* data, size_t size);
+    void flushBuffer();
+
+    int descriptor;
+    std::vector<char> buffer;
+    int firstError = 0;
+};

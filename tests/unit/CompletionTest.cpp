@@ -1,0 +1,115 @@
+// Tab completion: the candidates for the word at the cursor in each place of
+// a statement, from a small catalog and a fake working directory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Completion.h"
+#include "DBEngine.h"
+#include "TestTables.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+class Completion : public ::testing::Test {
+  protected:
+    Completion() {
+        engine.createTable(makeTable("Food", {"Dish", "Drink"}));
+        engine.createTable(makeTable("MoarFood", {"Snack"}));
+        // A second Food: offered once, and its columns are not the ones looked up.
+        engine.createTable(makeTable("Food", {"Other"}));
+        engine.createTable(makeTable("pets", {}));
+    }
+
+    Words complete(const std::string& line) {
+        const size_t wordStart = line.find_last_of(" \t") + 1;  // 0 when no white space
+        return completionCandidates(std::string_view(line).substr(0, wordStart),
+                                    std::string_view(line).substr(wordStart), engine, listFiles);
+    }
+
+    DBEngine engine;
+    int listings = 0;
+    FileLister listFiles = [this] {
+        ++listings;
+        return Words{"food.txt", "Food.txt", "notes.md", ".txt", "two words.txt", "a.txt.bak"};
+    };
+};
+
+TEST_F(Completion, CandidatesByPlaceInTheStatement) {
+    const Words keywords{"CLOSE", "CREATE", "DELETE", "EXIT",  "INSERT",
+                         "OPEN",  "SAVE",   "SHOW",   "UPDATE"};
+    const Words tables{"Food", "MoarFood", "pets"};
+    const Words types{"CHAR(", "INTEGER", "VARCHAR("};
+    const struct {
+        std::string line;
+        Words expected;
+    } cases[] = {
+        // Statement keywords, case-sensitive, also after leading white space.
+        {"", keywords},
+        {"  \t", keywords},
+        {"CRE", {"CREATE"}},
+        {"S", {"SAVE", "SHOW"}},
+        {"cre", {}},
+        {"CREATE", {"CREATE"}},
+        // The keyword that must follow.
+        {"CREATE ", {"TABLE"}},
+        {"INSERT I", {"INTO"}},
+        {"INSERT INTO Food ", {"VALUES"}},
+        {"INSERT INTO Food VALUES ", {"FROM"}},
+        {"INSERT INTO Food VALUES FROM ", {}},
+        {"DELETE ", {"FROM"}},
+        {"UPDATE Food ", {"SET"}},
+        // Table names, each once.
+        {"SHOW ", tables},
+        {"SHOW Moar", {"MoarFood"}},
+        {"SHOW  \t Fo", {"Food"}},
+        {"CLOSE p", {"pets"}},
+        {"INSERT INTO ", tables},
+        {"DELETE FROM M", {"MoarFood"}},
+        {"UPDATE ", tables},
+        {"SHOW Food ", {}},
+        {"INSERT INTO", {"INTO"}},
+        {"INSERT TO ", {}},
+        {"EXIT ", {}},
+        {"show ", {}},
+        // CREATE TABLE: types after each definition's name, then PRIMARY KEY.
+        {"CREATE TABLE T ( ", {}},
+        {"CREATE TABLE T ( a ", types},
+        {"CREATE TABLE T ( a V", {"VARCHAR("}},
+        {"CREATE TABLE T ( a INTEGER ", {}},
+        {"CREATE TABLE T ( a INTEGER , ", {}},
+        {"CREATE TABLE T ( a INTEGER , b ", types},
+        {"CREATE TABLE T ( a INTEGER b ", types},
+        {"CREATE TABLE T ( a INTEGER ) ", {"PRIMARY"}},
+        {"CREATE TABLE T ( a INTEGER ) PRIMARY ", {"KEY"}},
+        {"CREATE TABLE T ( a INTEGER ) PRIMARY KEY ", {}},
+        {"CREATE TABLE T ", {}},
+        // Columns of the first table of that name after SET and WHERE.
+        {"UPDATE Food SET ( ", {"Dish", "Drink"}},
+        {"UPDATE Food SET ( Dish = x , Dr", {"Drink"}},
+        {"UPDATE Food SET ( Dish = x ) WHERE ( ", {"Dish", "Drink"}},
+        {"DELETE FROM MoarFood WHERE ( ", {"Snack"}},
+        {"DELETE FROM MoarFood ", {}},
+        {"UPDATE Nothing SET ( ", {}},
+        // Save names: NAME for each NAME.txt that could be typed as a token.
+        {"SAVE ", {"Food", "food"}},
+        {"OPEN f", {"food"}},
+        {"OPEN food ", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(complete(c.line), c.expected) << "line: \"" << c.line << '"';
+    }
+}
+
+TEST_F(Completion, ListsTheDirectoryOnlyWhereASaveNameGoes) {
+    complete("SHOW ");
+    complete("");
+    complete("INSERT INTO Food ");
+    EXPECT_EQ(listings, 0);
+    complete("OPEN ");
+    EXPECT_EQ(listings, 1);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// What a session at a terminal keeps: a failed INSERT INTO value goes on
+// with the next line, and a stop request ends a replay, at every depth, at
+// the next line while keeping what the lines before it loaded.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "CaptureOutput.h"
+#include "DBEngine.h"
+#include "Dispatcher.h"
+#include "Session.h"
+#include "StopRequest.h"
+#include "TestTables.h"
+
+namespace {
+
+// A table T of one INTEGER and one VARCHAR(8) column holding the row 1, "one".
+void makeT(DBEngine& engine) {
+    CaptureOutput discard;
+    Session session(std::cout, false);
+    parse("CREATE TABLE T ( n INTEGER , s VARCHAR(8) ) ;", engine, session);
+    parse("INSERT INTO T VALUES FROM ( 1 , \"one\" ) ;", engine, session);
+}
+
+Rows rowsOfT(DBEngine& engine) {
+    CaptureOutput discard;
+    return rowsOf(*engine.getTableFromName("T"));
+}
+
+struct LinesRun {
+    Outcome outcome;
+    std::string output;
+};
+
+LinesRun runLines(const std::vector<std::string>& lines, DBEngine& engine, bool interactive) {
+    std::ostringstream out;
+    Session session(out, interactive);
+    Outcome outcome = Outcome::goOn();
+    for (const std::string& line : lines) {
+        outcome = parse(line, engine, session);
+        if (!outcome.goesOn()) {
+            break;
+        }
+    }
+    return {outcome, out.str()};
+}
+
+TEST(InteractiveSession, ValueFailureKeepsTheSessionAndPrintsAsAScriptDoes) {
+    const char* failures[] = {
+        "INSERT INTO T VALUES FROM ( \"1\" , \"two\" ) ;",  // string for INTEGER
+        "INSERT INTO T VALUES FROM ( 2 , 2 ) ;",            // integer for VARCHAR
+        "INSERT INTO T VALUES FROM ( 2 ) ;",                // a value too few
+        "INSERT INTO T VALUES FROM ( 2 , \"two\" , 3 ) ;",  // a value too many
+    };
+    for (const char* failure : failures) {
+        DBEngine scripted;
+        makeT(scripted);
+        const LinesRun script = runLines({failure}, scripted, false);
+        EXPECT_TRUE(script.outcome.endsSession()) << failure;
+        EXPECT_EQ(script.outcome.status(), 1) << failure;
+
+        DBEngine typed;
+        makeT(typed);
+        const LinesRun terminal =
+            runLines({failure, "INSERT INTO T VALUES FROM ( 3 , \"three\" ) ;"}, typed, true);
+        EXPECT_TRUE(terminal.outcome.goesOn()) << failure;
+        // The message and the listing exactly as a script gets them, then the
+        // returned tokens as after any other failure, then the next line.
+        EXPECT_EQ(terminal.output.substr(0, script.output.size()), script.output) << failure;
+        EXPECT_NE(terminal.output.find("arguments: \nTokenList: \n", script.output.size()),
+                  std::string::npos)
+            << failure;
+        EXPECT_EQ(rowsOfT(typed), (Rows{{"1", "one"}, {"3", "three"}})) << failure;
+    }
+}
+
+TEST(InteractiveSession, ReplayGoesOnAfterAValueFailure) {
+    ScratchDirectory scratch;
+    std::ofstream("load.txt") << "INSERT INTO T VALUES FROM ( \"x\" , \"y\" ) ;\n"
+                              << "INSERT INTO T VALUES FROM ( 2 , \"two\" ) ;\n";
+    DBEngine engine;
+    makeT(engine);
+    EXPECT_TRUE(runLines({"OPEN load ;"}, engine, true).outcome.goesOn());
+    EXPECT_EQ(rowsOfT(engine), (Rows{{"1", "one"}, {"2", "two"}}));
+}
+
+// Makes the stop request as soon as `marker` has been written to it, as
+// Ctrl-C would while the line that prints it runs.
+class StopOnText : public std::streambuf {
+  public:
+    StopOnText(StopRequest& stopRequest, std::string text)
+        : request(stopRequest), marker(std::move(text)) {}
+    std::string written;
+
+  protected:
+    int overflow(int c) override {
+        if (c != traits_type::eof()) {
+            written += static_cast<char>(c);
+            check();
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        written.append(text, static_cast<size_t>(count));
+        check();
+        return count;
+    }
+
+  private:
+    void check() {
+        if (written.find(marker) != std::string::npos) {
+            request.request();
+        }
+    }
+    StopRequest& request;
+    std::string marker;
+};
+
+TEST(InteractiveSession, StopEndsNestedReplaysAtTheNextLineAndKeepsWhatLoaded) {
+    ScratchDirectory scratch;
+    std::ofstream("inner.txt") << "INSERT INTO T VALUES FROM ( 2 , \"two\" ) ;\n"
+                               << "MARK ;\n"
+                               << "INSERT INTO T VALUES FROM ( 3 , \"three\" ) ;\n";
+    std::ofstream("outer.txt") << "OPEN inner ;\n"
+                               << "INSERT INTO T VALUES FROM ( 4 , \"four\" ) ;\n";
+    DBEngine engine;
+    makeT(engine);
+    const size_t loggedBefore = engine.getCommands().size();
+    StopRequest stop;
+    StopOnText buffer(stop, "MARK");
+    std::ostream out(&buffer);
+    Session session(out, true);
+    session.setStopRequest(&stop);
+
+    EXPECT_TRUE(parse("OPEN outer ;", engine, session).wasInterrupted());
+    EXPECT_EQ(rowsOfT(engine), (Rows{{"1", "one"}, {"2", "two"}}));
+    const std::vector<std::string> log = engine.getCommands();
+    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(loggedBefore),
+                                       log.end()),
+              (std::vector<std::string>{"OPEN outer ;", "OPEN inner ;",
+                                        "INSERT INTO T VALUES FROM ( 2 , \"two\" ) ;", "MARK ;"}));
+    // The session reports nothing itself: the shell prints the one line.
+    EXPECT_EQ(buffer.written.find("INTERRUPTED"), std::string::npos);
+}
+
+TEST(InteractiveSession, ShowReportsAStopMadeWhileItDisplayed) {
+    DBEngine engine;
+    makeT(engine);
+    StopRequest stop;
+    std::ostringstream out;
+    Session session(out, true);
+    session.setStopRequest(&stop);
+    EXPECT_TRUE(parse("SHOW T ;", engine, session).goesOn());
+    stop.request();
+    EXPECT_TRUE(parse("SHOW T ;", engine, session).wasInterrupted());
+    EXPECT_TRUE(parse("CLOSE T ;", engine, session).goesOn());  // polled only where it can stop
+}
+
+}  // namespace

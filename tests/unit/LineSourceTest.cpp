@@ -1,0 +1,140 @@
+// The bounded line reader: lines cut out of blocks as getline would cut them,
+// lines past the bound dropped without being held, and failed reads. The
+// input is handed over in pieces of chosen sizes, so that line ends and the
+// bound fall on both sides of every read.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LineSource.h"
+
+namespace {
+
+using Result = LineSource::Result;
+
+// What a source gave: each line as its text, each other result by name.
+std::vector<std::string> drain(LineSource& source) {
+    std::vector<std::string> got;
+    std::string line;
+    for (;;) {
+        switch (source.next(line)) {
+            case Result::line:
+                got.push_back(line);
+                break;
+            case Result::tooLong:
+                got.push_back("<too long>");
+                break;
+            case Result::outOfMemory:
+                got.push_back("<out of memory>");
+                break;
+            case Result::readError:
+                got.push_back("<error " + std::to_string(source.errorNumber()) + ">");
+                return got;
+            case Result::end:
+                return got;
+        }
+    }
+}
+
+// A source handing out `text` at most `piece` bytes per read, then, when
+// `failWith` is not 0, a failed read with that errno instead of the end.
+// Every read is counted in `reads`.
+LineSource::ReadBlock pieces(std::string text, size_t piece, int failWith, size_t& reads) {
+    return [text = std::move(text), piece, failWith, &reads, at = size_t{0}](
+               char* into, size_t size) mutable -> ssize_t {
+        ++reads;
+        if (at == text.size()) {
+            if (failWith != 0) {
+                errno = failWith;
+                return -1;
+            }
+            return 0;
+        }
+        const size_t n = std::min({size, piece, text.size() - at});
+        std::memcpy(into, text.data() + at, n);
+        at += n;
+        return static_cast<ssize_t>(n);
+    };
+}
+
+std::vector<std::string> split(const std::string& text, size_t piece, size_t limit,
+                               int failWith = 0) {
+    size_t reads = 0;
+    LineSource source(pieces(text, piece, failWith, reads), limit);
+    return drain(source);
+}
+
+TEST(LineSource, CutsLinesAsGetlineWould) {
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"\n\n", {"", ""}},
+        {"a", {"a"}},
+        {"a\nbc\n", {"a", "bc"}},
+        {"a\nbc", {"a", "bc"}},
+        {std::string("x\0y\r\n", 5), {std::string("x\0y\r", 4)}},
+    };
+    for (const auto& c : cases) {
+        for (size_t piece : {1, 2, 3, 1000}) {
+            EXPECT_EQ(split(c.text, piece, 100), c.lines) << c.text << " in pieces of " << piece;
+        }
+    }
+}
+
+TEST(LineSource, LinePastTheBoundIsReportedOnceAndSkipped) {
+    // The bound is 4: a line of exactly 4 bytes is kept.
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"abcd\nabcde\nok\n", {"abcd", "<too long>", "ok"}},
+        {"abcdefghijklmnop\nok", {"<too long>", "ok"}},
+        {"ok\nabcdefghijklmnop", {"ok", "<too long>"}},
+        {"abcde\n\n", {"<too long>", ""}},
+        {"abcde\nabcdef\n", {"<too long>", "<too long>"}},
+    };
+    for (const auto& c : cases) {
+        for (size_t piece : {1, 3, 5, 6, 1000}) {
+            EXPECT_EQ(split(c.text, piece, 4), c.lines) << c.text << " in pieces of " << piece;
+        }
+    }
+}
+
+TEST(LineSource, FailedReadComesAfterTheWholeLinesReadBeforeIt) {
+    for (size_t piece : {1, 4, 1000}) {
+        EXPECT_EQ(split("a\nbc\npart", piece, 100, EIO),
+                  (std::vector<std::string>{"a", "bc", "<error " + std::to_string(EIO) + ">"}))
+            << "pieces of " << piece;
+    }
+    EXPECT_EQ(split("", 1, 100, EISDIR),
+              (std::vector<std::string>{"<error " + std::to_string(EISDIR) + ">"}));
+}
+
+TEST(LineSource, InterruptedReadIsRetriedAndTheEndIsFinal) {
+    size_t reads = 0;
+    bool interrupted = false;
+    LineSource::ReadBlock inner = pieces("a\n", 10, 0, reads);
+    LineSource source(
+        [&](char* into, size_t size) -> ssize_t {
+            if (!interrupted) {
+                interrupted = true;
+                errno = EINTR;
+                return -1;
+            }
+            return inner(into, size);
+        },
+        100);
+    EXPECT_EQ(drain(source), std::vector<std::string>{"a"});
+    const size_t readsAtEnd = reads;
+    std::string line;
+    EXPECT_EQ(source.next(line), Result::end);
+    EXPECT_EQ(reads, readsAtEnd) << "the source was read again after its end";
+}
+
+}  // namespace
