@@ -27,16 +27,15 @@ struct OverlappingTables {
 // Times one set operation on two tables of n rows that share half their rows;
 // copying the inputs and freeing the result are left out of the time.
 void runSetOperation(benchmark::State& state,
-                     Relation (DBEngine::*operation)(Relation, Relation) const) {
+                     Relation (DBEngine::*operation)(Relation, const Relation&) const) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const OverlappingTables tables(n);
     const DBEngine engine;
     for (auto _ : state) {
         state.PauseTiming();
         Relation first = tables.first;
-        Relation second = tables.second;
         state.ResumeTiming();
-        Relation result = (engine.*operation)(std::move(first), std::move(second));
+        Relation result = (engine.*operation)(std::move(first), tables.second);
         benchmark::DoNotOptimize(result.getRowCount());
         state.PauseTiming();
         result = Relation("freed");
