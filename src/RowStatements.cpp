@@ -195,7 +195,7 @@ HandlerResult insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     static thread_local std::vector<std::string_view> cells;
     cells.resize(table.viewAttributes().size());
     if (std::optional<HandlerResult> failed = readValues(cursor, table, session, cells)) {
-        return std::move(*failed);
+        return *failed;
     }
     DBEngine::insertRow(tables, cells);
     cursor.skip();
