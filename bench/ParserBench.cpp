@@ -19,7 +19,7 @@ void BM_splitTokens(benchmark::State& state) {
     const std::string line = bench::insertLine(123456);
     for (auto _ : state) {
         TokenList tokens = splitTokens(line);
-        benchmark::DoNotOptimize(tokens.data());
+        benchmark::DoNotOptimize(tokens.size());
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -31,7 +31,7 @@ void BM_tokenize(benchmark::State& state) {
     bench::DiscardOutput discard;
     for (auto _ : state) {
         TokenList tokens = tokenize(line, std::cout);
-        benchmark::DoNotOptimize(tokens.data());
+        benchmark::DoNotOptimize(tokens.size());
     }
     state.SetItemsProcessed(state.iterations());
 }
