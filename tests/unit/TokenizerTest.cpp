@@ -54,7 +54,7 @@ std::vector<std::string> edgeLines() {
         "",
         " \t\n\v\f\r",
         "a",
-        std::string("x\0y \x08\x0e\x1f!\x7f\x80\x89\xff z", 17),
+        std::string("x\0y \x08\x0e\x1f!\x7f\x80\x89\xff z", 14),
         "  lead and trail  ",
         std::string(300, 'L') + " short " + std::string(255, 'M') + "\t" + std::string(254, 'N'),
     };
