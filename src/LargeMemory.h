@@ -105,6 +105,9 @@ class LargeVector {
     }
     //! Appends copies of the n items at `first`, which must not lie in this array.
     void append(const T* first, size_t n) {
+        if (n == 0) {
+            return;  // an empty array has no items pointer to copy to
+        }
         reserveMore(n);
         std::memcpy(items + count, first, n * sizeof(T));
         count += n;

@@ -31,6 +31,9 @@ class StreamWriter {
 
     //! Appends `text`.
     void append(std::string_view text) {
+        if (text.empty()) {
+            return;  // a buffer-less stream has no put area: memcpy must not see its null
+        }
         if (text.size() <= static_cast<size_t>(end - next)) {
             std::memcpy(next, text.data(), text.size());
             next += text.size();

@@ -43,4 +43,12 @@ TEST(LargeVector, CopiesAreIndependentAndErasingMovesLaterItemsUp) {
     EXPECT_EQ(moved.size(), 1U);
 }
 
+// An empty array has no storage yet; appending nothing to it must not copy
+// through its null pointer (the sanitizer build reports that).
+TEST(LargeVector, AppendingNothingToAnEmptyArrayLeavesItEmpty) {
+    LargeVector<char> text;
+    text.append(nullptr, 0);
+    EXPECT_TRUE(text.empty());
+}
+
 }  // namespace
