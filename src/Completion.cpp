@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "TokenList.h"
+#include "Tokenizer.h"
+
 namespace {
 
 constexpr std::string_view statementKeywords[] = {"CLOSE", "CREATE", "DELETE", "EXIT",  "INSERT",
@@ -11,24 +14,13 @@ constexpr std::string_view statementKeywords[] = {"CLOSE", "CREATE", "DELETE", "
 constexpr std::string_view typeWords[] = {"CHAR(", "INTEGER", "VARCHAR("};
 constexpr std::string_view saveSuffix = ".txt";
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
+// The words typed so far, split as the statement reader splits them.
 std::vector<std::string_view> splitWords(std::string_view text) {
+    const TokenList tokens = splitTokens(text);
     std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isSpace(text[i])) {
-            ++i;
-        }
-        const size_t start = i;
-        while (i < text.size() && !isSpace(text[i])) {
-            ++i;
-        }
-        if (i > start) {
-            words.push_back(text.substr(start, i - start));
-        }
+    words.reserve(tokens.size());
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        words.push_back(tokens[i]);
     }
     return words;
 }
@@ -82,7 +74,7 @@ void offerSaveNames(const FileLister& files, Candidates& candidates) {
         if (name.size() > saveSuffix.size() && name.ends_with(saveSuffix)) {
             const std::string_view stem = name.substr(0, name.size() - saveSuffix.size());
             // A name with white space in it could not be typed as one token.
-            if (std::none_of(stem.begin(), stem.end(), isSpace)) {
+            if (std::none_of(stem.begin(), stem.end(), isWhiteSpace)) {
                 candidates.offer(stem);
             }
         }
