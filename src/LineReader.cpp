@@ -254,9 +254,7 @@ bool LineReader::readLine(const std::string& prompt, std::string& line) {
 bool LineReader::readTyped(const std::string& prompt, std::string& line) {
     // A skipped line is reported, and the next line gets a prompt of its own.
     for (;;) {
-        // The prompt is out before the shell waits for the line.
         std::cout << prompt;
-        std::cout.flush();
         switch (typed.next(line)) {
             case LineSource::Result::line:
                 return true;

@@ -19,9 +19,9 @@
 //     input, and endingSignal() tells which one came.
 //
 // Otherwise (a pipe, a file, or a build without readline) the prompt goes to
-// std::cout, which is flushed, and the line is read from standard input in
-// large blocks, as getline would split it: readline is not even initialised,
-// and no signal is touched.
+// std::cout and the line is read from standard input in large blocks, as
+// getline would split it; std::cout is flushed before each block is read.
+// Readline is not even initialised, and no signal is touched.
 //
 // Either way, a line longer than maxLineLength is not given: the reader
 // prints lineTooLongMessage (outOfMemoryMessage for a line that cannot be
@@ -38,6 +38,7 @@
 
 #include <unistd.h>
 
+#include <iostream>
 #include <string>
 
 #include "DBEngine.h"
@@ -76,5 +77,11 @@ class LineReader {
     bool atTerminal_ = false;
     bool editing_ = false;
     int endingSignal_ = 0;
-    LineSource typed{STDIN_FILENO};  //!< the lines read without line editing
+    // The lines read without line editing. Everything written so far, the
+    // prompt included, is flushed before each read from standard input, so it
+    // is out before the shell waits; lines already in the block need no flush.
+    LineSource typed{[](char* into, size_t size) {
+        std::cout.flush();
+        return ::read(STDIN_FILENO, into, size);
+    }};
 };
