@@ -3,14 +3,14 @@
 #   bash fuzz/coverage.sh BUILD_DIR [CORPUS_DIR...]
 # Builds the replay driver (the fuzz target with a plain main) with clang's
 # source-based coverage in BUILD_DIR, replays every input of the corpus
-# directories (fuzz/corpus and fuzz/regression when none are given), and
-# prints the per-file report and the source lines never executed.
+# directories (fuzz/corpus, fuzz/grown and fuzz/regression when none are
+# given), and prints the per-file report and the source lines never executed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
 shift
 corpora=("$@")
-[ "${#corpora[@]}" -gt 0 ] || corpora=(fuzz/corpus fuzz/regression)
+[ "${#corpora[@]}" -gt 0 ] || corpora=(fuzz/corpus fuzz/grown fuzz/regression)
 llvm_version=${LLVM_VERSION:-14}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug \
