@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -209,6 +210,56 @@ class SmallDisk {
     struct sigaction previousAction {};
 };
 
+// The file size limit binds every write of the process while an input runs,
+// standard error's too: a sanitizer report or libFuzzer's timeout report
+// written then into a log file already past the limit would be lost, while
+// the run still ends with a failure. So standard error goes through a pipe to
+// a helper process, forked before any limit is set, that copies everything to
+// where standard error went; it ends when the last writer has closed the
+// pipe, which the end of this process does. Where the pipe or the process
+// cannot be made, standard error stays as it is.
+void relayStandardError() {
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        return;
+    }
+    const pid_t relay = ::fork();
+    if (relay < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return;
+    }
+    if (relay == 0) {
+        // Only system calls from here on: a copy of a process with threads
+        // and sanitizer runtimes, it must not run their code. A Ctrl-C or
+        // SIGTERM meant for the run must not cut its last words short.
+        ::signal(SIGINT, SIG_IGN);
+        ::signal(SIGTERM, SIG_IGN);
+        ::signal(SIGHUP, SIG_IGN);
+        ::close(ends[1]);
+        static char buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                ::_exit(0);
+            }
+            for (ssize_t put = 0; put < got;) {
+                const ssize_t wrote = ::write(STDERR_FILENO, buffer + put, got - put);
+                if (wrote < 0 && errno != EINTR) {
+                    ::_exit(1);
+                }
+                put += wrote > 0 ? wrote : 0;
+            }
+        }
+    }
+    ::dup2(ends[1], STDERR_FILENO);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
 void runShell(const std::string_view whole) {
     workspace();
     {
@@ -279,6 +330,7 @@ void silenceShell() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    relayStandardError();
     makePathsAbsolute(argc, argv);
     silenceShell();
     return 0;
@@ -293,6 +345,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 // Runs each named file as one input; prints the names so that a failure shows
 // which input caused it.
 int main(int argc, char** argv) {
+    relayStandardError();
     silenceShell();
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {

@@ -13,10 +13,12 @@ if [ "${#inputs[@]}" -eq 0 ]; then
 fi
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
-"$driver" "${inputs[@]}" 2> "$report"
-status=$?
+# Through a pipe, read to its end: the report then holds all the driver wrote,
+# its last words after a crash too.
+"$driver" "${inputs[@]}" 2>&1 > /dev/null | tail -n 60 > "$report"
+status=${PIPESTATUS[0]}
 if [ "$status" -ne 0 ]; then
-  tail -n 60 "$report"
+  cat "$report"
   echo "replay of $corpus ended with status $status"
   exit 1
 fi
