@@ -47,6 +47,7 @@
 #include "Dispatcher.h"
 #include "Session.h"
 #include "Startup.h"
+#include "TokenList.h"
 
 namespace {
 
@@ -61,10 +62,6 @@ class DiscardingSink : public std::streambuf {
     int overflow(int c) override { return traits_type::not_eof(c); }
     std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
-
-bool isWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // How many levels below the top of the scratch directory the shell runs.
 constexpr int workDepth = 2;
@@ -248,10 +245,13 @@ void relayStandardError() {
             }
             for (ssize_t put = 0; put < got;) {
                 const ssize_t wrote = ::write(STDERR_FILENO, buffer + put, got - put);
-                if (wrote < 0 && errno != EINTR) {
+                if (wrote < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
                     ::_exit(1);
                 }
-                put += wrote > 0 ? wrote : 0;
+                put += wrote;
             }
         }
     }
