@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "DBEngine.h"
-#include "Relation.h"
+#include "engine/DBEngine.h"
+#include "storage/Relation.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Attribute.h"
-#include "Relation.h"
+#include "storage/Attribute.h"
+#include "storage/Relation.h"
 
 namespace bench {
 

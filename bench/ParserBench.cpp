@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "DBEngine.h"
-#include "Dispatcher.h"
-#include "Session.h"
-#include "Tokenizer.h"
+#include "engine/DBEngine.h"
+#include "statements/Dispatcher.h"
+#include "statements/Session.h"
+#include "statements/Tokenizer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "Relation.h"
+#include "storage/Relation.h"
 
 namespace {
 

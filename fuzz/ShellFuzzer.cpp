@@ -43,11 +43,11 @@
 #include <system_error>
 #include <vector>
 
-#include "DBEngine.h"
-#include "Dispatcher.h"
-#include "Session.h"
-#include "Startup.h"
-#include "TokenList.h"
+#include "engine/DBEngine.h"
+#include "statements/Dispatcher.h"
+#include "statements/Session.h"
+#include "shell/Startup.h"
+#include "statements/TokenList.h"
 
 namespace {
 

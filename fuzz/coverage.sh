@@ -27,7 +27,7 @@ find "${corpora[@]}" -type f ! -name 'README*' -print0 |
 "llvm-cov-$llvm_version" report "$driver" -instr-profile="$profiles/all.profdata" "$PWD/src/"
 echo
 echo "Lines never executed (file:line):"
-for source in src/*.cpp src/*.h; do
+for source in src/*/*.cpp src/*/*.h; do
   "llvm-cov-$llvm_version" show "$driver" -instr-profile="$profiles/all.profdata" "$PWD/$source" 2> /dev/null |
     awk -F'|' -v f="$source" '$2 ~ /^ *0$/ { gsub(/ /, "", $1); printf "%s:%s:%s\n", f, $1, $3 }'
 done

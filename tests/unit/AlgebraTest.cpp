@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "CaptureOutput.h"
-#include "Condition.h"
-#include "DBEngine.h"
+#include "storage/Condition.h"
+#include "engine/DBEngine.h"
 #include "TestTables.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Attribute.h"
+#include "storage/Attribute.h"
 #include "CaptureOutput.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CaptureOutput.h"
-#include "DBEngine.h"
+#include "engine/DBEngine.h"
 
 namespace {
 

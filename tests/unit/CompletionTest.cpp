@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Completion.h"
-#include "DBEngine.h"
+#include "shell/Completion.h"
+#include "engine/DBEngine.h"
 #include "TestTables.h"
 
 namespace {

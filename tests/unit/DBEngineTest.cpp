@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CaptureOutput.h"
-#include "DBEngine.h"
+#include "engine/DBEngine.h"
 #include "TestTables.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "CaptureOutput.h"
-#include "DBEngine.h"
-#include "Dispatcher.h"
-#include "Session.h"
-#include "StopRequest.h"
+#include "engine/DBEngine.h"
+#include "statements/Dispatcher.h"
+#include "statements/Session.h"
+#include "io/StopRequest.h"
 #include "TestTables.h"
 
 namespace {

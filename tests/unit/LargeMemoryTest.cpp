@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "LargeMemory.h"
+#include "io/LargeMemory.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LineSource.h"
+#include "io/LineSource.h"
 
 namespace {
 

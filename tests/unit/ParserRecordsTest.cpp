@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "CaptureOutput.h"
-#include "CreateStatement.h"
-#include "DBEngine.h"
-#include "ParsedRecords.h"
-#include "Session.h"
-#include "Tokenizer.h"
+#include "statements/CreateStatement.h"
+#include "engine/DBEngine.h"
+#include "statements/ParsedRecords.h"
+#include "statements/Session.h"
+#include "statements/Tokenizer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "CaptureOutput.h"
-#include "Relation.h"
+#include "storage/Relation.h"
 #include "TestTables.h"
 
 namespace {

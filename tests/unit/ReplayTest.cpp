@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "CaptureOutput.h"
-#include "DBEngine.h"
-#include "Dispatcher.h"
-#include "Session.h"
+#include "engine/DBEngine.h"
+#include "statements/Dispatcher.h"
+#include "statements/Session.h"
 
 namespace {
 

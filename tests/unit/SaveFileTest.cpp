@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "CaptureOutput.h"
-#include "SaveFile.h"
+#include "io/SaveFile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <streambuf>
 #include <string>
 
-#include "StreamWriter.h"
+#include "io/StreamWriter.h"
 
 namespace {
 

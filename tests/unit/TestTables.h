@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Attribute.h"
-#include "Relation.h"
+#include "storage/Attribute.h"
+#include "storage/Relation.h"
 
 using Row = std::vector<std::string>;
 using Rows = std::vector<Row>;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "Tokenizer.h"
+#include "statements/Tokenizer.h"
 
 namespace {
 

@@ -1,0 +1,159 @@
+#include "engine/DBEngine.h"
+
+#include <algorithm>
+#include <iostream>
+#include <utility>
+
+#include "io/SaveFile.h"
+
+// --- Catalog ---------------------------------------------------------------
+
+void DBEngine::createTable(std::string name) {
+    createTable(Relation(std::move(name)));
+}
+
+void DBEngine::createTable(std::string name, std::vector<Attribute> columns) {
+    createTable(Relation(std::move(name), std::move(columns)));
+}
+
+void DBEngine::createTable(Relation table) {
+    relations.push_back(std::make_unique<Relation>(std::move(table)));
+    try {
+        byName[relations.back()->getTableName()].push_back(relations.back().get());
+    } catch (...) {
+        relations.pop_back();
+        throw;
+    }
+    ++relationCount;
+}
+
+std::vector<Relation> DBEngine::getRelations() const {
+    std::vector<Relation> copies;
+    copies.reserve(relations.size());
+    for (const std::unique_ptr<Relation>& table : relations) {
+        copies.push_back(*table);
+    }
+    return copies;
+}
+
+const Relation* DBEngine::findTable(std::string_view name) const {
+    const auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second.front();
+}
+
+std::span<Relation* const> DBEngine::tablesNamed(std::string_view name) {
+    if (lastFound == nullptr || lastFound->first != name) {
+        const auto found = byName.find(name);
+        if (found == byName.end()) {
+            return {};
+        }
+        lastFound = &*found;
+    }
+    return lastFound->second;
+}
+
+void DBEngine::insertValues(const std::string& name, std::vector<std::string> row) {
+    const std::vector<std::string_view> cells(row.begin(), row.end());
+    insertRow(tablesNamed(name), cells);
+}
+
+void DBEngine::insertRow(std::span<Relation* const> tables, std::span<const std::string_view> row) {
+    // The row goes into all of the tables or none: when memory runs out, the
+    // tables already given it lose it again.
+    size_t given = 0;
+    try {
+        for (; given < tables.size(); ++given) {
+            tables[given]->insertRow(row);
+        }
+    } catch (...) {
+        for (size_t t = 0; t < given; ++t) {
+            Relation& table = *tables[t];
+            // A table of another width refused the row; one without columns holds none.
+            if (table.getSize() == static_cast<int32_t>(row.size()) && table.getRowCount() > 0) {
+                table.removeTuple(table.getRowCount() - 1);
+            }
+        }
+        throw;
+    }
+}
+
+void DBEngine::deleteRelation(const std::string& name) {
+    const auto found = byName.find(name);
+    if (found == byName.end()) {
+        return;
+    }
+    std::vector<Relation*> removed = std::move(found->second);
+    byName.erase(found);
+    lastFound = nullptr;
+    std::sort(removed.begin(), removed.end(), std::less<>());
+    std::erase_if(relations, [&](const std::unique_ptr<Relation>& table) {
+        return std::binary_search(removed.begin(), removed.end(), table.get(), std::less<>());
+    });
+}
+
+std::span<Relation* const> DBEngine::getTablesFromName(std::string_view name) {
+    const std::span<Relation* const> tables = tablesNamed(name);
+    if (tables.empty()) {
+        std::cout << "FAILURE TO FIND: could not locate a Relation with this name.";
+    }
+    return tables;
+}
+
+Relation* DBEngine::getTableFromName(std::string_view name) {
+    const std::span<Relation* const> tables = getTablesFromName(name);
+    return tables.empty() ? nullptr : tables.front();
+}
+
+// --- Command log and save files --------------------------------------------
+
+std::string_view DBEngine::storeCommands(std::string_view line) {
+    return commands.append(line);
+}
+
+std::vector<std::string> DBEngine::getCommands() const {
+    std::vector<std::string> lines;
+    lines.reserve(commands.size());
+    for (size_t i = 0; i < commands.size(); ++i) {
+        lines.emplace_back(commands[i]);
+    }
+    return lines;
+}
+
+namespace {
+
+// Lines beginning with these words only look at or move saved state, so a
+// save file does not repeat them. The test is on the line's prefix after the
+// white space the tokenizer skips (a line feed cannot occur in a line), so a
+// statement typed with a stray leading blank is left out as well.
+bool isSkippedWhenSaving(std::string_view line) {
+    const size_t start = line.find_first_not_of(" \t\v\f\r");
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    line.remove_prefix(start);
+    return line.starts_with("SAVE") || line.starts_with("SHOW") || line.starts_with("OPEN") ||
+           line.starts_with("CLOSE");
+}
+
+void writeSaveFile(const std::string& name, const std::vector<std::string_view>& lines) {
+    if (!writeFileAtomically(name + ".txt", lines)) {
+        std::cout << "FAILURE TO SAVE: could not write " << name << ".txt.\n";
+    }
+}
+
+}  // namespace
+
+void DBEngine::save() {
+    writeSaveFile("savefile", commands.all());
+}
+
+void DBEngine::save(const std::string& name) {
+    // The last entry is the SAVE statement being run, logged before dispatch.
+    std::vector<std::string_view> lines;
+    for (size_t i = 0; i + 1 < commands.size(); ++i) {
+        if (!isSkippedWhenSaving(commands[i])) {
+            lines.push_back(commands[i]);
+        }
+    }
+    writeSaveFile(name, lines);
+}

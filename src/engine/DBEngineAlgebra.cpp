@@ -1,0 +1,131 @@
+// The relational-algebra operations of the engine. None of them reads or
+// changes the catalog or the command log, and none changes its inputs.
+#include <iostream>
+#include <utility>
+
+#include "storage/Condition.h"
+#include "engine/DBEngine.h"
+#include "storage/RowIndex.h"
+
+Relation DBEngine::selection(const std::string& attributeName, const std::string& value,
+                             Relation table) const {
+    return equality(attributeName, value, std::move(table));
+}
+
+Relation DBEngine::projection(const std::vector<std::string>& attributeNames,
+                              const Relation& table) const {
+    std::vector<Attribute> chosen;
+    const std::vector<Attribute>& columns = table.viewAttributes();
+    for (const std::string& wanted : attributeNames) {
+        for (const Attribute& column : columns) {
+            if (column.getName() == wanted) {
+                chosen.push_back(column);
+            }
+        }
+    }
+    return Relation(table.getTableName() + " Projection", std::move(chosen));
+}
+
+void DBEngine::rename(Relation& table, std::vector<std::string> oldNames,
+                      std::vector<std::string> newNames) const {
+    if (oldNames.size() != newNames.size()) {
+        std::cout << "FAILURE TO RENAME: number of attributes do not match.\n";
+        return;
+    }
+    if (oldNames != table.getAttributeNames()) {
+        std::cout << "FAILURE TO RENAME: the attributes to be renamed do not exist in the "
+                     "relation.\n";
+        return;
+    }
+    // Pairs apply one after another by current name, so a pair sees the names
+    // that earlier pairs have set: renaming A, B to B, A leaves A, B.
+    for (size_t i = 0; i < oldNames.size(); ++i) {
+        table.renameAttribute(oldNames[i], std::move(newNames[i]));
+    }
+}
+
+namespace {
+
+bool refuseIncompatible(const Relation& first, const Relation& second, const char* operation) {
+    if (first.getAttributeNames() == second.getAttributeNames()) {
+        return false;
+    }
+    std::cout << "Failure to " << operation
+              << ": the relations are not union-compatible.\nreturning the first relation.\n";
+    return true;
+}
+
+}  // namespace
+
+Relation DBEngine::setUnion(Relation first, const Relation& second) const {
+    if (refuseIncompatible(first, second, "union")) {
+        return first;
+    }
+    // The result starts as the first table, repeats included; a row of the
+    // second joins it only when no equal row is in the result yet.
+    Relation result = std::move(first);
+    result.setTableName("TEMP");
+    const int32_t count = second.getRowCount();
+    RowIndex present = indexRows(result, static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t hash = hashRow(second, i);
+        if (!present.contains(second, i, hash)) {
+            result.insertTuple(second.getTuple(i));
+            present.add(result.getRowCount() - 1, hash);
+        }
+    }
+    return result;
+}
+
+Relation DBEngine::setDiff(Relation first, const Relation& second) const {
+    if (refuseIncompatible(first, second, "diff")) {
+        return first;
+    }
+    // Each side is tested against the other input only, never the result,
+    // so repeats within one side are kept as often as they occur.
+    Relation result("TEMP", first.getEmptyAttributes());
+    const RowIndex inFirst = indexRows(first);
+    const RowIndex inSecond = indexRows(second);
+    for (int32_t i = 0; i < first.getRowCount(); ++i) {
+        if (!inSecond.contains(first, i, hashRow(first, i))) {
+            result.insertTuple(first.getTuple(i));
+        }
+    }
+    for (int32_t i = 0; i < second.getRowCount(); ++i) {
+        if (!inFirst.contains(second, i, hashRow(second, i))) {
+            result.insertTuple(second.getTuple(i));
+        }
+    }
+    return result;
+}
+
+Relation DBEngine::crossProduct(const Relation& first, const Relation& second) const {
+    const int32_t p = first.getRowCount();
+    const int32_t q = second.getRowCount();
+    // Row k * q + l is row k of the first table followed by row l of the
+    // second. The result is filled column by column, which gives the same
+    // cells as appending those rows in that order without assembling a row.
+    std::vector<Attribute> columns = first.getEmptyAttributes();
+    for (Attribute& column : second.getEmptyAttributes()) {
+        columns.push_back(std::move(column));
+    }
+    const std::vector<Attribute>& left = first.viewAttributes();
+    const std::vector<Attribute>& right = second.viewAttributes();
+    if (p > 0 && q > 0) {
+        for (size_t c = 0; c < left.size(); ++c) {
+            for (int32_t k = 0; k < p; ++k) {
+                for (int32_t l = 0; l < q; ++l) {
+                    columns[c].addCell(left[c].cellAt(k));
+                }
+            }
+        }
+        for (size_t c = 0; c < right.size(); ++c) {
+            for (int32_t k = 0; k < p; ++k) {
+                for (int32_t l = 0; l < q; ++l) {
+                    columns[left.size() + c].addCell(right[c].cellAt(l));
+                }
+            }
+        }
+    }
+    return Relation("TEMP", std::move(columns));
+}

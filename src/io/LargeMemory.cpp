@@ -1,0 +1,76 @@
+#include "io/LargeMemory.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+
+namespace {
+
+constexpr size_t hugePageBytes = size_t{2} << 20;
+
+bool isMapped(size_t bytes) {
+    return bytes >= largeAllocationBytes;
+}
+
+// A whole number of huge pages: the kernel gives a mapping huge pages where
+// it is aligned to them, which it does for mappings of whole huge pages.
+// Requires bytes <= SIZE_MAX - hugePageBytes, which every mapping made meets.
+size_t mappedSize(size_t bytes) {
+    return (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+}
+
+// The size of a new mapping for `bytes`; throws when there can be none.
+size_t newMappingSize(size_t bytes) {
+    if (bytes > SIZE_MAX - hugePageBytes) {
+        throw std::bad_alloc();
+    }
+    return mappedSize(bytes);
+}
+
+}  // namespace
+
+void* allocateLarge(size_t bytes) {
+    if (!isMapped(bytes)) {
+        return ::operator new(bytes);
+    }
+    const size_t size = newMappingSize(bytes);
+    void* memory =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    // Only advice: where huge pages are not offered, ordinary pages serve.
+    ::madvise(memory, size, MADV_HUGEPAGE);
+    return memory;
+}
+
+void freeLarge(void* memory, size_t bytes) noexcept {
+    if (!isMapped(bytes)) {
+        ::operator delete(memory);
+        return;
+    }
+    ::munmap(memory, mappedSize(bytes));
+}
+
+void* resizeLarge(void* memory, size_t oldBytes, size_t keptBytes, size_t newBytes) {
+    if (memory != nullptr && isMapped(oldBytes)) {
+        const size_t oldSize = mappedSize(oldBytes);
+        const size_t newSize = newMappingSize(newBytes);
+        if (newSize == oldSize) {
+            return memory;
+        }
+        // The pages move to a larger mapping; the advice moves with them.
+        void* moved = ::mremap(memory, oldSize, newSize, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        return moved;
+    }
+    void* grown = allocateLarge(newBytes);
+    if (memory != nullptr) {
+        std::memcpy(grown, memory, keptBytes);
+        freeLarge(memory, oldBytes);
+    }
+    return grown;
+}

@@ -1,0 +1,116 @@
+#include "io/LineSource.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr size_t blockSize = size_t{1} << 16;
+
+}  // namespace
+
+LineSource::LineSource(int fd, size_t maxLength)
+    : LineSource([fd](char* into, size_t size) { return ::read(fd, into, size); }, maxLength) {}
+
+LineSource::LineSource(ReadBlock reader, size_t maxLength)
+    : read(std::move(reader)),
+      limit(maxLength),
+      block(std::make_unique_for_overwrite<char[]>(blockSize)) {}
+
+bool LineSource::refill() {
+    position = 0;
+    filled = 0;
+    if (finished) {
+        return false;
+    }
+    for (;;) {
+        const ssize_t count = read(block.get(), blockSize);
+        if (count > 0) {
+            filled = static_cast<size_t>(count);
+            return true;
+        }
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        error = count < 0 ? errno : 0;
+        finished = true;
+        return false;
+    }
+}
+
+LineSource::Result LineSource::next(std::string& line) {
+    std::string_view view;
+    const Result result = nextLine(view, line);
+    if (result == Result::line && view.data() != line.data()) {
+        try {
+            line.assign(view);
+        } catch (const std::bad_alloc&) {
+            return Result::outOfMemory;
+        }
+    }
+    return result;
+}
+
+LineSource::Result LineSource::next(std::string_view& line) {
+    return nextLine(line, held);
+}
+
+LineSource::Result LineSource::nextLine(std::string_view& line, std::string& spanning) {
+    // A line that lies whole in the block is given as a view into it; one
+    // that the block cuts off is gathered in `pending` and handed over
+    // through `spanning`.
+    for (;;) {
+        if (position == filled && !refill()) {
+            const bool wasSkipping = std::exchange(skipping, false);
+            if (error != 0) {
+                pending.clear();
+                return Result::readError;
+            }
+            if (pending.empty() || wasSkipping) {
+                pending.clear();
+                return Result::end;
+            }
+            spanning.swap(pending);
+            pending.clear();
+            line = spanning;
+            return Result::line;
+        }
+        const char* const start = block.get() + position;
+        const size_t available = filled - position;
+        const char* lineEnd = static_cast<const char*>(std::memchr(start, '\n', available));
+        const size_t piece = lineEnd == nullptr ? available : static_cast<size_t>(lineEnd - start);
+        position += lineEnd == nullptr ? piece : piece + 1;
+        if (skipping) {
+            skipping = lineEnd == nullptr;
+            continue;
+        }
+        if (pending.size() + piece > limit) {
+            pending.clear();
+            pending.shrink_to_fit();
+            skipping = lineEnd == nullptr;
+            return Result::tooLong;
+        }
+        if (lineEnd != nullptr && pending.empty()) {
+            line = std::string_view(start, piece);
+            return Result::line;
+        }
+        try {
+            pending.append(start, piece);
+        } catch (const std::bad_alloc&) {
+            pending.clear();
+            pending.shrink_to_fit();
+            skipping = lineEnd == nullptr;
+            return Result::outOfMemory;
+        }
+        if (lineEnd != nullptr) {
+            spanning.swap(pending);
+            pending.clear();
+            line = spanning;
+            return Result::line;
+        }
+    }
+}

@@ -1,0 +1,60 @@
+#include "io/OutputChannel.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+OutputChannel::OutputChannel(int fd) : descriptor(fd), buffer(size_t{1} << 16) {
+    setp(buffer.data(), buffer.data() + buffer.size());
+}
+
+void OutputChannel::writeOut(const char* data, size_t size) {
+    while (size > 0 && firstError == 0) {
+        const ssize_t n = ::write(descriptor, data, size);
+        if (n < 0) {
+            if (errno != EINTR) {
+                firstError = errno;
+            }
+            continue;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void OutputChannel::flushBuffer() {
+    writeOut(pbase(), static_cast<size_t>(pptr() - pbase()));
+    setp(buffer.data(), buffer.data() + buffer.size());
+}
+
+int OutputChannel::overflow(int c) {
+    flushBuffer();
+    if (c != traits_type::eof()) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+std::streamsize OutputChannel::xsputn(const char* text, std::streamsize count) {
+    const size_t size = static_cast<size_t>(count);
+    if (size <= static_cast<size_t>(epptr() - pptr())) {
+        std::copy(text, text + size, pptr());
+        pbump(static_cast<int>(size));
+        return count;
+    }
+    // Longer than the room left: what is buffered goes first, then this.
+    flushBuffer();
+    if (size < buffer.size()) {
+        std::copy(text, text + size, pptr());
+        pbump(static_cast<int>(size));
+    } else {
+        writeOut(text, size);
+    }
+    return count;
+}
+
+int OutputChannel::sync() {
+    flushBuffer();
+    return 0;
+}

@@ -1,0 +1,87 @@
+// LineReader: reads the lines of the interactive loop, one per call, each
+// after the prompt.
+//
+// When the shell was built with GNU readline and standard input and standard
+// output are both terminals, a line is read with line editing (arrow keys,
+// Ctrl-A/Ctrl-E, Backspace, ...) and every non-blank line read is kept in an
+// in-memory history for this run, recalled with the Up arrow. Readline then
+// reads no init file and keeps no history file. While a line is edited:
+//   - Tab completes the word before the cursor from the statement so far,
+//     the engine's catalog and the save files of the working directory (see
+//     completionCandidates), and a second Tab lists the choices; a word
+//     completed whole is followed by a blank, except a type word ending in
+//     "(", whose length follows in the same token;
+//   - Ctrl-C discards the line and shows a fresh prompt;
+//   - Ctrl-Z puts the terminal back into its normal mode and stops the shell;
+//     when it is continued (fg), the prompt and the line are drawn again;
+//   - a resize of the terminal is followed;
+//   - SIGTERM or SIGHUP puts the terminal back into its normal mode and ends
+//     input, and endingSignal() tells which one came.
+//
+// Otherwise (a pipe, a file, or a build without readline) the prompt goes to
+// std::cout and the line is read from standard input in large blocks, as
+// getline would split it; std::cout is flushed before each block is read.
+// Readline is not even initialised, and no signal is touched.
+//
+// Either way, a line longer than maxLineLength is not given: the reader
+// prints lineTooLongMessage (outOfMemoryMessage for a line that cannot be
+// held) and reads the next line after a new prompt. Without line editing the
+// skipped line is dropped block by block, never held whole.
+//
+// At a terminal, with or without readline, the end of input writes a line
+// feed after the prompt, so that whatever the terminal shows next starts a
+// line of its own.
+//
+// Readline's state is global: at most one LineReader exists at a time. Not
+// thread-safe.
+#pragma once
+
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+#include "engine/DBEngine.h"
+#include "io/LineSource.h"
+
+class LineReader {
+  public:
+    //! Chooses line editing or plain reading from what standard input and
+    //! output are. Completion reads the catalog of `engine`, which must
+    //! outlive the reader.
+    explicit LineReader(const DBEngine& engine);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // Writes `prompt` (no line break), then reads one line into `line`, without
+    // its line feed; a last line that has no line feed still counts. Gives
+    // false when input is exhausted (Ctrl-D on an empty line, with line
+    // editing), cannot be read or, with line editing, SIGTERM or SIGHUP came
+    // while waiting, leaving `line` unspecified. With line editing, std::cout
+    // is flushed before the prompt, a Ctrl-C starts the read over with a fresh
+    // prompt, and SIGINT, SIGTSTP, SIGWINCH, SIGTERM and SIGHUP are caught only
+    // while the call waits for keys.
+    bool readLine(const std::string& prompt, std::string& line);
+
+    //! True when lines are read with line editing and history.
+    bool editing() const { return editing_; }
+    //! SIGTERM or SIGHUP when one of them ended input while a line was
+    //! edited, else 0. The caller is expected to end the program by it.
+    int endingSignal() const { return endingSignal_; }
+
+  private:
+    bool readEdited(const std::string& prompt, std::string& line);
+    bool readTyped(const std::string& prompt, std::string& line);
+
+    bool atTerminal_ = false;
+    bool editing_ = false;
+    int endingSignal_ = 0;
+    // The lines read without line editing. Everything written so far, the
+    // prompt included, is flushed before each read from standard input, so it
+    // is out before the shell waits; lines already in the block need no flush.
+    LineSource typed{[](char* into, size_t size) {
+        std::cout.flush();
+        return ::read(STDIN_FILENO, into, size);
+    }};
+};

@@ -1,0 +1,93 @@
+// The shell: builds the demonstration tables, prints their cross product,
+// then reads one statement per line from standard input until it ends or a
+// statement ends the session. Only this unit ends the process.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "engine/DBEngine.h"
+#include "statements/Dispatcher.h"
+#include "shell/LineReader.h"
+#include "io/OutputChannel.h"
+#include "statements/Session.h"
+#include "shell/Startup.h"
+#include "io/StopRequest.h"
+
+namespace {
+
+// What Ctrl-C asks of the statement running at a terminal. A signal handler
+// can reach it only as an object of its own, outside main.
+StopRequest statementStop;
+
+void requestStop(int) {
+    statementStop.request();
+}
+
+// At a terminal, Ctrl-C asks the running statement to stop instead of ending
+// the shell. The line reader puts its own handling in place while it waits
+// for keys and restores this one after.
+void catchInterrupts() {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // the reads and writes of the statement carry on
+    action.sa_handler = requestStop;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+constexpr std::string_view interruptedMessage = "INTERRUPTED: the statement was stopped.\n";
+
+}  // namespace
+
+int main() {
+    // Output is buffered; std::cin is tied to std::cout, so everything written
+    // so far is flushed before each read.
+    std::ios::sync_with_stdio(false);
+    // A save that outgrows the file size limit must fail, not kill the shell
+    // and every table with it.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Standard output that cannot be written does not stop the statements;
+    // the failure is reported once they have run.
+    OutputChannel standardOutput(STDOUT_FILENO);
+    std::streambuf* const previousOutput = std::cout.rdbuf(&standardOutput);
+
+    DBEngine engine;
+    Session session(std::cout, isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1);
+    if (session.interactive()) {
+        session.setStopRequest(&statementStop);
+        catchInterrupts();
+    }
+    runStartupDemonstration(engine, session.out());
+    LineReader reader(engine);
+    std::string line;
+    int status = 0;
+    while (reader.readLine("Enter DBMS Commands: ", line)) {
+        statementStop.clear();  // a Ctrl-C before this statement is not meant for it
+        const Outcome outcome = parse(line, engine, session);
+        if (outcome.endsSession()) {
+            status = outcome.status();
+            break;
+        }
+        if (outcome.wasInterrupted()) {
+            session.out() << interruptedMessage;
+        }
+    }
+    std::cout.flush();
+    std::cout.rdbuf(previousOutput);
+    if (standardOutput.error() != 0) {
+        // The only message that goes to standard error: standard output failed.
+        std::cerr << "dbshell: cannot write standard output: "
+                  << std::strerror(standardOutput.error()) << '\n';
+        return 1;
+    }
+    if (const int signal = reader.endingSignal()) {
+        // SIGTERM or SIGHUP came at the prompt, and the terminal is back in
+        // its normal mode: the shell ends as that signal ends it.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return status;
+}

@@ -1,0 +1,71 @@
+#include "statements/CatalogStatements.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "statements/ParsedRecords.h"
+#include "statements/Replay.h"
+
+namespace {
+
+constexpr size_t showLimit = 3;  // SHOW and CLOSE let one surplus token pass
+constexpr size_t closeLimit = 3;
+constexpr size_t saveLimit = 2;
+constexpr size_t openLimit = 2;
+
+// Warns with "Syntax error!" when the list holds more than `limit` tokens and
+// gives the first token, whatever it is, as the statement's name. An empty
+// list, which only a direct call can pass, has no name.
+std::optional<std::string> nameArgument(const TokenList& args, size_t limit, Session& session) {
+    if (args.size() > limit || args.empty()) {
+        session.out() << "Syntax error!\n";
+    }
+    if (args.empty()) {
+        return std::nullopt;
+    }
+    return std::string(args.front());
+}
+
+}  // namespace
+
+HandlerResult showCMD(TokenList& args, DBEngine& engine, Session& session) {
+    if (std::optional<std::string> name = nameArgument(args, showLimit, session)) {
+        PRelation relation(std::move(*name));
+        if (const Relation* table = engine.getTableFromName(relation.getName())) {
+            table->display(session.out(), session.stopRequest());
+            // A display stopped between rows or columns ends early; the stop
+            // is reported once it has returned.
+            if (session.stopRequested()) {
+                return {args, Outcome::interrupted()};
+            }
+        }
+    }
+    return args;
+}
+
+HandlerResult saveCMD(TokenList& args, DBEngine& engine, Session& session) {
+    if (std::optional<std::string> name = nameArgument(args, saveLimit, session)) {
+        engine.save(*name);
+    }
+    return args;
+}
+
+HandlerResult openCMD(TokenList& args, DBEngine& engine, Session& session) {
+    Outcome outcome = Outcome::goOn();
+    if (std::optional<std::string> name = nameArgument(args, openLimit, session)) {
+        outcome = replaySaveFile(*name + ".txt", engine, session);
+    }
+    return {args, outcome};
+}
+
+HandlerResult closeCMD(TokenList& args, DBEngine& engine, Session& session) {
+    if (std::optional<std::string> name = nameArgument(args, closeLimit, session)) {
+        engine.deleteRelation(*name);
+    }
+    return args;
+}
+
+HandlerResult exitCMD(TokenList& args, DBEngine& /*engine*/, Session& /*session*/) {
+    return {args, Outcome::end(0)};
+}

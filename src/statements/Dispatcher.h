@@ -1,0 +1,30 @@
+// The dispatcher: the one entry point for a statement line, typed or
+// replayed by OPEN, and the table of statements it recognises.
+#pragma once
+
+#include <string_view>
+
+#include "engine/DBEngine.h"
+#include "statements/Outcome.h"
+#include "statements/Session.h"
+
+//! Tokenizes the line (writing its echo), appends it unchanged to the
+//! engine's command log, and dispatches its tokens with par_line. Gives the
+//! statement's outcome. A line given outside any replay is a typed line: the
+//! count of replays it may start begins again. When memory runs out before
+//! the line is logged, writes outOfMemoryMessage and neither logs nor runs it.
+Outcome parse(std::string_view line, DBEngine& engine, Session& session);
+
+//! Dispatches one line's tokens. An empty list does nothing. A list whose last
+//! token is not ";" gets "ERROR! missing semicolon " and a line feed. A list
+//! whose first token is no statement keyword is ignored without a message.
+//! Otherwise writes the announcement (an empty line, "Passing the following
+//! arguments to dbEngine: ", "Command: " and the keyword, each ending a line),
+//! runs the statement's handler on the tokens after the keyword (consuming
+//! `tokens` in place: afterwards it holds what the handler gave back) and, for
+//! INSERT, CREATE, DELETE and UPDATE, writes "arguments: " and the tokens the
+//! handler gave back, unless the statement ends the session. Gives the
+//! handler's outcome (go on when none ran). When memory runs out in the
+//! handler (std::bad_alloc), writes outOfMemoryMessage and goes on; every
+//! handler then leaves the tables as they were.
+Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session);

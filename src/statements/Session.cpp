@@ -1,0 +1,24 @@
+#include "statements/Session.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+Session::Session(std::ostream& out, bool interactive) : output(out), isInteractive(interactive) {}
+
+bool Session::isReplaying(const ReplayIdentity& file) const {
+    return std::any_of(replays.begin(), replays.end(), [&](const ReplayIdentity& running) {
+        return running.path == file.path ||
+               (running.device == file.device && running.inode == file.inode);
+    });
+}
+
+void Session::enterReplay(ReplayIdentity file) {
+    replays.push_back(std::move(file));
+    ++replaysStarted;
+}
+
+void Session::leaveReplay() {
+    assert(!replays.empty());
+    replays.pop_back();
+}

@@ -1,0 +1,80 @@
+// Session: the state of one run of the shell that is not the engine's.
+//
+// main creates one Session beside the engine and hands both down by
+// reference. The session knows where the statement path writes (the token
+// echo, the announcement, the handlers' messages), whether a person is at a
+// terminal, which save files are being replayed right now and how many
+// replays the typed line being run has started. The engine and
+// its tables write their own messages to std::cout, so the shell gives the
+// session std::cout too, keeping every message in order. Not thread-safe.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "io/StopRequest.h"
+
+//! How one file being replayed is known: a file is the same as another when
+//! either its canonical path or its device and inode number are the same, so
+//! that a second spelling of its name, a symbolic link or a hard link to it
+//! are all recognised.
+struct ReplayIdentity {
+    std::string path;  //!< the canonical path
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+//! How many replays one typed line may start, nested ones included.
+inline constexpr size_t maxReplaysPerLine = 10000;
+
+class Session {
+  public:
+    //! A session writing to `out` (which must outlive it); `interactive` is true
+    //! when standard input and standard output are both terminals.
+    Session(std::ostream& out, bool interactive);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    //! Where the statement path writes.
+    std::ostream& out() const { return output; }
+    //! True when a person types the lines at a terminal.
+    bool interactive() const { return isInteractive; }
+
+    //! Where the shell asks a running statement to stop (Ctrl-C); none by default.
+    void setStopRequest(const StopRequest* request) { stop = request; }
+    //! The stop request to poll, or nullptr when nothing can ask for a stop.
+    const StopRequest* stopRequest() const { return stop; }
+    //! True when the running statement has been asked to stop.
+    bool stopRequested() const { return stop != nullptr && stop->requested(); }
+
+    // --- Replays in progress, outermost first ---------------------------------
+
+    //! True when a file with this path, or this device and inode, is being replayed.
+    bool isReplaying(const ReplayIdentity& file) const;
+    //! How many replays are running inside one another.
+    size_t replayDepth() const { return replays.size(); }
+    //! Records that `file` starts replaying, inside the others, and counts it
+    //! against the typed line's replays.
+    void enterReplay(ReplayIdentity file);
+    //! Records that the innermost replay has ended. Requires replayDepth() > 0.
+    void leaveReplay();
+
+    // --- Replays started by the typed line being run -------------------------
+
+    //! Starts the count again; called for each typed line.
+    void startTypedLine() { replaysStarted = 0; }
+    //! True while the typed line may start another replay (fewer than
+    //! maxReplaysPerLine so far).
+    bool mayStartReplay() const { return replaysStarted < maxReplaysPerLine; }
+
+  private:
+    std::ostream& output;
+    bool isInteractive;
+    const StopRequest* stop = nullptr;
+    std::vector<ReplayIdentity> replays;  //!< outermost first
+    size_t replaysStarted = 0;            //!< by the typed line being run
+};

@@ -1,0 +1,154 @@
+// TokenList: the tokens of one line, in order, as views into the line.
+//
+// A token is a maximal run of characters that are not white space (blank,
+// horizontal tab, line feed, vertical tab, form feed, carriage return). The
+// list keeps no text of its own: each token is its start in the line (4
+// bytes, see HighHalves) and its length (1 byte, or a mark that the token is
+// long and is measured again in the line), so a line of one-character tokens
+// costs 2.5 bytes of list per byte of line. Up to `inlineCapacity` tokens are
+// held inside the list itself, without an allocation. The line's text must
+// outlive the list and its copies. Tokens can be dropped from the front
+// without moving the others. Not thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "io/HighHalves.h"
+
+//! True for the characters that separate tokens. Computed without a branch,
+//! as the tokenizer tests every character of every line.
+inline bool isWhiteSpace(char c) {
+    const bool blank = c == ' ';
+    const bool control = static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+    return static_cast<bool>(static_cast<unsigned>(blank) | static_cast<unsigned>(control));
+}
+
+class TokenList {
+  public:
+    //! Tokens held without an allocation.
+    static constexpr size_t inlineCapacity = 32;
+
+    //! An empty list, of no line.
+    TokenList() = default;
+    //! An empty list of tokens in `line`, to be filled with add().
+    explicit TokenList(std::string_view text) : line(text) {}
+    TokenList(const TokenList& other) { *this = other; }
+    TokenList& operator=(const TokenList& other);
+    //! Moving leaves the other list empty.
+    TokenList(TokenList&& other) noexcept
+        : line(other.line),
+          first(std::exchange(other.first, 0)),
+          count(std::exchange(other.count, 0)),
+          heapStarts(std::move(other.heapStarts)),
+          heapLengths(std::move(other.heapLengths)),
+          highs(std::move(other.highs)) {
+        if (other.onHeap()) {
+            starts = heapStarts.data();
+            lengths = heapLengths.data();
+            other.starts = other.inlineStarts;
+            other.lengths = other.inlineLengths;
+        } else {
+            copyInline(other);
+        }
+    }
+    TokenList& operator=(TokenList&& other) noexcept;
+
+    //! Makes room for `total` tokens in all, so that adding them allocates once.
+    void reserve(size_t total);
+    //! Appends the token of `length` characters at `start` in the line; it
+    //! must be a whole token, after the last one added.
+    void add(size_t start, size_t length) {
+        const auto mark = static_cast<uint8_t>(length < longToken ? length : longToken);
+        if (count < inlineCapacity && !onHeap()) {
+            starts[count] = static_cast<uint32_t>(start);
+            lengths[count] = mark;
+        } else {
+            addToHeap(static_cast<uint32_t>(start), mark);
+        }
+        highs.note(count, start);
+        ++count;
+    }
+
+    //! The number of tokens not dropped.
+    size_t size() const { return count - first; }
+    bool empty() const { return count == first; }
+    //! Token i of those not dropped. Requires i < size().
+    std::string_view operator[](size_t i) const {
+        const size_t k = first + i;
+        const uint8_t length = lengthOf(k);
+        return length == longToken ? measure(k) : std::string_view(textOf(k), length);
+    }
+    //! True when token i equals `word`; cheaper than comparing operator[](i).
+    //! Requires i < size().
+    bool is(size_t i, std::string_view word) const {
+        const size_t k = first + i;
+        const uint8_t length = lengthOf(k);
+        if (length == longToken) {
+            return word.size() >= longToken && measure(k) == word;
+        }
+        if (length != word.size()) {
+            return false;
+        }
+        // The words tested are keywords and punctuation, a few bytes long:
+        // compared in place, as a call to memcmp would cost more.
+        const char* const text = textOf(k);
+        for (size_t j = 0; j < length; ++j) {
+            if (text[j] != word[j]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    std::string_view front() const { return (*this)[0]; }
+    std::string_view back() const { return (*this)[size() - 1]; }
+    //! Drops the first n tokens. Requires n <= size().
+    void dropFront(size_t n = 1) { first += n; }
+
+    class const_iterator {
+      public:
+        const_iterator(const TokenList& list, size_t i) : tokens(&list), index(i) {}
+        std::string_view operator*() const { return (*tokens)[index]; }
+        const_iterator& operator++() {
+            ++index;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return index == other.index; }
+
+      private:
+        const TokenList* tokens;
+        size_t index;
+    };
+    const_iterator begin() const { return const_iterator(*this, 0); }
+    const_iterator end() const { return const_iterator(*this, size()); }
+
+  private:
+    static constexpr uint8_t longToken = UINT8_MAX;  //!< length mark: measure in the line
+
+    bool onHeap() const { return starts != inlineStarts; }
+    const char* textOf(size_t k) const { return line.data() + highs.offset(k, starts[k]); }
+    uint8_t lengthOf(size_t k) const { return lengths[k]; }
+    //! Token k, measured in the line.
+    std::string_view measure(size_t k) const;
+    void addToHeap(uint32_t start, uint8_t mark);
+    //! Copies the other list's inline arrays into this one's.
+    void copyInline(const TokenList& other);
+    //! Points `starts` and `lengths` at the heap arrays or the inline ones.
+    void useArrays(bool heap);
+
+    std::string_view line;  //!< the text the tokens are in
+    size_t first = 0;       //!< tokens dropped from the front
+    size_t count = 0;       //!< tokens added
+    // Only the first `count` entries are ever read.
+    uint32_t inlineStarts[inlineCapacity];
+    uint8_t inlineLengths[inlineCapacity];
+    std::vector<uint32_t> heapStarts;  //!< used instead of the inline arrays once reserved
+    std::vector<uint8_t> heapLengths;
+    uint32_t* starts = inlineStarts;  //!< the arrays in use
+    uint8_t* lengths = inlineLengths;
+    HighHalves highs;
+};

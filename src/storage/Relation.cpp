@@ -1,0 +1,132 @@
+#include "storage/Relation.h"
+
+#include <iostream>
+#include <string_view>
+#include <utility>
+
+#include "io/StreamWriter.h"
+
+namespace {
+
+// Both row appends refuse rows or tables of another width with this message.
+constexpr std::string_view sizesDiffer = "Failure to insert: the sizes do not match.";
+
+}  // namespace
+
+Relation::Relation(std::string name) : tableName(std::move(name)) {}
+
+Relation::Relation(std::string name, std::vector<Attribute> columns)
+    : tableName(std::move(name)), attributes(std::move(columns)) {}
+
+void Relation::insertAttributes(std::vector<Attribute> newAttributes) {
+    for (Attribute& column : newAttributes) {
+        attributes.push_back(std::move(column));
+    }
+}
+
+std::vector<std::string> Relation::getAttributeNames() const {
+    std::vector<std::string> names;
+    names.reserve(attributes.size());
+    for (const Attribute& column : attributes) {
+        names.push_back(column.getName());
+    }
+    return names;
+}
+
+std::vector<Attribute> Relation::getEmptyAttributes() const {
+    std::vector<Attribute> columns;
+    columns.reserve(attributes.size());
+    for (const Attribute& column : attributes) {
+        columns.emplace_back(column.getName(), column.getType(), column.isKey(),
+                             column.getLength());
+    }
+    return columns;
+}
+
+Attribute* Relation::getAttributeByName(const std::string& attributeName) {
+    for (Attribute& column : attributes) {
+        if (column.getName() == attributeName) {
+            return &column;
+        }
+    }
+    std::cout << "Failure to return: the requested attribute does not exist.";
+    return nullptr;
+}
+
+void Relation::renameAttribute(const std::string& currentName, std::string newName) {
+    if (Attribute* column = getAttributeByName(currentName)) {
+        column->setName(std::move(newName));
+    }
+}
+
+int32_t Relation::getRowCount() const {
+    return attributes.empty() ? 0 : attributes[0].getSize();
+}
+
+std::vector<std::string> Relation::getTuple(int32_t i) const {
+    std::vector<std::string> row;
+    row.reserve(attributes.size());
+    for (const Attribute& column : attributes) {
+        row.emplace_back(column.cellAt(i));
+    }
+    return row;
+}
+
+bool Relation::insertTuple(std::vector<std::string> row) {
+    const std::vector<std::string_view> cells(row.begin(), row.end());
+    return insertRow(cells);
+}
+
+bool Relation::insertRow(std::span<const std::string_view> row) {
+    if (row.size() != attributes.size()) {
+        std::cout << sizesDiffer;
+        return false;
+    }
+    // Room first, in every column: once it is made, adding cannot fail, so
+    // memory running out leaves no row half-added.
+    for (size_t c = 0; c < row.size(); ++c) {
+        attributes[c].reserveCell(row[c].size());
+    }
+    for (size_t c = 0; c < row.size(); ++c) {
+        attributes[c].addCell(row[c]);
+    }
+    return true;
+}
+
+void Relation::insertFromRelation(Relation other) {
+    if (other.attributes.size() != attributes.size()) {
+        std::cout << sizesDiffer;
+        return;
+    }
+    if (other.getAttributeNames() != getAttributeNames()) {
+        std::cout << "Failure to insert: the attributes do not match.";
+        return;
+    }
+    for (size_t c = 0; c < attributes.size(); ++c) {
+        const Attribute& source = other.attributes[c];
+        for (int32_t i = 0; i < source.getSize(); ++i) {
+            attributes[c].addCell(source.cellAt(i));
+        }
+    }
+}
+
+void Relation::removeTuple(int32_t i) {
+    if (i < 0 || i >= getRowCount()) {
+        std::cout << "Failure to delete: the requested index is out of bounds.";
+        return;
+    }
+    for (Attribute& column : attributes) {
+        column.removeCell(i);
+    }
+}
+
+void Relation::display(std::ostream& out, const StopRequest* stop) const {
+    StreamWriter(out).append("--------------------------\n" + tableName + '\n');
+    for (const Attribute& column : attributes) {
+        if (stop != nullptr && stop->requested()) {
+            return;
+        }
+        column.display(out, stop);
+    }
+    StreamWriter(out).append("--------------------------\n");
+}
