@@ -4,6 +4,7 @@
 #include <iostream>
 #include <utility>
 
+#include "engine/Keywords.h"
 #include "io/SaveFile.h"
 
 // --- Catalog ---------------------------------------------------------------
@@ -131,8 +132,8 @@ bool isSkippedWhenSaving(std::string_view line) {
         return false;
     }
     line.remove_prefix(start);
-    return line.starts_with("SAVE") || line.starts_with("SHOW") || line.starts_with("OPEN") ||
-           line.starts_with("CLOSE");
+    return line.starts_with(keyword::save) || line.starts_with(keyword::show) ||
+           line.starts_with(keyword::open) || line.starts_with(keyword::close);
 }
 
 void writeSaveFile(const std::string& name, const std::vector<std::string_view>& lines) {

@@ -1,17 +1,17 @@
 #include "shell/Completion.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
+#include "statements/Grammar.h"
 #include "statements/TokenList.h"
 #include "statements/Tokenizer.h"
 
 namespace {
 
-constexpr std::string_view statementKeywords[] = {"CLOSE", "CREATE", "DELETE", "EXIT",  "INSERT",
-                                                  "OPEN",  "SAVE",   "SHOW",   "UPDATE"};
-constexpr std::string_view typeWords[] = {"CHAR(", "INTEGER", "VARCHAR("};
 constexpr std::string_view saveSuffix = ".txt";
 
 // The words typed so far, split as the statement reader splits them.
@@ -81,44 +81,101 @@ void offerSaveNames(const FileLister& files, Candidates& candidates) {
     }
 }
 
-// CREATE TABLE name ( definitions ) PRIMARY KEY ( names ) ; where each
-// definition is an optional "," then a name and a type.
-void offerCreate(const std::vector<std::string_view>& words, Candidates& candidates) {
-    if (words.size() == 1) {
-        candidates.offer("TABLE");
-        return;
+// What completion knows of the statement typed so far, walking its form.
+struct Walk {
+    const std::vector<std::string_view>& words;  //!< the words typed before the one completed
+    const DBEngine& engine;
+    const FileLister& files;
+    Candidates& candidates;
+    std::string_view table;  //!< the statement's table, once its name has been typed
+};
+
+// A clause's items: from the clause at `at` up to the next clause or the end.
+size_t clauseEnd(std::span<const FormItem> form, size_t at) {
+    size_t end = at + 1;
+    while (end < form.size() && form[end].kind != FormItem::Kind::clause) {
+        ++end;
     }
-    if (words.size() < 4 || words[1] != "TABLE" || words[3] != "(") {
-        return;
-    }
-    const auto definitions = words.begin() + 4;
-    const auto close = std::find(definitions, words.end(), std::string_view(")"));
-    if (close == words.end()) {
-        // A type goes after each definition's name: after an odd number of
-        // words other than ",".
-        const auto named =
-            std::count_if(definitions, close, [](std::string_view w) { return w != ","; });
-        if (named % 2 == 1) {
-            candidates.offerAll(typeWords);
-        }
-        return;
-    }
-    const auto afterClose = close + 1;
-    if (afterClose == words.end()) {
-        candidates.offer("PRIMARY");
-    } else if (afterClose + 1 == words.end() && *afterClose == "PRIMARY") {
-        candidates.offer("KEY");
+    return end;
+}
+
+// Offers what may stand at form[at] when the typed words end there.
+void offerAt(const FormItem& item, Walk& walk) {
+    switch (item.kind) {
+        case FormItem::Kind::word:
+        case FormItem::Kind::clause:
+            // Words, not punctuation: a person types those without help.
+            if (item.offered && std::isupper(static_cast<unsigned char>(item.text.front()))) {
+                walk.candidates.offer(item.text);
+            }
+            break;
+        case FormItem::Kind::table:
+            offerTables(walk.engine, walk.candidates);
+            break;
+        case FormItem::Kind::saveName:
+            offerSaveNames(walk.files, walk.candidates);
+            break;
+        default:
+            break;
     }
 }
 
-// After UPDATE's or DELETE's table name: the columns once SET or WHERE has come.
-void offerConditionColumns(const std::vector<std::string_view>& words, size_t nameAt,
-                           const DBEngine& engine, Candidates& candidates) {
-    const auto rest = words.begin() + static_cast<std::ptrdiff_t>(nameAt) + 1;
-    const bool started = std::any_of(rest, words.end(),
-                                     [](std::string_view w) { return w == "SET" || w == "WHERE"; });
-    if (started) {
-        offerColumns(engine, words[nameAt], candidates);
+// Walks the typed words w[i...] along the statement's form and offers what
+// may come next where they end.
+void walkForm(std::span<const FormItem> form, size_t i, Walk& walk) {
+    const std::vector<std::string_view>& w = walk.words;
+    for (size_t at = 0; at < form.size(); ++at) {
+        const FormItem& item = form[at];
+        if (i == w.size()) {
+            offerAt(item, walk);
+            return;
+        }
+        switch (item.kind) {
+            case FormItem::Kind::word:
+                if (w[i] != item.text) {
+                    return;  // not this statement's form: nothing fits
+                }
+                ++i;
+                break;
+            case FormItem::Kind::clause:
+                if (w[i] != item.text) {
+                    at = clauseEnd(form, at) - 1;  // the clause is left out
+                    break;
+                }
+                ++i;
+                break;
+            case FormItem::Kind::table:
+                walk.table = w[i];
+                ++i;
+                break;
+            case FormItem::Kind::newTable:
+            case FormItem::Kind::saveName:
+                ++i;
+                break;
+            case FormItem::Kind::definitions: {
+                // Each definition is an optional "," then a name and a type:
+                // a type goes after an odd number of words other than ",".
+                const auto start = w.begin() + static_cast<std::ptrdiff_t>(i);
+                const auto close = std::find(start, w.end(), word::close);
+                if (close == w.end()) {
+                    const auto named = std::count_if(
+                        start, close, [](std::string_view typed) { return typed != word::comma; });
+                    if (named % 2 == 1) {
+                        walk.candidates.offerAll(typeWords);
+                    }
+                    return;
+                }
+                i = static_cast<size_t>(close - w.begin()) + 1;
+                break;
+            }
+            case FormItem::Kind::columns:
+                // The rest of the statement names the table's columns anywhere.
+                offerColumns(walk.engine, walk.table, walk.candidates);
+                return;
+            case FormItem::Kind::values:
+            case FormItem::Kind::anything:
+                return;  // nothing to offer inside them
+        }
     }
 }
 
@@ -128,44 +185,13 @@ std::vector<std::string> completionCandidates(std::string_view before, std::stri
                                               const DBEngine& engine, const FileLister& files) {
     const std::vector<std::string_view> words = splitWords(before);
     Candidates candidates(word);
-    const size_t count = words.size();
-    const std::string_view first = count == 0 ? std::string_view() : words[0];
-    if (count == 0) {
-        candidates.offerAll(statementKeywords);
-    } else if (first == "CREATE") {
-        offerCreate(words, candidates);
-    } else if (first == "INSERT") {
-        const bool into = count >= 2 && words[1] == "INTO";
-        if (count == 1) {
-            candidates.offer("INTO");
-        } else if (into && count == 2) {
-            offerTables(engine, candidates);
-        } else if (into && count == 3) {
-            candidates.offer("VALUES");
-        } else if (into && count == 4 && words[3] == "VALUES") {
-            candidates.offer("FROM");
+    if (words.empty()) {
+        for (const Statement& statement : statements()) {
+            candidates.offer(statement.keyword);
         }
-    } else if (first == "DELETE") {
-        const bool from = count >= 2 && words[1] == "FROM";
-        if (count == 1) {
-            candidates.offer("FROM");
-        } else if (from && count == 2) {
-            offerTables(engine, candidates);
-        } else if (from) {
-            offerConditionColumns(words, 2, engine, candidates);
-        }
-    } else if (first == "UPDATE") {
-        if (count == 1) {
-            offerTables(engine, candidates);
-        } else if (count == 2) {
-            candidates.offer("SET");
-        } else {
-            offerConditionColumns(words, 1, engine, candidates);
-        }
-    } else if ((first == "SHOW" || first == "CLOSE") && count == 1) {
-        offerTables(engine, candidates);
-    } else if ((first == "SAVE" || first == "OPEN") && count == 1) {
-        offerSaveNames(files, candidates);
+    } else if (const Statement* statement = findStatement(words.front())) {
+        Walk walk{words, engine, files, candidates, {}};
+        walkForm(statement->form, 1, walk);
     }
     return std::move(candidates).sorted();
 }

@@ -1,11 +1,14 @@
 #include "statements/CatalogStatements.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "statements/Grammar.h"
 #include "statements/ParsedRecords.h"
 #include "statements/Replay.h"
+#include "statements/Report.h"
 
 namespace {
 
@@ -19,7 +22,12 @@ constexpr size_t openLimit = 2;
 // list, which only a direct call can pass, has no name.
 std::optional<std::string> nameArgument(const TokenList& args, size_t limit, Session& session) {
     if (args.size() > limit || args.empty()) {
-        session.out() << "Syntax error!\n";
+        Failure warning;
+        warning.message = "Syntax error!\n";
+        // Where the list should have ended: the surplus starts there.
+        warning.token = args.dropped() + std::min(args.size(), limit - 1);
+        warning.expected = word::end;
+        reportFailure(warning, args, session);
     }
     if (args.empty()) {
         return std::nullopt;
@@ -29,7 +37,7 @@ std::optional<std::string> nameArgument(const TokenList& args, size_t limit, Ses
 
 }  // namespace
 
-HandlerResult showCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome showCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<std::string> name = nameArgument(args, showLimit, session)) {
         PRelation relation(std::move(*name));
         if (const Relation* table = engine.getTableFromName(relation.getName())) {
@@ -37,35 +45,34 @@ HandlerResult showCMD(TokenList& args, DBEngine& engine, Session& session) {
             // A display stopped between rows or columns ends early; the stop
             // is reported once it has returned.
             if (session.stopRequested()) {
-                return {args, Outcome::interrupted()};
+                return Outcome::interrupted();
             }
         }
     }
-    return args;
+    return Outcome::goOn();
 }
 
-HandlerResult saveCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<std::string> name = nameArgument(args, saveLimit, session)) {
         engine.save(*name);
     }
-    return args;
+    return Outcome::goOn();
 }
 
-HandlerResult openCMD(TokenList& args, DBEngine& engine, Session& session) {
-    Outcome outcome = Outcome::goOn();
+Outcome openCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<std::string> name = nameArgument(args, openLimit, session)) {
-        outcome = replaySaveFile(*name + ".txt", engine, session);
+        return replaySaveFile(*name + ".txt", engine, session);
     }
-    return {args, outcome};
+    return Outcome::goOn();
 }
 
-HandlerResult closeCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome closeCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<std::string> name = nameArgument(args, closeLimit, session)) {
         engine.deleteRelation(*name);
     }
-    return args;
+    return Outcome::goOn();
 }
 
-HandlerResult exitCMD(TokenList& args, DBEngine& /*engine*/, Session& /*session*/) {
-    return {args, Outcome::end(0)};
+Outcome exitCMD(TokenList& /*args*/, DBEngine& /*engine*/, Session& /*session*/) {
+    return Outcome::end(0);
 }

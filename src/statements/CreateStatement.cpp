@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "statements/Grammar.h"
 #include "statements/ParsedRecords.h"
 #include "statements/TokenCursor.h"
 
@@ -67,41 +69,52 @@ bool readType(std::string_view token, PAttribute& definition) {
     return true;
 }
 
-// Skips one optional "," before a list item. Gives the message to stop with
-// when the list then ends, or a second "," or the closing ")" follows.
-std::optional<std::string_view> skipItemComma(TokenCursor& cursor) {
-    if (!cursor.is(",")) {
+// A malformed definition or key list: the message to stop with and what the
+// statement wanted at the cursor's front token.
+struct Malformed {
+    std::string_view message;
+    std::string_view expected;
+};
+
+constexpr std::string_view wantsColumnName = "a column name";
+constexpr std::string_view wantsType = "a type: INTEGER, or a word and its length as VARCHAR(20)";
+constexpr std::string_view wantsCloseOrColumn = "a column name or )";
+
+// Skips one optional "," before a list item. Gives what to stop with when the
+// list then ends, or a second "," or the closing ")" follows.
+std::optional<Malformed> skipItemComma(TokenCursor& cursor) {
+    if (!cursor.is(word::comma)) {
         return std::nullopt;
     }
     cursor.skip();
     if (cursor.atEnd()) {
-        return createIncomplete;
+        return Malformed{createIncomplete, wantsColumnName};
     }
-    if (cursor.is(",") || cursor.is(")")) {
-        return createBadComma;
+    if (cursor.is(word::comma) || cursor.is(word::close)) {
+        return Malformed{createBadComma, wantsColumnName};
     }
     return std::nullopt;
 }
 
 // Reads the definitions up to the closing ")", which is consumed: each an
-// optional "," then a name and a type token. Gives the message to stop with
-// when they are malformed.
-std::optional<std::string_view> readDefinitions(TokenCursor& cursor,
-                                                std::vector<PAttribute>& definitions) {
-    while (!cursor.is(")")) {
+// optional "," then a name and a type token. Gives what to stop with when
+// they are malformed.
+std::optional<Malformed> readDefinitions(TokenCursor& cursor,
+                                         std::vector<PAttribute>& definitions) {
+    while (!cursor.is(word::close)) {
         if (cursor.atEnd()) {
-            return createIncomplete;
+            return Malformed{createIncomplete, wantsCloseOrColumn};
         }
-        if (std::optional<std::string_view> error = skipItemComma(cursor)) {
+        if (std::optional<Malformed> error = skipItemComma(cursor)) {
             return error;
         }
         PAttribute definition;
         definition.setPAttributeName(std::string(cursor.take()));
         if (cursor.atEnd()) {
-            return createIncomplete;
+            return Malformed{createIncomplete, wantsType};
         }
         if (!readType(cursor.front(), definition)) {
-            return createBadType;
+            return Malformed{createBadType, wantsType};
         }
         cursor.skip();
         definitions.push_back(std::move(definition));
@@ -112,27 +125,33 @@ std::optional<std::string_view> readDefinitions(TokenCursor& cursor,
 
 // Reads an optional PRIMARY KEY ( names ) clause and marks the named
 // definitions. The names are separated by optional ","; the "(" is read like
-// a name, and the closing ")" is left in the list.
-std::optional<std::string_view> readKeyClause(TokenCursor& cursor,
-                                              std::vector<PAttribute>& definitions) {
-    if (!(cursor.is("PRIMARY") && cursor.is("KEY", 1))) {
+// a name, and the closing ")" is left in the list. Names are matched through
+// a hash of the definitions' names, so a long key list costs time linear in
+// its length.
+std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<PAttribute>& definitions) {
+    if (!(cursor.is(word::primary) && cursor.is(word::key, 1))) {
         return std::nullopt;
     }
     cursor.skip(2);
-    if (!cursor.is("(")) {
+    if (!cursor.is(word::open)) {
         return std::nullopt;
     }
-    while (!cursor.is(")")) {
+    // Each name's definitions, in order: a name may be defined twice.
+    std::unordered_multimap<std::string_view, size_t> byName;
+    byName.reserve(definitions.size());
+    for (size_t i = 0; i < definitions.size(); ++i) {
+        byName.emplace(definitions[i].getPAttribute(), i);
+    }
+    while (!cursor.is(word::close)) {
         if (cursor.atEnd()) {
-            return createIncomplete;
+            return Malformed{createIncomplete, wantsCloseOrColumn};
         }
-        if (std::optional<std::string_view> error = skipItemComma(cursor)) {
+        if (std::optional<Malformed> error = skipItemComma(cursor)) {
             return error;
         }
-        for (PAttribute& definition : definitions) {
-            if (definition.getPAttribute() == cursor.front()) {
-                definition.setPAttributeKey();
-            }
+        const auto [first, last] = byName.equal_range(cursor.front());
+        for (auto it = first; it != last; ++it) {
+            definitions[it->second].setPAttributeKey();
         }
         cursor.skip();
     }
@@ -141,30 +160,31 @@ std::optional<std::string_view> readKeyClause(TokenCursor& cursor,
 
 }  // namespace
 
-HandlerResult createCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome createCMD(TokenList& args, DBEngine& engine, Session& /*session*/) {
     TokenCursor cursor(args);
-    if (!cursor.is("TABLE")) {
-        return fail(cursor, session, createNoTable);
+    if (!cursor.is(word::table)) {
+        return fail(cursor, createNoTable, word::table);
     }
     cursor.skip();
     if (cursor.atEnd()) {
-        return fail(cursor, session, createIncomplete);
+        return fail(cursor, createIncomplete, "the new table's name");
     }
     PRelation relation;
     relation.setPRelation(std::string(cursor.take()));
     if (cursor.atEnd()) {
-        return fail(cursor, session, createIncomplete);  // CREATE TABLE ; : ";" read as the name
+        return fail(cursor, createIncomplete, word::open);  // CREATE TABLE ; : ";" read as the name
     }
-    if (!cursor.is("(")) {
-        return fail(cursor, session, createNoParen);
+    if (!cursor.is(word::open)) {
+        return fail(cursor, createNoParen, word::open);
     }
     cursor.skip();
     std::vector<PAttribute> definitions;
-    if (std::optional<std::string_view> error = readDefinitions(cursor, definitions)) {
-        return fail(cursor, session, *error);
+    std::optional<Malformed> error = readDefinitions(cursor, definitions);
+    if (!error) {
+        error = readKeyClause(cursor, definitions);
     }
-    if (std::optional<std::string_view> error = readKeyClause(cursor, definitions)) {
-        return fail(cursor, session, *error);
+    if (error) {
+        return fail(cursor, error->message, error->expected);
     }
     std::vector<Attribute> columns;
     columns.reserve(definitions.size());
@@ -173,5 +193,6 @@ HandlerResult createCMD(TokenList& args, DBEngine& engine, Session& session) {
                              definition.getPAttributeKey(), definition.getPAttributeSize());
     }
     engine.createTable(relation.getName(), std::move(columns));
-    return cursor.rest();
+    cursor.rest();
+    return Outcome::goOn();
 }

@@ -2,19 +2,21 @@
 //
 // Like every handler, it takes its argument list (the tokens after the
 // keyword, normally ending with ";"), the engine and the session; it consumes
-// tokens from the front, writes its own messages to the session's stream, and
-// gives back the tokens it did not consume (after a syntax error, the failing
-// token and all after it). It never reads past the end of its list.
+// tokens from the front, leaving in the list the tokens it did not consume
+// (after a syntax error, the failing token and all after it), and gives the
+// statement's outcome. It never reads past the end of its list.
 #pragma once
 
 #include "engine/DBEngine.h"
 #include "statements/Outcome.h"
 #include "statements/Session.h"
+#include "statements/TokenList.h"
 
 //! CREATE TABLE name ( definitions ) [ PRIMARY KEY ( names ) ] ;
 //! Adds the table to the catalog. Messages: "Syntax error! 1" (no TABLE),
 //! "Syntax error! 2" (no "(" after the name), "Syntax error! 3" (the list ends
 //! before the definitions or the key list are closed), "Syntax error! 4" (a
 //! type token from which no length can be read), "Syntax error! 5" (a ","
-//! followed by another "," or by ")"); each ends a line and creates nothing.
-HandlerResult createCMD(TokenList& args, DBEngine& engine, Session& session);
+//! followed by another "," or by ")"); each is the failure of the outcome
+//! (the message ending a line) and creates nothing. Prints nothing itself.
+Outcome createCMD(TokenList& args, DBEngine& engine, Session& session);

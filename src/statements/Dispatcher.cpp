@@ -1,49 +1,19 @@
 #include "statements/Dispatcher.h"
 
-#include <array>
-#include <iterator>
 #include <new>
 #include <string_view>
 #include <utility>
 
-#include "statements/CatalogStatements.h"
-#include "statements/CreateStatement.h"
-#include "statements/RowStatements.h"
 #include "io/StreamWriter.h"
+#include "statements/Grammar.h"
+#include "statements/Report.h"
 #include "statements/Tokenizer.h"
 
 namespace {
 
-using Handler = HandlerResult (*)(TokenList&, DBEngine&, Session&);
-
-struct Statement {
-    std::string_view keyword;
-    Handler handler;
-    bool printsRest;  //!< the dispatcher prints the tokens the handler gives back
-};
-
-// In the order the dispatcher tests them.
-constexpr Statement statements[] = {
-    {"INSERT", insertCMD, true}, {"CREATE", createCMD, true}, {"DELETE", deleteCMD, true},
-    {"UPDATE", updateCMD, true}, {"SHOW", showCMD, false},    {"EXIT", exitCMD, false},
-    {"OPEN", openCMD, false},    {"SAVE", saveCMD, false},    {"CLOSE", closeCMD, false},
-};
-
-// The announcement written before running statements[i]'s handler, built
-// once so that it is written in one piece.
-const std::string& announcementOf(size_t i) {
-    static const std::array<std::string, std::size(statements)> texts = [] {
-        std::array<std::string, std::size(statements)> built;
-        for (size_t k = 0; k < built.size(); ++k) {
-            built[k] = "\nPassing the following arguments to dbEngine: \nCommand: ";
-            built[k] += statements[k].keyword;
-            built[k] += '\n';
-        }
-        return built;
-    }();
-    return texts[i];
-}
-
+// Written before running a statement's handler, the keyword after it.
+constexpr std::string_view announcement =
+    "\nPassing the following arguments to dbEngine: \nCommand: ";
 constexpr std::string_view missingSemicolon = "ERROR! missing semicolon \n";
 constexpr std::string_view argumentsHeading = "arguments: \n";
 
@@ -70,25 +40,32 @@ Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session) {
         return Outcome::goOn();  // an empty or blank line: logged and echoed, nothing to run
     }
     std::ostream& out = session.out();
-    if (!tokens.is(tokens.size() - 1, ";")) {
+    if (!tokens.is(tokens.size() - 1, word::end)) {
         StreamWriter(out).append(missingSemicolon);
         return Outcome::goOn();
     }
-    for (size_t i = 0; i < std::size(statements); ++i) {
-        const Statement& statement = statements[i];
+    for (const Statement& statement : statements()) {
         if (!tokens.is(0, statement.keyword)) {
             continue;
         }
-        StreamWriter(out).append(announcementOf(i));
+        {
+            StreamWriter writer(out);
+            writer.append(announcement);
+            writer.append(statement.keyword);
+            writer.append('\n');
+        }
         tokens.dropFront();
         // Every handler leaves the tables as they were when memory runs out.
         try {
-            HandlerResult result = statement.handler(tokens, engine, session);
-            // A statement that ends the session does not come back to the dispatcher.
-            if (statement.printsRest && !result.outcome.endsSession()) {
-                writeTokenList(argumentsHeading, *result.rest, out);
+            Outcome outcome = statement.handler(tokens, engine, session);
+            if (const Failure* failure = outcome.failure()) {
+                reportFailure(*failure, tokens, session);
             }
-            return result.outcome;
+            // A statement that ends the session does not come back to the dispatcher.
+            if (statement.printsRest && !outcome.endsSession()) {
+                writeTokenList(argumentsHeading, tokens, out);
+            }
+            return outcome;
         } catch (const std::bad_alloc&) {
             out << outOfMemoryMessage;
             return Outcome::goOn();

@@ -1,5 +1,6 @@
 // The dispatcher: the one entry point for a statement line, typed or
-// replayed by OPEN, and the table of statements it recognises.
+// replayed by OPEN. The statements it recognises are those of the statement
+// table (see Grammar.h).
 #pragma once
 
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "engine/DBEngine.h"
 #include "statements/Outcome.h"
 #include "statements/Session.h"
+#include "statements/TokenList.h"
 
 //! Tokenizes the line (writing its echo), appends it unchanged to the
 //! engine's command log, and dispatches its tokens with par_line. Gives the
@@ -21,10 +23,11 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session);
 //! Otherwise writes the announcement (an empty line, "Passing the following
 //! arguments to dbEngine: ", "Command: " and the keyword, each ending a line),
 //! runs the statement's handler on the tokens after the keyword (consuming
-//! `tokens` in place: afterwards it holds what the handler gave back) and, for
-//! INSERT, CREATE, DELETE and UPDATE, writes "arguments: " and the tokens the
-//! handler gave back, unless the statement ends the session. Gives the
-//! handler's outcome (go on when none ran). When memory runs out in the
+//! `tokens` in place: afterwards it holds what the handler left), reports the
+//! outcome's failure if any (reportFailure), and, for INSERT, CREATE, DELETE
+//! and UPDATE, writes "arguments: " and the tokens the handler left, unless
+//! the statement ends the session. Gives the handler's outcome (go on when
+//! none ran). When memory runs out in the
 //! handler (std::bad_alloc), writes outOfMemoryMessage and goes on; every
 //! handler then leaves the tables as they were.
 Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session);

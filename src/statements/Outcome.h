@@ -8,50 +8,73 @@
 // point because the session's stop request was made gives back an
 // interrupted outcome, passed up the same way through every replay, so that
 // main reports the stop once and the session goes on.
+//
+// A statement that failed (a numbered syntax error, a value that does not fit
+// its column) carries a Failure: the message the dispatcher prints for it and
+// the facts that chose the message, from which a hint is made.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
-
-#include "statements/TokenList.h"
 
 //! What is printed when memory runs out while a line is read or a statement
 //! runs (std::bad_alloc); the tables are then as they were before it.
 inline constexpr std::string_view outOfMemoryMessage =
     "ERROR! out of memory, the statement changed nothing\n";
 
+//! Why a statement stopped where it did.
+struct Failure {
+    enum class Kind : uint8_t {
+        syntax,         //!< a token is not what the statement's form wants there
+        stringValue,    //!< a quoted value for an INTEGER column
+        integerValue,   //!< an unquoted value for a column of another type
+        tooManyValues,  //!< a value after the last column's
+    };
+    Kind kind = Kind::syntax;
+    std::string message;        //!< printed exactly as it stands, by the dispatcher
+    size_t token = 0;           //!< the index in the line's tokens where it failed
+    std::string_view expected;  //!< what the statement wanted there
+    int32_t column = -1;        //!< for a value failure: the column the value was for
+};
+
 class Outcome {
   public:
     //! The session goes on with the next line.
-    static constexpr Outcome goOn() { return Outcome(Kind::goOn, 0); }
+    static Outcome goOn() { return Outcome(Kind::goOn, 0); }
     //! The session ends with this exit status.
-    static constexpr Outcome end(int status) { return Outcome(Kind::end, status); }
+    static Outcome end(int status) { return Outcome(Kind::end, status); }
     //! The statement was stopped on request before it finished; the session goes on.
-    static constexpr Outcome interrupted() { return Outcome(Kind::interrupted, 0); }
+    static Outcome interrupted() { return Outcome(Kind::interrupted, 0); }
+    //! The statement failed; the session goes on.
+    static Outcome failed(Failure why) {
+        Outcome outcome(Kind::goOn, 0);
+        outcome.why = std::move(why);
+        return outcome;
+    }
+    //! The statement failed and the session ends with this exit status.
+    static Outcome failedAndEnds(Failure why, int status) {
+        Outcome outcome(Kind::end, status);
+        outcome.why = std::move(why);
+        return outcome;
+    }
 
-    //! True for goOn(): the next line, typed or replayed, may run.
-    constexpr bool goesOn() const { return kind == Kind::goOn; }
-    constexpr bool endsSession() const { return kind == Kind::end; }
-    constexpr bool wasInterrupted() const { return kind == Kind::interrupted; }
+    //! True for goOn() and failed(): the next line, typed or replayed, may run.
+    bool goesOn() const { return kind == Kind::goOn; }
+    bool endsSession() const { return kind == Kind::end; }
+    bool wasInterrupted() const { return kind == Kind::interrupted; }
     //! The exit status; meaningful when endsSession().
-    constexpr int status() const { return exitStatus; }
+    int status() const { return exitStatus; }
+    //! Why the statement failed, or nullptr when it did not.
+    const Failure* failure() const { return why ? &*why : nullptr; }
 
   private:
-    enum class Kind { goOn, end, interrupted };
-    constexpr Outcome(Kind outcomeKind, int statusCode)
-        : kind(outcomeKind), exitStatus(statusCode) {}
+    enum class Kind : uint8_t { goOn, end, interrupted };
+    Outcome(Kind outcomeKind, int statusCode) : kind(outcomeKind), exitStatus(statusCode) {}
     Kind kind;
     int exitStatus;
-};
-
-//! What a statement handler gives back: the tokens it did not consume, which
-//! the dispatcher prints for some statements, and the statement's outcome.
-//! A handler consumes its argument list in place, so the unconsumed tokens
-//! are that same list, left holding them: nothing is moved or copied.
-struct HandlerResult {
-    // Implicit, so that a handler that goes on gives back just its tokens.
-    HandlerResult(const TokenList& unconsumed, Outcome result = Outcome::goOn())  // NOLINT
-        : rest(&unconsumed), outcome(result) {}
-    const TokenList* rest;  //!< the handler's own argument list
-    Outcome outcome;
+    std::optional<Failure> why;
 };

@@ -25,7 +25,7 @@ class PAttribute {
     void setPAttributeSize(int32_t newSize) { size = newSize; }
     //! Marks the attribute as part of the primary key; nothing clears it.
     void setPAttributeKey() { key = true; }
-    std::string getPAttribute() const { return name; }
+    const std::string& getPAttribute() const { return name; }
     std::string getPAttributeType() const { return type; }
     bool getPAttributeKey() const { return key; }
     int32_t getPAttributeSize() const { return size; }

@@ -1,13 +1,15 @@
 #include "statements/RowStatements.h"
 
+#include <array>
 #include <optional>
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "statements/Grammar.h"
 #include "statements/ParsedRecords.h"
+#include "statements/Report.h"
 #include "statements/TokenCursor.h"
 
 namespace {
@@ -35,56 +37,72 @@ std::string_view cellText(std::string_view token) {
     return lastQuote == 0 ? token.substr(1) : token.substr(1, lastQuote - 1);
 }
 
-// Ends a value failure, whose own message is written: lists the types the
-// table expects and gives the outcome. A script ends with status 1; a person
-// at a terminal keeps the session.
-HandlerResult failValues(TokenCursor& cursor, const Relation& table, Session& session) {
-    std::ostream& out = session.out();
-    out << "The values should be: ";
-    for (const Attribute& column : table.viewAttributes()) {
-        out << column.getTypeLabel() << '\n';
+// Ends a value failure at the cursor's front token: the message (`problem`,
+// then the list of the types the table expects) and the outcome. A script
+// ends with status 1; a person at a terminal keeps the session.
+Outcome failValue(TokenCursor& cursor, const Relation& table, Session& session, Failure::Kind kind,
+                  std::string_view problem, int32_t column, std::string_view expected) {
+    Failure why;
+    why.kind = kind;
+    why.message += problem;
+    why.message += "The values should be: ";
+    for (const Attribute& each : table.viewAttributes()) {
+        why.message += each.getTypeLabel();
+        why.message += '\n';
     }
-    return {cursor.rest(), session.interactive() ? Outcome::goOn() : Outcome::end(1)};
+    why.token = cursor.lineIndex();
+    why.expected = expected;
+    why.column = column;
+    cursor.rest();
+    return session.interactive() ? Outcome::failed(std::move(why))
+                                 : Outcome::failedAndEnds(std::move(why), 1);
 }
+
+constexpr std::string_view wantsQuoted = "a quoted value";
+constexpr std::string_view wantsUnquoted = "an unquoted value";
 
 // Reads one value per column of `table` into `cells` (one per column), each
 // optionally followed by ",", and checks the ")" after them, which is left
 // unconsumed. A value is a string when it begins with a double quote, an
-// integer otherwise. The cells are views into the line. Gives the handler's
-// result when the values do not fit.
-std::optional<HandlerResult> readValues(TokenCursor& cursor, const Relation& table,
-                                        Session& session, std::span<std::string_view> cells) {
+// integer otherwise. The cells are views into the line. Gives the failed
+// outcome when the values do not fit.
+std::optional<Outcome> readValues(TokenCursor& cursor, const Relation& table, Session& session,
+                                  std::span<std::string_view> cells) {
     const std::vector<Attribute>& columns = table.viewAttributes();
     std::string_view* cell = cells.data();
-    for (const Attribute& column : columns) {
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const Attribute& column = columns[c];
+        const auto index = static_cast<int32_t>(c);
         if (cursor.atEnd()) {
-            return fail(cursor, session, insertIncomplete);
+            return fail(cursor, insertIncomplete,
+                        column.isIntegerType() ? wantsUnquoted : wantsQuoted);
         }
         const bool isString = isStringValue(cursor.front());
         if (column.isIntegerType()) {
             if (isString) {
-                session.out() << stringForInteger;
-                return failValues(cursor, table, session);
+                return failValue(cursor, table, session, Failure::Kind::stringValue,
+                                 stringForInteger, index, wantsUnquoted);
             }
             *cell++ = cursor.take();
         } else {
             if (!isString) {
-                session.out() << integerForString;
-                return failValues(cursor, table, session);
+                return failValue(cursor, table, session, Failure::Kind::integerValue,
+                                 integerForString, index, wantsQuoted);
             }
             *cell++ = cellText(cursor.take());
         }
-        if (cursor.is(",")) {
+        if (cursor.is(word::comma)) {
             cursor.skip();
         }
     }
     if (cursor.atEnd()) {
-        return fail(cursor, session, insertIncomplete);
+        return fail(cursor, insertIncomplete, word::close);
     }
-    if (!cursor.is(")")) {
-        session.out() << "Too many values trying to be inserted. Only insert " << columns.size()
-                      << " values.";
-        return failValues(cursor, table, session);
+    if (!cursor.is(word::close)) {
+        const std::string problem = "Too many values trying to be inserted. Only insert " +
+                                    std::to_string(columns.size()) + " values.";
+        return failValue(cursor, table, session, Failure::Kind::tooManyValues, problem,
+                         static_cast<int32_t>(columns.size()), word::close);
     }
     return std::nullopt;
 }
@@ -102,11 +120,11 @@ constexpr std::string_view deleteIncomplete = "Syntax error! 1";
 // The closing ")" is left unconsumed. Gives false when a group would run past
 // the end of the list.
 bool readCondition(TokenCursor& cursor, PComparison& comparison) {
-    if (!(cursor.is("WHERE") && cursor.is("(", 1))) {
+    if (!(cursor.is(word::where) && cursor.is(word::open, 1))) {
         return true;  // no condition
     }
     cursor.skip(2);
-    while (!cursor.is(")")) {
+    while (!cursor.is(word::close)) {
         if (cursor.remaining() < 3) {
             return false;
         }
@@ -124,24 +142,28 @@ bool readCondition(TokenCursor& cursor, PComparison& comparison) {
 // Reads UPDATE's assignments "(" name "=" value, optional ",", ... ")" into
 // `assignment` and `value`, the last one staying, as UPDATE changes nothing
 // yet: a line of millions of assignments needs no memory for them. A name
-// without "=" is reported, and the token after it is read as the next name.
-// Gives false when the list ends inside them.
-bool readAssignments(TokenCursor& cursor, Session& session, PAttribute& assignment,
-                     std::string& value) {
-    if (!cursor.is("(")) {
+// without "=" is reported as a warning, and the token after it is read as the
+// next name. Gives false when the list ends inside them.
+bool readAssignments(TokenCursor& cursor, const TokenList& line, Session& session,
+                     PAttribute& assignment, std::string& value) {
+    if (!cursor.is(word::open)) {
         return true;  // no assignment list
     }
     cursor.skip();
-    while (!cursor.is(")")) {
+    while (!cursor.is(word::close)) {
         if (cursor.atEnd()) {
             return false;
         }
         assignment.setPAttributeName(std::string(cursor.take()));
-        if (!cursor.is("=")) {
+        if (!cursor.is(word::equals)) {
             if (cursor.atEnd()) {
                 return false;
             }
-            session.out() << updateNoEquals << '\n';
+            Failure warning;
+            warning.message = std::string(updateNoEquals) + '\n';
+            warning.token = cursor.lineIndex();
+            warning.expected = word::equals;
+            reportFailure(warning, line, session);
             continue;
         }
         cursor.skip();
@@ -149,7 +171,7 @@ bool readAssignments(TokenCursor& cursor, Session& session, PAttribute& assignme
             return false;
         }
         value = cursor.take();
-        if (cursor.is(",")) {
+        if (cursor.is(word::comma)) {
             cursor.skip();
         }
     }
@@ -157,92 +179,123 @@ bool readAssignments(TokenCursor& cursor, Session& session, PAttribute& assignme
     return true;
 }
 
+constexpr std::string_view wantsTableName = "a table name";
+constexpr std::string_view wantsCondition = "a condition of two operands and an operator, or )";
+constexpr std::string_view wantsAssignment = "an assignment of a column, = and a value, or )";
+
+// The cells of a row, as views into the line: held on the stack for a row of
+// up to `inlineCells` columns, so that an INSERT allocates nothing for them.
+class RowCells {
+  public:
+    explicit RowCells(size_t count) : size(count) {
+        if (count > inlineCells) {
+            spilled.resize(count);
+        }
+    }
+    std::span<std::string_view> cells() {
+        return {size > inlineCells ? spilled.data() : held.data(), size};
+    }
+
+  private:
+    static constexpr size_t inlineCells = 64;
+    size_t size;
+    std::array<std::string_view, inlineCells> held{};
+    std::vector<std::string_view> spilled;
+};
+
 }  // namespace
 
-HandlerResult insertCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     TokenCursor cursor(args);
-    if (!cursor.is("INTO")) {
-        return fail(cursor, session, insertNoInto);
+    if (!cursor.is(word::into)) {
+        return fail(cursor, insertNoInto, word::into);
     }
     cursor.skip();
     if (cursor.atEnd()) {
-        return fail(cursor, session, insertIncomplete);
+        return fail(cursor, insertIncomplete, wantsTableName);
     }
     // The lookup comes first: a missing table is reported even when the rest
     // is malformed, and then the statement stops. The values are checked
     // against the first table of the name; every table of it gets the row.
     const std::span<Relation* const> tables = engine.getTablesFromName(cursor.front());
     if (tables.empty()) {
-        return cursor.rest();
+        cursor.rest();
+        return Outcome::goOn();
     }
     const Relation& table = *tables.front();
     cursor.skip();
-    if (!(cursor.is("VALUES") && cursor.is("FROM", 1))) {
-        return fail(cursor, session, insertNoValuesFrom);
+    if (!cursor.is(word::values)) {
+        return fail(cursor, insertNoValuesFrom, word::values);
+    }
+    if (!cursor.is(word::from, 1)) {
+        return fail(cursor, insertNoValuesFrom, word::from, 1);
     }
     cursor.skip(2);
-    if (cursor.is("RELATION")) {
+    if (cursor.is(word::relation)) {
         cursor.skip();
-        return fail(cursor, session, insertRelationForm);
+        return fail(cursor, insertRelationForm, word::open);
     }
-    if (!cursor.is("(")) {
-        return fail(cursor, session, insertNoParen);
+    if (!cursor.is(word::open)) {
+        return fail(cursor, insertNoParen, word::open);
     }
     cursor.skip();
 
     // The row goes from the line straight into the tables: its cells are
-    // views into the line, held in a list kept from one INSERT to the next.
-    static thread_local std::vector<std::string_view> cells;
-    cells.resize(table.viewAttributes().size());
-    if (std::optional<HandlerResult> failed = readValues(cursor, table, session, cells)) {
-        return *failed;
+    // views into the line.
+    RowCells row(table.viewAttributes().size());
+    if (std::optional<Outcome> failed = readValues(cursor, table, session, row.cells())) {
+        return std::move(*failed);
     }
-    DBEngine::insertRow(tables, cells);
+    DBEngine::insertRow(tables, row.cells());
     cursor.skip();
-    return cursor.rest();
+    cursor.rest();
+    return Outcome::goOn();
 }
 
-HandlerResult updateCMD(TokenList& args, DBEngine& /*engine: parsed only*/, Session& session) {
+Outcome updateCMD(TokenList& args, DBEngine& /*engine: parsed only*/, Session& session) {
     TokenCursor cursor(args);
     if (cursor.atEnd()) {
-        return fail(cursor, session, updateIncomplete);
+        return fail(cursor, updateIncomplete, wantsTableName);
     }
     PRelation relation{std::string(cursor.take())};
     if (cursor.atEnd()) {
-        return fail(cursor, session, updateIncomplete);
+        return fail(cursor, updateIncomplete, word::set);
     }
-    if (!cursor.is("SET")) {
-        return fail(cursor, session, updateNoSet);
+    if (!cursor.is(word::set)) {
+        return fail(cursor, updateNoSet, word::set);
     }
     cursor.skip();
     PAttribute assignment;
     std::string value;
-    if (!readAssignments(cursor, session, assignment, value)) {
-        return fail(cursor, session, updateIncomplete);
+    if (!readAssignments(cursor, args, session, assignment, value)) {
+        return fail(cursor, updateIncomplete, wantsAssignment);
     }
     PComparison condition;
     if (!readCondition(cursor, condition)) {
-        return fail(cursor, session, updateIncomplete);
+        return fail(cursor, updateIncomplete, wantsCondition);
     }
-    return cursor.rest();
+    cursor.rest();
+    return Outcome::goOn();
 }
 
-HandlerResult deleteCMD(TokenList& args, DBEngine& /*engine: parsed only*/, Session& session) {
+Outcome deleteCMD(TokenList& args, DBEngine& /*engine: parsed only*/, Session& /*session*/) {
     TokenCursor cursor(args);
-    if (!cursor.is("FROM")) {
-        return fail(cursor, session, deleteNoFrom);
+    if (!cursor.is(word::from)) {
+        return fail(cursor, deleteNoFrom, word::from);
     }
     cursor.skip();
     if (cursor.atEnd()) {
-        return fail(cursor, session, deleteIncomplete);
+        return fail(cursor, deleteIncomplete, wantsTableName);
     }
     PRelation relation{std::string(cursor.take())};
     if (cursor.atEnd()) {
-        return fail(cursor, session, deleteIncomplete);  // DELETE FROM ; : ";" read as the name
+        // DELETE FROM ; : ";" read as the name
+        return fail(cursor, deleteIncomplete, word::end);
     }
     PComparison condition;
     if (!readCondition(cursor, condition)) {
-        return fail(cursor, session, deleteIncomplete);
+        return fail(cursor, deleteIncomplete, wantsCondition);
     }
-    return cursor.rest();
+    cursor.rest();
+    return Outcome::goOn();
 }

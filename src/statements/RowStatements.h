@@ -3,14 +3,16 @@
 //
 // Every handler takes its argument list (the tokens after the keyword,
 // normally ending with ";"), the engine and the session; it consumes tokens
-// from the front, writes its own messages to the session's stream, and gives
-// back the tokens it did not consume (after a syntax error, the failing token
-// and all after it). No handler reads past the end of its list.
+// from the front, leaving in the list the tokens it did not consume (after a
+// syntax error, the failing token and all after it), and gives the
+// statement's outcome, whose failure carries the message that stopped it. No
+// handler reads past the end of its list.
 #pragma once
 
 #include "engine/DBEngine.h"
 #include "statements/Outcome.h"
 #include "statements/Session.h"
+#include "statements/TokenList.h"
 
 //! INSERT INTO name VALUES FROM ( values ) ;
 //! Adds one row to every table of that name. Messages: "Syntax error! 1" (no
@@ -19,17 +21,19 @@
 //! list), "Not yet implemented." (VALUES FROM RELATION), and the lookup's
 //! message for a missing table. A value that does not fit its column (a
 //! string for an INTEGER column, an integer for any other, or a value too
-//! many) prints its message and the expected types, adds nothing, and ends the
-//! session with status 1 unless the session is interactive.
-HandlerResult insertCMD(TokenList& args, DBEngine& engine, Session& session);
+//! many) is a failure whose message lists the expected types; it adds
+//! nothing, and ends the session with status 1 unless the session is
+//! interactive. Every message but the lookup's is the outcome's failure.
+Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session);
 
 //! UPDATE name SET [ ( name = value [,] ... ) ] [ WHERE ( groups ) ] ;
 //! Parsed only; no table changes. Messages: "Syntax error! 1" (no SET),
-//! "Syntax error! 2" (an assignment without "="; parsing goes on), "Syntax
+//! "Syntax error! 2" (an assignment without "=": reported at once with
+//! reportFailure, and parsing goes on), "Syntax
 //! error! 3" (the list ends inside the statement).
-HandlerResult updateCMD(TokenList& args, DBEngine& engine, Session& session);
+Outcome updateCMD(TokenList& args, DBEngine& engine, Session& session);
 
 //! DELETE FROM name [ WHERE ( groups ) ] ;
 //! Parsed only; no table changes. Messages: "Syntax error!" (no FROM),
 //! "Syntax error! 1" (the list ends inside the statement).
-HandlerResult deleteCMD(TokenList& args, DBEngine& engine, Session& session);
+Outcome deleteCMD(TokenList& args, DBEngine& engine, Session& session);

@@ -7,12 +7,11 @@
 #pragma once
 
 #include <cstddef>
-#include <ostream>
 #include <string_view>
 #include <utility>
 
 #include "statements/Outcome.h"
-#include "statements/Session.h"
+#include "statements/TokenList.h"
 
 class TokenCursor {
   public:
@@ -25,6 +24,8 @@ class TokenCursor {
     bool is(std::string_view text, size_t ahead = 0) const {
         return pos + ahead < tokens.size() && tokens.is(pos + ahead, text);
     }
+    //! The index in the line of the token `ahead` places after the front.
+    size_t lineIndex(size_t ahead = 0) const { return tokens.dropped() + pos + ahead; }
     //! The front token. Requires !atEnd().
     std::string_view front() const { return tokens[pos]; }
     //! Consumes the front token and gives it. Requires !atEnd().
@@ -44,9 +45,18 @@ class TokenCursor {
     size_t pos = 0;
 };
 
-//! Writes a handler's message and a line feed to the session's stream, and
-//! gives back the cursor's list, holding the tokens it has not consumed.
-inline TokenList& fail(TokenCursor& cursor, Session& session, std::string_view message) {
-    session.out() << message << '\n';
-    return cursor.rest();
+//! Ends a statement at the cursor's front token with a syntax error: the
+//! message (a line end is added), the index of that token in the line and
+//! what the statement wanted there; `ahead` names a token after the front
+//! instead. The cursor's list is left holding the tokens not consumed.
+inline Outcome fail(TokenCursor& cursor, std::string_view message, std::string_view expected,
+                    size_t ahead = 0) {
+    Failure why;
+    why.message.reserve(message.size() + 1);
+    why.message += message;
+    why.message += '\n';
+    why.token = cursor.lineIndex(ahead);
+    why.expected = expected;
+    cursor.rest();
+    return Outcome::failed(std::move(why));
 }

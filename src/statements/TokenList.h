@@ -78,11 +78,7 @@ class TokenList {
     size_t size() const { return count - first; }
     bool empty() const { return count == first; }
     //! Token i of those not dropped. Requires i < size().
-    std::string_view operator[](size_t i) const {
-        const size_t k = first + i;
-        const uint8_t length = lengthOf(k);
-        return length == longToken ? measure(k) : std::string_view(textOf(k), length);
-    }
+    std::string_view operator[](size_t i) const { return ofLine(first + i); }
     //! True when token i equals `word`; cheaper than comparing operator[](i).
     //! Requires i < size().
     bool is(size_t i, std::string_view word) const {
@@ -108,6 +104,13 @@ class TokenList {
     std::string_view back() const { return (*this)[size() - 1]; }
     //! Drops the first n tokens. Requires n <= size().
     void dropFront(size_t n = 1) { first += n; }
+    //! How many tokens have been dropped: the index in the line of token 0.
+    size_t dropped() const { return first; }
+    //! Token k of the line, dropped or not. Requires k < dropped() + size().
+    std::string_view ofLine(size_t k) const {
+        const uint8_t length = lengthOf(k);
+        return length == longToken ? measure(k) : std::string_view(textOf(k), length);
+    }
 
     class const_iterator {
       public:

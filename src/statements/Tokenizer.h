@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "statements/Outcome.h"
+#include "statements/TokenList.h"
 
 //! Splits the line into its tokens, in order; they are views into `line`,
 //! which must outlive them. Prints nothing.

@@ -1,0 +1,65 @@
+#include "statements/Grammar.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "statements/CatalogStatements.h"
+#include "statements/CreateStatement.h"
+#include "statements/RowStatements.h"
+
+namespace {
+
+using Kind = FormItem::Kind;
+
+constexpr FormItem createForm[] = {
+    {Kind::word, word::table},     {Kind::newTable},
+    {Kind::word, word::open},      {Kind::definitions},
+    {Kind::clause, word::primary}, {Kind::word, word::key},
+    {Kind::word, word::open},      {Kind::anything},
+    {Kind::word, word::close},     {Kind::word, word::end},
+};
+constexpr FormItem insertForm[] = {
+    {Kind::word, word::into}, {Kind::table},  {Kind::word, word::values}, {Kind::word, word::from},
+    {Kind::word, word::open}, {Kind::values}, {Kind::word, word::close},  {Kind::word, word::end},
+};
+constexpr FormItem deleteForm[] = {
+    {Kind::word, word::from}, {Kind::table},           {Kind::clause, word::where, false},
+    {Kind::columns},          {Kind::word, word::end},
+};
+constexpr FormItem updateForm[] = {
+    {Kind::table},
+    {Kind::word, word::set},
+    {Kind::columns},
+    {Kind::word, word::end},
+};
+constexpr FormItem tableForm[] = {{Kind::table}, {Kind::word, word::end}};
+constexpr FormItem saveNameForm[] = {{Kind::saveName}, {Kind::word, word::end}};
+constexpr FormItem endForm[] = {{Kind::word, word::end}};
+
+// In the order the dispatcher tests them.
+constexpr Statement table[] = {
+    {keyword::insert, insertCMD, true, insertForm,
+     "INSERT INTO table VALUES FROM ( 1 , \"text\" ) ;"},
+    {keyword::create, createCMD, true, createForm,
+     "CREATE TABLE table ( column INTEGER , column VARCHAR(20) ) PRIMARY KEY ( column ) ;"},
+    {keyword::remove, deleteCMD, true, deleteForm, "DELETE FROM table WHERE ( column value = ) ;"},
+    {keyword::update, updateCMD, true, updateForm,
+     "UPDATE table SET ( column = value ) WHERE ( column value = ) ;"},
+    {keyword::show, showCMD, false, tableForm, "SHOW table ;"},
+    {keyword::exit, exitCMD, false, endForm, "EXIT ;"},
+    {keyword::open, openCMD, false, saveNameForm, "OPEN name ;"},
+    {keyword::save, saveCMD, false, saveNameForm, "SAVE name ;"},
+    {keyword::close, closeCMD, false, tableForm, "CLOSE table ;"},
+};
+
+}  // namespace
+
+std::span<const Statement> statements() {
+    return table;
+}
+
+const Statement* findStatement(std::string_view keyword) {
+    const auto found = std::find_if(std::begin(table), std::end(table),
+                                    [&](const Statement& s) { return s.keyword == keyword; });
+    return found == std::end(table) ? nullptr : &*found;
+}

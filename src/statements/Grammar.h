@@ -1,0 +1,81 @@
+// Grammar: the statement table. For each statement: its keyword, its
+// handler, whether the dispatcher prints what the handler left of its
+// argument list, its form (what may follow each word) and its usage line.
+//
+// The dispatcher runs the handler of the statement whose keyword begins a
+// line; completion walks a statement's form to find what may come next; a
+// failure names the word of the form that was expected. The words of the
+// language after the keywords are spelled here once (INTO, VALUES, FROM, ...)
+// and used by the handlers, completion and the hints alike.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "engine/DBEngine.h"
+#include "engine/Keywords.h"
+#include "statements/Outcome.h"
+#include "statements/Session.h"
+#include "statements/TokenList.h"
+
+//! The words that follow a statement keyword.
+namespace word {
+
+inline constexpr std::string_view table = "TABLE";
+inline constexpr std::string_view into = "INTO";
+inline constexpr std::string_view values = "VALUES";
+inline constexpr std::string_view from = "FROM";
+inline constexpr std::string_view relation = "RELATION";
+inline constexpr std::string_view primary = "PRIMARY";
+inline constexpr std::string_view key = "KEY";
+inline constexpr std::string_view set = "SET";
+inline constexpr std::string_view where = "WHERE";
+inline constexpr std::string_view open = "(";
+inline constexpr std::string_view close = ")";
+inline constexpr std::string_view comma = ",";
+inline constexpr std::string_view equals = "=";
+inline constexpr std::string_view end = ";";
+
+}  // namespace word
+
+//! One place of a statement's form.
+struct FormItem {
+    enum class Kind : uint8_t {
+        word,         //!< `text` stands here, exactly
+        table,        //!< the name of a table in the catalog
+        newTable,     //!< the name of a table to be made
+        saveName,     //!< NAME, for the file NAME.txt
+        definitions,  //!< column definitions, each a name and a type, up to ")"
+        clause,       //!< an optional clause that `text` begins; the items up to the
+                      //!< next clause belong to it
+        columns,      //!< from here to ";", names of the statement's table's columns
+                      //!< may stand anywhere (conditions, assignments)
+        values,       //!< one value per column of the table, "," between
+        anything,     //!< tokens the statement reads without a rule here
+    };
+    Kind kind;
+    std::string_view text = {};  //!< the word, or the clause's first word
+    bool offered = true;         //!< completion offers the word (words and clauses)
+};
+
+//! What a statement's handler does with the tokens after its keyword: it
+//! consumes them in place (the list afterwards holds what it left), may write
+//! messages and warnings, and gives the statement's outcome.
+using Handler = Outcome (*)(TokenList& args, DBEngine& engine, Session& session);
+
+struct Statement {
+    std::string_view keyword;
+    Handler handler;
+    bool printsRest;                 //!< the dispatcher prints the tokens the handler left
+    std::span<const FormItem> form;  //!< what follows the keyword, up to ";"
+    std::string_view usage;          //!< the statement's form as a person types it
+};
+
+//! Every statement, in the order the dispatcher tests them.
+std::span<const Statement> statements();
+//! The statement that `keyword` begins, or nullptr.
+const Statement* findStatement(std::string_view keyword);
+
+//! The column type words completion offers in a definition.
+inline constexpr std::string_view typeWords[] = {"CHAR(", "INTEGER", "VARCHAR("};
