@@ -25,6 +25,15 @@ std::string_view CommandLog::append(std::string_view line) {
     return std::string_view(copy, line.size());
 }
 
+void CommandLog::dropLast() {
+    Block& block = blocks.back();
+    block.used = starts[starts.size() - 1];
+    starts.truncate(starts.size() - 1);
+    if (block.firstLine == starts.size()) {
+        blocks.pop_back();  // it held that line alone
+    }
+}
+
 const CommandLog::Block& CommandLog::blockOf(size_t i) const {
     // The last block whose first line is at most i.
     auto after = std::upper_bound(blocks.begin(), blocks.end(), i,

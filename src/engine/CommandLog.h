@@ -1,5 +1,5 @@
 // CommandLog: every input line that reached the statement reader, exactly as
-// received, in order. Lines are never removed.
+// received, in order. Only the line logged last can be removed.
 //
 // The text of the lines is kept one line after another in blocks that are
 // never moved or freed before the log: one allocation per block instead of
@@ -25,6 +25,9 @@ class CommandLog {
 
     //! Appends a copy of the line; gives the copy, valid for the log's lifetime.
     std::string_view append(std::string_view line);
+    //! Removes the line logged last, as if it had never been appended; views
+    //! of it are no longer valid. Requires !empty().
+    void dropLast();
     //! The number of lines logged.
     size_t size() const { return starts.size(); }
     bool empty() const { return starts.empty(); }

@@ -95,7 +95,7 @@ void DBEngine::deleteRelation(const std::string& name) {
 std::span<Relation* const> DBEngine::getTablesFromName(std::string_view name) {
     const std::span<Relation* const> tables = tablesNamed(name);
     if (tables.empty()) {
-        std::cout << "FAILURE TO FIND: could not locate a Relation with this name.";
+        std::cout << tableNotFoundMessage;
     }
     return tables;
 }
@@ -109,6 +109,12 @@ Relation* DBEngine::getTableFromName(std::string_view name) {
 
 std::string_view DBEngine::storeCommands(std::string_view line) {
     return commands.append(line);
+}
+
+void DBEngine::forgetCommand(size_t index) {
+    if (index + 1 == commands.size()) {
+        commands.dropLast();
+    }
 }
 
 std::vector<std::string> DBEngine::getCommands() const {

@@ -16,9 +16,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "storage/Attribute.h"
 #include "engine/CommandLog.h"
+#include "storage/Attribute.h"
 #include "storage/Relation.h"
+
+//! What a lookup by a name no table has prints (no line end).
+inline constexpr std::string_view tableNotFoundMessage =
+    "FAILURE TO FIND: could not locate a Relation with this name.";
 
 class DBEngine {
   public:
@@ -62,6 +66,9 @@ class DBEngine {
     //! there is none, prints the message getTableFromName prints and gives an
     //! empty list. The list is valid until a table is added or removed.
     std::span<Relation* const> getTablesFromName(std::string_view name);
+    //! Every table with this name, in catalog order, or an empty list; prints
+    //! nothing. The list is valid until a table is added or removed.
+    std::span<Relation* const> findTables(std::string_view name) { return tablesNamed(name); }
     //! Tables ever added; removing a table does not lower it.
     int32_t getRelationCount() const { return relationCount; }
 
@@ -70,6 +77,10 @@ class DBEngine {
     //! Appends a copy of the line, exactly as given, to the command log, and
     //! gives that copy, which stays valid as long as the engine.
     std::string_view storeCommands(std::string_view line);
+    //! Removes the line logged last, when it is line `index` of the log: a
+    //! statement that failed or ran out of memory is left out of the save
+    //! files. Does nothing when other lines were logged after it.
+    void forgetCommand(size_t index);
     //! A copy of the command log, oldest line first.
     std::vector<std::string> getCommands() const;
     //! Read-only access to the command log, without copying any line.

@@ -3,8 +3,8 @@
 #include <iostream>
 #include <utility>
 
-#include "storage/Condition.h"
 #include "engine/DBEngine.h"
+#include "storage/Condition.h"
 #include "storage/RowIndex.h"
 
 Relation DBEngine::selection(const std::string& attributeName, const std::string& value,

@@ -35,6 +35,16 @@ class Candidates {
             found.emplace_back(candidate);
         }
     }
+    //! Offers `candidate` when the word is a prefix of it in any case.
+    void offerIgnoringCase(std::string_view candidate) {
+        if (candidate.size() >= word.size() &&
+            std::equal(word.begin(), word.end(), candidate.begin(), [](char a, char b) {
+                return std::toupper(static_cast<unsigned char>(a)) ==
+                       std::toupper(static_cast<unsigned char>(b));
+            })) {
+            found.emplace_back(candidate);
+        }
+    }
     template <typename Words>
     void offerAll(const Words& candidates) {
         for (const auto& candidate : candidates) {
@@ -188,6 +198,14 @@ std::vector<std::string> completionCandidates(std::string_view before, std::stri
     if (words.empty()) {
         for (const Statement& statement : statements()) {
             candidates.offer(statement.keyword);
+        }
+        // A keyword begun in lower case is completed to the keyword itself.
+        if (!word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+                return std::islower(static_cast<unsigned char>(c)) != 0;
+            })) {
+            for (const Statement& statement : statements()) {
+                candidates.offerIgnoringCase(statement.keyword);
+            }
         }
     } else if (const Statement* statement = findStatement(words.front())) {
         Walk walk{words, engine, files, candidates, {}};

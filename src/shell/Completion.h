@@ -3,7 +3,8 @@
 //
 // Words are white-space-separated tokens and case-sensitive, as in the
 // statement language. The candidates depend on the tokens before the word:
-//   - none: the nine statement keywords;
+//   - none: the nine statement keywords; a word typed in lower case is
+//     completed to the keyword it begins (sho to SHOW);
 //   - the keyword that must come next: TABLE after CREATE, INTO after
 //     INSERT, VALUES after INSERT INTO's table name and FROM after VALUES,
 //     FROM after DELETE, SET after UPDATE's table name, and PRIMARY then KEY
@@ -31,7 +32,8 @@ using FileLister = std::function<std::vector<std::string>()>;
 
 //! The candidates for `word`, the text from the last white space before the
 //! cursor up to the cursor, given `before`, the line up to that word. Each
-//! candidate begins with `word`; they are sorted and none is repeated. Reads
+//! candidate begins with `word`, or, for a lower-case first word, with the
+//! word in upper case; they are sorted and none is repeated. Reads
 //! the catalog of `engine` and prints nothing.
 std::vector<std::string> completionCandidates(std::string_view before, std::string_view word,
                                               const DBEngine& engine, const FileLister& files);

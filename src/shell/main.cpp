@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "engine/DBEngine.h"
-#include "statements/Dispatcher.h"
-#include "shell/LineReader.h"
 #include "io/OutputChannel.h"
-#include "statements/Session.h"
-#include "shell/Startup.h"
 #include "io/StopRequest.h"
+#include "shell/LineReader.h"
+#include "shell/Startup.h"
+#include "statements/Dispatcher.h"
+#include "statements/Session.h"
 
 namespace {
 
@@ -38,6 +38,8 @@ void catchInterrupts() {
     sigaction(SIGINT, &action, nullptr);
 }
 
+constexpr std::string_view greeting = "Type HELP ; for the statements; EXIT ; or Ctrl-D leaves.\n";
+
 constexpr std::string_view interruptedMessage = "INTERRUPTED: the statement was stopped.\n";
 
 }  // namespace
@@ -55,12 +57,19 @@ int main() {
     std::streambuf* const previousOutput = std::cout.rdbuf(&standardOutput);
 
     DBEngine engine;
-    Session session(std::cout, isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1);
+    // A person typing is known by standard input alone: their work is kept
+    // even when the output goes to a pipe (dbshell | tee log). Hints and the
+    // greeting are for a person who also reads the output at a terminal.
+    const bool typing = isatty(STDIN_FILENO) == 1;
+    Session session(std::cout, typing, typing && isatty(STDOUT_FILENO) == 1);
     if (session.interactive()) {
         session.setStopRequest(&statementStop);
         catchInterrupts();
     }
     runStartupDemonstration(engine, session.out());
+    if (session.explains()) {
+        session.out() << greeting;
+    }
     LineReader reader(engine);
     std::string line;
     int status = 0;

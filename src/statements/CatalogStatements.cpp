@@ -9,6 +9,7 @@
 #include "statements/ParsedRecords.h"
 #include "statements/Replay.h"
 #include "statements/Report.h"
+#include "statements/TokenCursor.h"
 
 namespace {
 
@@ -20,14 +21,15 @@ constexpr size_t openLimit = 2;
 // Warns with "Syntax error!" when the list holds more than `limit` tokens and
 // gives the first token, whatever it is, as the statement's name. An empty
 // list, which only a direct call can pass, has no name.
-std::optional<std::string> nameArgument(const TokenList& args, size_t limit, Session& session) {
+std::optional<std::string> nameArgument(const TokenList& args, size_t limit, const DBEngine& engine,
+                                        Session& session) {
     if (args.size() > limit || args.empty()) {
         Failure warning;
         warning.message = "Syntax error!\n";
         // Where the list should have ended: the surplus starts there.
         warning.token = args.dropped() + std::min(args.size(), limit - 1);
         warning.expected = word::end;
-        reportFailure(warning, args, session);
+        reportFailure(warning, args, engine, session);
     }
     if (args.empty()) {
         return std::nullopt;
@@ -38,36 +40,39 @@ std::optional<std::string> nameArgument(const TokenList& args, size_t limit, Ses
 }  // namespace
 
 Outcome showCMD(TokenList& args, DBEngine& engine, Session& session) {
-    if (std::optional<std::string> name = nameArgument(args, showLimit, session)) {
+    if (std::optional<std::string> name = nameArgument(args, showLimit, engine, session)) {
         PRelation relation(std::move(*name));
-        if (const Relation* table = engine.getTableFromName(relation.getName())) {
-            table->display(session.out(), session.stopRequest());
-            // A display stopped between rows or columns ends early; the stop
-            // is reported once it has returned.
-            if (session.stopRequested()) {
-                return Outcome::interrupted();
-            }
+        const std::span<Relation* const> tables = engine.findTables(relation.getName());
+        if (tables.empty()) {
+            TokenCursor cursor(args);
+            return failMissingTable(cursor);
+        }
+        tables.front()->display(session.out(), session.stopRequest());
+        // A display stopped between rows or columns ends early; the stop is
+        // reported once it has returned.
+        if (session.stopRequested()) {
+            return Outcome::interrupted();
         }
     }
     return Outcome::goOn();
 }
 
 Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
-    if (std::optional<std::string> name = nameArgument(args, saveLimit, session)) {
+    if (std::optional<std::string> name = nameArgument(args, saveLimit, engine, session)) {
         engine.save(*name);
     }
     return Outcome::goOn();
 }
 
 Outcome openCMD(TokenList& args, DBEngine& engine, Session& session) {
-    if (std::optional<std::string> name = nameArgument(args, openLimit, session)) {
+    if (std::optional<std::string> name = nameArgument(args, openLimit, engine, session)) {
         return replaySaveFile(*name + ".txt", engine, session);
     }
     return Outcome::goOn();
 }
 
 Outcome closeCMD(TokenList& args, DBEngine& engine, Session& session) {
-    if (std::optional<std::string> name = nameArgument(args, closeLimit, session)) {
+    if (std::optional<std::string> name = nameArgument(args, closeLimit, engine, session)) {
         engine.deleteRelation(*name);
     }
     return Outcome::goOn();

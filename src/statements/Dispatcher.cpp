@@ -6,6 +6,7 @@
 
 #include "io/StreamWriter.h"
 #include "statements/Grammar.h"
+#include "statements/Help.h"
 #include "statements/Report.h"
 #include "statements/Tokenizer.h"
 
@@ -17,6 +18,35 @@ constexpr std::string_view announcement =
 constexpr std::string_view missingSemicolon = "ERROR! missing semicolon \n";
 constexpr std::string_view argumentsHeading = "arguments: \n";
 
+// A failure the dispatcher itself finds in the line, at token `token`.
+Outcome lineFailure(Failure::Kind kind, std::string_view message, size_t token) {
+    Failure why;
+    why.kind = kind;
+    why.message = message;
+    why.token = token;
+    return Outcome::failed(std::move(why));
+}
+
+// A line whose statement did not change the tables is not kept for the save
+// files when it could not run (memory ran out) or when its values did not
+// fit and the session went on: replaying it would end a script there.
+bool isLeftOutOfLog(const Outcome& outcome) {
+    const Failure* failure = outcome.failure();
+    if (failure == nullptr) {
+        return false;
+    }
+    switch (failure->kind) {
+        case Failure::Kind::outOfMemory:
+            return true;
+        case Failure::Kind::stringValue:
+        case Failure::Kind::integerValue:
+        case Failure::Kind::tooManyValues:
+            return outcome.goesOn();
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
@@ -24,15 +54,21 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
         session.startTypedLine();  // a typed line: its replays are counted afresh
     }
     TokenList tokens(line);  // views into `line`, which outlives the statement
+    size_t logged = 0;
     try {
         tokenize(line, session.out(), tokens);
         // Logged before dispatch, so a SAVE finds itself as the last entry.
+        logged = engine.viewCommands().size();
         engine.storeCommands(line);
     } catch (const std::bad_alloc&) {
         session.out() << outOfMemoryMessage;  // neither logged nor run
         return Outcome::goOn();
     }
-    return par_line(tokens, engine, session);
+    Outcome outcome = par_line(tokens, engine, session);
+    if (isLeftOutOfLog(outcome)) {
+        engine.forgetCommand(logged);
+    }
+    return outcome;
 }
 
 Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session) {
@@ -41,7 +77,14 @@ Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session) {
     }
     std::ostream& out = session.out();
     if (!tokens.is(tokens.size() - 1, word::end)) {
-        StreamWriter(out).append(missingSemicolon);
+        Outcome failed = lineFailure(Failure::Kind::missingSemicolon, missingSemicolon,
+                                     tokens.dropped() + tokens.size());
+        reportFailure(*failed.failure(), tokens, engine, session);
+        return failed;
+    }
+    // HELP answers a person at a terminal; to a script it is no statement.
+    if (session.explains() && tokens.is(0, keyword::help)) {
+        writeHelp(engine, out);
         return Outcome::goOn();
     }
     for (const Statement& statement : statements()) {
@@ -56,20 +99,25 @@ Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session) {
         }
         tokens.dropFront();
         // Every handler leaves the tables as they were when memory runs out.
+        Outcome outcome = Outcome::goOn();
         try {
-            Outcome outcome = statement.handler(tokens, engine, session);
-            if (const Failure* failure = outcome.failure()) {
-                reportFailure(*failure, tokens, session);
-            }
-            // A statement that ends the session does not come back to the dispatcher.
-            if (statement.printsRest && !outcome.endsSession()) {
-                writeTokenList(argumentsHeading, tokens, out);
-            }
-            return outcome;
+            outcome = statement.handler(tokens, engine, session);
         } catch (const std::bad_alloc&) {
-            out << outOfMemoryMessage;
-            return Outcome::goOn();
+            outcome = lineFailure(Failure::Kind::outOfMemory, outOfMemoryMessage, 0);
+            reportFailure(*outcome.failure(), tokens, engine, session);
+            return outcome;
         }
+        if (const Failure* failure = outcome.failure()) {
+            reportFailure(*failure, tokens, engine, session);
+        }
+        // A statement that ends the session does not come back to the dispatcher.
+        if (statement.printsRest && !outcome.endsSession()) {
+            writeTokenList(argumentsHeading, tokens, out);
+        }
+        return outcome;
     }
-    return Outcome::goOn();  // not a statement keyword: ignored without a message
+    // Not a statement keyword: ignored without a message (a hint at a terminal).
+    Outcome unknown = lineFailure(Failure::Kind::unknownStatement, {}, 0);
+    reportFailure(*unknown.failure(), tokens, engine, session);
+    return unknown;
 }

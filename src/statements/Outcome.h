@@ -26,19 +26,31 @@
 inline constexpr std::string_view outOfMemoryMessage =
     "ERROR! out of memory, the statement changed nothing\n";
 
-//! Why a statement stopped where it did.
+//! Why a statement stopped where it did, or a warning it gave on the way.
 struct Failure {
     enum class Kind : uint8_t {
-        syntax,         //!< a token is not what the statement's form wants there
-        stringValue,    //!< a quoted value for an INTEGER column
-        integerValue,   //!< an unquoted value for a column of another type
-        tooManyValues,  //!< a value after the last column's
+        syntax,            //!< a token is not what the statement's form wants there
+        stringValue,       //!< a quoted value for an INTEGER column
+        integerValue,      //!< an unquoted value for a column of another type
+        tooManyValues,     //!< a value after the last column's
+        missingSemicolon,  //!< the line does not end with a ";" token
+        unknownStatement,  //!< the line's first token is no statement keyword
+        missingTable,      //!< no table has the name at `token`
+        fileError,         //!< a save file could not be written or read
+        outOfMemory,       //!< memory ran out; the statement changed nothing
     };
     Kind kind = Kind::syntax;
-    std::string message;        //!< printed exactly as it stands, by the dispatcher
+    std::string message;        //!< printed exactly as it stands; may be empty
     size_t token = 0;           //!< the index in the line's tokens where it failed
     std::string_view expected;  //!< what the statement wanted there
-    int32_t column = -1;        //!< for a value failure: the column the value was for
+    // A value failure: the column the value was for, and the table's width.
+    int32_t column = -1;
+    std::string columnName;
+    std::string columnType;  //!< as shown: INTEGER, VARCHAR(20), ...
+    size_t columnCount = 0;
+    // A file error: the file and the system's errno.
+    std::string file;
+    int error = 0;
 };
 
 class Outcome {

@@ -1,11 +1,15 @@
 // Report: how a failure reaches the person or the script that caused it.
 #pragma once
 
+#include "engine/DBEngine.h"
 #include "statements/Outcome.h"
 #include "statements/Session.h"
 #include "statements/TokenList.h"
 
 //! Writes the failure's message to the session's stream exactly as it
-//! stands. `line` holds the tokens of the line that failed (any of them may
-//! have been dropped from its front).
-void reportFailure(const Failure& failure, const TokenList& line, Session& session);
+//! stands. When the session explains itself (a person at a terminal), a hint
+//! line follows (see hintFor), on a line of its own. `line` holds the tokens
+//! of the line that failed (any of them may have been dropped from its
+//! front); `engine` is read for the hint.
+void reportFailure(const Failure& failure, const TokenList& line, const DBEngine& engine,
+                   Session& session);

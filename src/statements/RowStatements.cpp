@@ -53,6 +53,12 @@ Outcome failValue(TokenCursor& cursor, const Relation& table, Session& session, 
     why.token = cursor.lineIndex();
     why.expected = expected;
     why.column = column;
+    why.columnCount = table.viewAttributes().size();
+    if (column < static_cast<int32_t>(why.columnCount)) {
+        const Attribute& each = table.viewAttributes()[static_cast<size_t>(column)];
+        why.columnName = each.getName();
+        why.columnType = each.getTypeLabel();
+    }
     cursor.rest();
     return session.interactive() ? Outcome::failed(std::move(why))
                                  : Outcome::failedAndEnds(std::move(why), 1);
@@ -144,8 +150,8 @@ bool readCondition(TokenCursor& cursor, PComparison& comparison) {
 // yet: a line of millions of assignments needs no memory for them. A name
 // without "=" is reported as a warning, and the token after it is read as the
 // next name. Gives false when the list ends inside them.
-bool readAssignments(TokenCursor& cursor, const TokenList& line, Session& session,
-                     PAttribute& assignment, std::string& value) {
+bool readAssignments(TokenCursor& cursor, const TokenList& line, const DBEngine& engine,
+                     Session& session, PAttribute& assignment, std::string& value) {
     if (!cursor.is(word::open)) {
         return true;  // no assignment list
     }
@@ -163,7 +169,7 @@ bool readAssignments(TokenCursor& cursor, const TokenList& line, Session& sessio
             warning.message = std::string(updateNoEquals) + '\n';
             warning.token = cursor.lineIndex();
             warning.expected = word::equals;
-            reportFailure(warning, line, session);
+            reportFailure(warning, line, engine, session);
             continue;
         }
         cursor.skip();
@@ -217,10 +223,9 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     // The lookup comes first: a missing table is reported even when the rest
     // is malformed, and then the statement stops. The values are checked
     // against the first table of the name; every table of it gets the row.
-    const std::span<Relation* const> tables = engine.getTablesFromName(cursor.front());
+    const std::span<Relation* const> tables = engine.findTables(cursor.front());
     if (tables.empty()) {
-        cursor.rest();
-        return Outcome::goOn();
+        return failMissingTable(cursor);
     }
     const Relation& table = *tables.front();
     cursor.skip();
@@ -252,7 +257,7 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     return Outcome::goOn();
 }
 
-Outcome updateCMD(TokenList& args, DBEngine& /*engine: parsed only*/, Session& session) {
+Outcome updateCMD(TokenList& args, DBEngine& engine, Session& session) {
     TokenCursor cursor(args);
     if (cursor.atEnd()) {
         return fail(cursor, updateIncomplete, wantsTableName);
@@ -267,7 +272,7 @@ Outcome updateCMD(TokenList& args, DBEngine& /*engine: parsed only*/, Session& s
     cursor.skip();
     PAttribute assignment;
     std::string value;
-    if (!readAssignments(cursor, args, session, assignment, value)) {
+    if (!readAssignments(cursor, args, engine, session, assignment, value)) {
         return fail(cursor, updateIncomplete, wantsAssignment);
     }
     PComparison condition;

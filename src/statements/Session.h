@@ -33,9 +33,12 @@ inline constexpr size_t maxReplaysPerLine = 10000;
 
 class Session {
   public:
-    //! A session writing to `out` (which must outlive it); `interactive` is true
-    //! when standard input and standard output are both terminals.
-    Session(std::ostream& out, bool interactive);
+    //! A session writing to `out` (which must outlive it). `interactive` is
+    //! true when a person types the lines (standard input is a terminal):
+    //! the session then keeps their work through a value failure and Ctrl-C.
+    //! `explains` is true when that person also reads the output at a
+    //! terminal (standard output is one too): failures then get hints.
+    Session(std::ostream& out, bool interactive, bool explains = false);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -43,6 +46,9 @@ class Session {
     std::ostream& out() const { return output; }
     //! True when a person types the lines at a terminal.
     bool interactive() const { return isInteractive; }
+    //! True when a person at a terminal reads what the shell writes: hints,
+    //! HELP and confirmations are written only then.
+    bool explains() const { return explaining; }
 
     //! Where the shell asks a running statement to stop (Ctrl-C); none by default.
     void setStopRequest(const StopRequest* request) { stop = request; }
@@ -74,6 +80,7 @@ class Session {
   private:
     std::ostream& output;
     bool isInteractive;
+    bool explaining;
     const StopRequest* stop = nullptr;
     std::vector<ReplayIdentity> replays;  //!< outermost first
     size_t replaysStarted = 0;            //!< by the typed line being run

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/DBEngine.h"
 #include "statements/Outcome.h"
 #include "statements/TokenList.h"
 
@@ -44,6 +45,19 @@ class TokenCursor {
     TokenList& tokens;
     size_t pos = 0;
 };
+
+//! Ends a statement at the cursor's front token, which names no table: the
+//! lookup's message, without a line end. The cursor's list is left holding
+//! the tokens not consumed, that name first.
+inline Outcome failMissingTable(TokenCursor& cursor) {
+    Failure why;
+    why.kind = Failure::Kind::missingTable;
+    why.message = tableNotFoundMessage;
+    why.token = cursor.lineIndex();
+    why.expected = "the name of a table";
+    cursor.rest();
+    return Outcome::failed(std::move(why));
+}
 
 //! Ends a statement at the cursor's front token with a syntax error: the
 //! message (a line end is added), the index of that token in the line and

@@ -8,7 +8,7 @@
 #   - lines replayed by OPEN and empty lines do not enter the history;
 #   - the whole screen reads as the same session fed through a pipe would,
 #     with each typed line shown after its prompt, and the prompt written
-#     once per read;
+#     once per read, and the greeting before the first prompt;
 #   - Ctrl-D on an empty line ends the shell with status 0.
 # Usage: line_editing.sh SHELL READLINE
 #   READLINE is 1 when the shell was built with line editing, 0 otherwise
@@ -112,9 +112,17 @@ for event in "${events[@]}"; do
   [ "${event%%:*}" = L ] && rest=${rest#"$prompt"}
 done
 expected+=$rest
+# At a terminal the greeting follows the start-up display, before the first prompt.
+greeting='Type HELP ; for the statements; EXIT ; or Ctrl-D leaves.'
+expected=${expected/"$prompt"/"$greeting"$'\n'"$prompt"}
 expected=$(printf '%s' "$expected" | sed -e 's/[[:space:]]*$//')
 
-if ! diff <(printf '%s\n' "$expected") <(screen) > "$tmp/screen.diff"; then
+# The hints are the terminal's own lines; the rest is the piped session.
+screen | grep '^  hint: ' > "$tmp/hints"
+[ "$(sort -u "$tmp/hints")" = '  hint: no statement begins with "HOW"; did you mean SHOW?' ] ||
+  { cat "$tmp/hints"; fail "the hints differ from the one for HOW"; }
+without_hints() { screen | grep -v '^  hint: '; }
+if ! diff <(printf '%s\n' "$expected") <(without_hints) > "$tmp/screen.diff"; then
   echo "--- expected vs screen ---"
   cat "$tmp/screen.diff"
   fail "the screen differs from the piped session"
@@ -126,5 +134,5 @@ fi
 keys C-d
 wait_until "the shell ends on Ctrl-D" has_ended
 [ "$(exit_status)" = 0 ] || fail "Ctrl-D ended the shell with status $(exit_status)"
-[ "$(screen)" = "$expected" ] || fail "output after Ctrl-D"
+[ "$(without_hints)" = "$expected" ] || fail "output after Ctrl-D"
 echo "line editing session as expected"

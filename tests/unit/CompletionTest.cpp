@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/Completion.h"
-#include "engine/DBEngine.h"
 #include "TestTables.h"
+#include "engine/DBEngine.h"
+#include "shell/Completion.h"
 
 namespace {
 
@@ -51,7 +51,10 @@ TEST_F(Completion, CandidatesByPlaceInTheStatement) {
         {"  \t", keywords},
         {"CRE", {"CREATE"}},
         {"S", {"SAVE", "SHOW"}},
-        {"cre", {}},
+        // A keyword begun in lower case is completed to the keyword.
+        {"cre", {"CREATE"}},
+        {"s", {"SAVE", "SHOW"}},
+        {"sHo", {}},
         {"CREATE", {"CREATE"}},
         // The keyword that must follow.
         {"CREATE ", {"TABLE"}},
@@ -74,6 +77,7 @@ TEST_F(Completion, CandidatesByPlaceInTheStatement) {
         {"INSERT TO ", {}},
         {"EXIT ", {}},
         {"show ", {}},
+        {"sho Fo", {}},
         // CREATE TABLE: types after each definition's name, then PRIMARY KEY.
         {"CREATE TABLE T ( ", {}},
         {"CREATE TABLE T ( a ", types},

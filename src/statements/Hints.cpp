@@ -1,0 +1,249 @@
+#include "statements/Hints.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/Keywords.h"
+#include "statements/Grammar.h"
+
+namespace {
+
+// A token as a hint shows it: in double quotes, cut short when long.
+std::string quoted(std::string_view token) {
+    constexpr size_t longest = 40;
+    std::string text = "\"";
+    if (token.size() > longest) {
+        text += token.substr(0, longest);
+        text += "...";
+    } else {
+        text += token;
+    }
+    text += '"';
+    return text;
+}
+
+// Token k of the line, or nothing when the line has ended before it.
+bool tokenAt(const TokenList& line, size_t k, std::string_view& token) {
+    if (k >= line.dropped() + line.size()) {
+        return false;
+    }
+    token = line.ofLine(k);
+    return true;
+}
+
+std::string found(const TokenList& line, size_t k) {
+    std::string_view token;
+    return tokenAt(line, k, token) ? "found " + quoted(token) : "found the end of the line";
+}
+
+// The line's tokens before token k, as the person typed them; a long start
+// is shortened to its first token and the last few before k.
+std::string before(const TokenList& line, size_t k) {
+    constexpr size_t shown = 6;
+    std::string text;
+    const size_t end = std::min(k, line.dropped() + line.size());
+    for (size_t i = 0; i < end; ++i) {
+        if (end > shown && i == 1) {
+            text += " ...";
+            i = end - (shown - 1);
+        }
+        if (!text.empty()) {
+            text += ' ';
+        }
+        std::string_view token = line.ofLine(i);
+        text += token.size() > 40 ? std::string(token.substr(0, 40)) + "..." : std::string(token);
+    }
+    return text;
+}
+
+std::string upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return result;
+}
+
+// Words a person may type to leave, from other shells.
+bool isLeaveWord(std::string_view token) {
+    const std::string word = upper(token);
+    return word == "EXIT" || word == "QUIT" || word == ".QUIT" || word == "\\Q" || word == ".EXIT";
+}
+
+constexpr std::string_view leaveHint = "EXIT ; or Ctrl-D leaves the shell";
+
+// The statement keyword `token` most likely stands for: the same word in
+// another case, or one within two edits; empty when none is close.
+std::string_view nearestKeyword(std::string_view token) {
+    const std::string word = upper(token);
+    std::string_view nearest;
+    size_t best = 3;
+    for (const Statement& statement : statements()) {
+        const size_t distance =
+            word == statement.keyword ? 0 : editDistance(word, statement.keyword, best - 1);
+        if (distance < best) {
+            best = distance;
+            nearest = statement.keyword;
+        }
+    }
+    return nearest;
+}
+
+std::string unknownStatementHint(const TokenList& line) {
+    const std::string_view first = line.ofLine(0);
+    if (isLeaveWord(first)) {
+        return std::string(leaveHint);
+    }
+    if (upper(first) == keyword::help) {
+        return "HELP ; lists the statements";
+    }
+    const std::string_view nearest = nearestKeyword(first);
+    if (!nearest.empty()) {
+        const std::string_view why = upper(first) == nearest ? "keywords are upper case: " : "";
+        return "no statement begins with " + quoted(first) + "; " + std::string(why) +
+               "did you mean " + std::string(nearest) + "?";
+    }
+    return "no statement begins with " + quoted(first) + "; HELP ; lists the statements";
+}
+
+std::string missingSemicolonHint(const TokenList& line) {
+    const size_t count = line.dropped() + line.size();
+    const std::string_view last = line.ofLine(count - 1);
+    if (count == 1 && isLeaveWord(last)) {
+        return std::string(leaveHint);
+    }
+    if (last.size() > 1 && last.back() == ';') {
+        return "; is a token of its own: write a blank before it, as in " +
+               quoted(std::string(last.substr(0, last.size() - 1)) + " ;");
+    }
+    return "a statement ends with ; as a token of its own, after a blank: " +
+           quoted(before(line, count) + " ;");
+}
+
+// A quoted value holding a blank is split by the blank into two tokens: the
+// first opens a quote it does not close. Gives that token's index, or 0.
+size_t splitQuoteAt(const TokenList& line, size_t from, size_t to) {
+    for (size_t k = from; k < to && k + 1 < line.dropped() + line.size(); ++k) {
+        const std::string_view token = line.ofLine(k);
+        if (token.front() == '"' && (token.size() == 1 || token.back() != '"')) {
+            return k;
+        }
+    }
+    return 0;
+}
+
+std::string valueHint(const Failure& failure, const TokenList& line) {
+    // The values start after INSERT INTO name VALUES FROM (.
+    constexpr size_t firstValue = 6;
+    const size_t split = splitQuoteAt(line, firstValue, failure.token + 1);
+    if (split != 0) {
+        return "a quoted value cannot hold a blank, so " + std::string(line.ofLine(split)) +
+               " and " + std::string(line.ofLine(split + 1)) + " were read as two values";
+    }
+    std::string_view token;
+    tokenAt(line, failure.token, token);
+    const std::string column = "the " + failure.columnType + " column " + failure.columnName;
+    switch (failure.kind) {
+        case Failure::Kind::stringValue:
+            return column + " takes a value without quotes, found " + std::string(token);
+        case Failure::Kind::integerValue:
+            return column + " takes a value in double quotes, as \"text\", found " +
+                   std::string(token);
+        default:
+            return "the table takes " + std::to_string(failure.columnCount) +
+                   " values, one per column, then ), found " + std::string(token);
+    }
+}
+
+std::string missingTableHint(const Failure& failure, const TokenList& line,
+                             const DBEngine& engine) {
+    std::string_view name;
+    tokenAt(line, failure.token, name);
+    const std::vector<std::unique_ptr<Relation>>& tables = engine.viewRelations();
+    if (tables.empty()) {
+        return "there are no tables; CREATE TABLE makes one";
+    }
+    // The nearest name, when one is close: another case, or up to two edits.
+    const std::string wanted = upper(name);
+    const Relation* nearest = nullptr;
+    size_t best = 3;
+    for (const std::unique_ptr<Relation>& table : tables) {
+        const std::string& candidate = table->getTableName();
+        const size_t distance =
+            upper(candidate) == wanted ? 0 : editDistance(name, candidate, best - 1);
+        if (distance < best) {
+            best = distance;
+            nearest = table.get();
+        }
+    }
+    if (nearest != nullptr) {
+        return "no table is named " + quoted(name) + ": did you mean " + nearest->getTableName() +
+               "?";
+    }
+    constexpr size_t listed = 8;
+    std::string text = "the tables are ";
+    for (size_t i = 0; i < tables.size() && i < listed; ++i) {
+        text += i == 0 ? "" : ", ";
+        text += tables[i]->getTableName();
+    }
+    if (tables.size() > listed) {
+        text += " and " + std::to_string(tables.size() - listed) + " more";
+    }
+    return text;
+}
+
+}  // namespace
+
+size_t editDistance(std::string_view a, std::string_view b, size_t limit) {
+    const size_t longer = std::max(a.size(), b.size());
+    const size_t shorter = std::min(a.size(), b.size());
+    if (longer - shorter > limit) {
+        return limit + 1;
+    }
+    // One row of the table of distances between prefixes at a time.
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        size_t smallest = row[0];
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+            smallest = std::min(smallest, row[j]);
+        }
+        if (smallest > limit) {
+            return limit + 1;
+        }
+    }
+    return std::min(row[b.size()], limit + 1);
+}
+
+std::string hintFor(const Failure& failure, const TokenList& line, const DBEngine& engine) {
+    switch (failure.kind) {
+        case Failure::Kind::syntax:
+            return before(line, failure.token) + " wants " + std::string(failure.expected) +
+                   " next, " + found(line, failure.token);
+        case Failure::Kind::stringValue:
+        case Failure::Kind::integerValue:
+        case Failure::Kind::tooManyValues:
+            return valueHint(failure, line);
+        case Failure::Kind::missingSemicolon:
+            return missingSemicolonHint(line);
+        case Failure::Kind::unknownStatement:
+            return unknownStatementHint(line);
+        case Failure::Kind::missingTable:
+            return missingTableHint(failure, line, engine);
+        case Failure::Kind::fileError:
+            return failure.file + ": " + std::strerror(failure.error);
+        case Failure::Kind::outOfMemory:
+            return "the tables are as they were; CLOSE frees a table's memory";
+    }
+    return {};
+}
