@@ -109,10 +109,12 @@ std::optional<Malformed> readDefinitions(TokenCursor& cursor,
             return error;
         }
         PAttribute definition;
-        definition.setPAttributeName(std::string(cursor.take()));
+        const std::string_view name = cursor.take();
         if (cursor.atEnd()) {
-            return Malformed{createIncomplete, wantsType};
+            // The ";" ending the line was read as a name: the ")" is missing.
+            return Malformed{createIncomplete, name == word::end ? word::close : wantsType};
         }
+        definition.setPAttributeName(std::string(name));
         if (!readType(cursor.front(), definition)) {
             return Malformed{createBadType, wantsType};
         }

@@ -42,7 +42,7 @@ std::string found(const TokenList& line, size_t k) {
 // The line's tokens before token k, as the person typed them; a long start
 // is shortened to its first token and the last few before k.
 std::string before(const TokenList& line, size_t k) {
-    constexpr size_t shown = 6;
+    constexpr size_t shown = 10;
     std::string text;
     const size_t end = std::min(k, line.dropped() + line.size());
     for (size_t i = 0; i < end; ++i) {
@@ -116,8 +116,10 @@ std::string missingSemicolonHint(const TokenList& line) {
         return std::string(leaveHint);
     }
     if (last.size() > 1 && last.back() == ';') {
-        return "; is a token of its own: write a blank before it, as in " +
-               quoted(std::string(last.substr(0, last.size() - 1)) + " ;");
+        std::string mended = before(line, count - 1);
+        mended += mended.empty() ? "" : " ";
+        mended += last.substr(0, last.size() - 1);
+        return "; is a token of its own: write a blank before it, as in " + quoted(mended + " ;");
     }
     return "a statement ends with ; as a token of its own, after a blank: " +
            quoted(before(line, count) + " ;");
