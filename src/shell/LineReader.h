@@ -15,8 +15,11 @@
 //   - Ctrl-Z puts the terminal back into its normal mode and stops the shell;
 //     when it is continued (fg), the prompt and the line are drawn again;
 //   - a resize of the terminal is followed;
-//   - SIGTERM or SIGHUP puts the terminal back into its normal mode and ends
-//     input, and endingSignal() tells which one came.
+//   - a signal that would end the shell (SIGTERM, SIGHUP, SIGQUIT from
+//     Ctrl-\, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, ...: every signal that ends
+//     a process by default, but SIGINT and the SIGXFSZ the shell ignores)
+//     puts the terminal back into its normal mode and ends input, and
+//     endingSignal() tells which one came.
 //
 // Otherwise (a pipe, a file, or a build without readline) the prompt goes to
 // std::cout and the line is read from standard input in large blocks, as
@@ -57,17 +60,17 @@ class LineReader {
     // Writes `prompt` (no line break), then reads one line into `line`, without
     // its line feed; a last line that has no line feed still counts. Gives
     // false when input is exhausted (Ctrl-D on an empty line, with line
-    // editing), cannot be read or, with line editing, SIGTERM or SIGHUP came
+    // editing), cannot be read or, with line editing, an ending signal came
     // while waiting, leaving `line` unspecified. With line editing, std::cout
     // is flushed before the prompt, a Ctrl-C starts the read over with a fresh
-    // prompt, and SIGINT, SIGTSTP, SIGWINCH, SIGTERM and SIGHUP are caught only
-    // while the call waits for keys.
+    // prompt, and SIGINT, SIGTSTP, SIGWINCH and the ending signals are caught
+    // only while the call waits for keys.
     bool readLine(const std::string& prompt, std::string& line);
 
     //! True when lines are read with line editing and history.
     bool editing() const { return editing_; }
-    //! SIGTERM or SIGHUP when one of them ended input while a line was
-    //! edited, else 0. The caller is expected to end the program by it.
+    //! The signal that ended input while a line was edited, else 0. The
+    //! caller is expected to end the program by it.
     int endingSignal() const { return endingSignal_; }
 
   private:

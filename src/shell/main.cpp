@@ -84,8 +84,9 @@ int main() {
         return 1;
     }
     if (const int signal = reader.endingSignal()) {
-        // SIGTERM or SIGHUP came at the prompt, and the terminal is back in
-        // its normal mode: the shell ends as that signal ends it.
+        // A signal that ends the shell (SIGTERM, SIGQUIT, ...) came at the
+        // prompt, and the terminal is back in its normal mode: the shell ends
+        // as that signal ends it.
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
