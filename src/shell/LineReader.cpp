@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <string>
+#include <utility>
 
 #include "statements/Outcome.h"
 
@@ -271,9 +273,7 @@ LineReader::~LineReader() {
 bool LineReader::readLine(const std::string& prompt, std::string& line) {
     bool read = false;
     if (editing_) {
-        while ((read = readEdited(prompt, line)) && line.size() > maxLineLength) {
-            std::cout << lineTooLongMessage;
-        }
+        read = nextEdited(prompt, line);
     } else {
         read = readTyped(prompt, line);
     }
@@ -282,6 +282,53 @@ bool LineReader::readLine(const std::string& prompt, std::string& line) {
         std::cout.flush();
     }
     return read;
+}
+
+void LineReader::dropFollowing() {
+    hasFollowing_ = false;
+    following_ = std::string();
+    followingAt_ = 0;
+}
+
+bool LineReader::nextEdited(const std::string& prompt, std::string& line) {
+    for (;;) {
+        if (hasFollowing_) {
+            // The next line of a typed line, shown after a prompt of its own
+            // as though it had been typed there.
+            std::cout << prompt;
+            const size_t end = following_.find('\n', followingAt_);
+            const size_t length =
+                (end == std::string::npos ? following_.size() : end) - followingAt_;
+            line.assign(following_, followingAt_, length);
+            if (end == std::string::npos) {
+                dropFollowing();
+            } else {
+                followingAt_ = end + 1;
+            }
+            if (line.size() > maxLineLength) {
+                std::cout << lineTooLongMessage;
+                continue;
+            }
+            std::cout << line << '\n';
+            return true;
+        }
+        if (!readEdited(prompt, line)) {
+            return false;
+        }
+        // A line feed typed into the line (Ctrl-V Ctrl-J) ends a line, as it
+        // does in a pipe: what follows it is given by the next calls.
+        if (const size_t end = line.find('\n'); end != std::string::npos) {
+            following_ = std::move(line);
+            followingAt_ = end + 1;
+            hasFollowing_ = true;
+            line.assign(following_, 0, end);
+        }
+        if (line.size() > maxLineLength) {
+            std::cout << lineTooLongMessage;
+            continue;
+        }
+        return true;
+    }
 }
 
 bool LineReader::readTyped(const std::string& prompt, std::string& line) {

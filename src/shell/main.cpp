@@ -74,6 +74,9 @@ int main() {
         if (outcome.wasInterrupted()) {
             session.out() << interruptedMessage;
         }
+        if (statementStop.requested()) {
+            reader.dropFollowing();  // Ctrl-C: the rest of the typed line does not run
+        }
     }
     std::cout.flush();
     std::cout.rdbuf(previousOutput);
