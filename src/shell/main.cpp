@@ -59,6 +59,9 @@ int main() {
     if (session.interactive()) {
         session.setStopRequest(&statementStop);
         catchInterrupts();
+        // A person reads what is written: the control bytes of a table's or a
+        // typed line's text are shown, not obeyed by the terminal.
+        standardOutput.showControlBytes();
     }
     runStartupDemonstration(engine, session.out());
     LineReader reader(engine);

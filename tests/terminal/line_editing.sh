@@ -12,8 +12,10 @@
 #     before and after it and leaves the file as it was;
 #   - the whole screen reads as the same session fed through a pipe would,
 #     with each typed line shown after its prompt (each line of a line with
-#     a line feed after a prompt of its own), and the prompt written once
-#     per read;
+#     a line feed after a prompt of its own), the prompt written once per
+#     read, and the control bytes of a cell (an OSC sequence that would
+#     retitle the window) in the echo and in SHOW shown in caret notation, as
+#     cat -v shows them, while the pipe receives them raw;
 #   - Ctrl-D on an empty line ends the shell with status 0.
 # Usage: line_editing.sh SHELL READLINE
 #   READLINE is 1 when the shell was built with line editing, 0 otherwise
@@ -70,10 +72,11 @@ next_read "$line"
 events+=("L:$line")
 
 # A line feed typed into a line (Ctrl-V Ctrl-J) ends a line: the INSERT and
-# the SAVE run one after the other, and the SAVE is not logged. Then one
-# more row.
+# the SAVE run one after the other, and the SAVE is not logged. Then a row
+# whose cell holds an OSC sequence, ESC ] 0 ; title BEL.
+osc=$'\e]0;title\a'
 for line in 'INSERT INTO Pets VALUES FROM ( "Tom" , 4 ) ;'$'\n''SAVE pets ;' \
-  'INSERT INTO Pets VALUES FROM ( "Max" , 5 ) ;'; do
+  "INSERT INTO Pets VALUES FROM ( \"$osc\" , 5 ) ;"; do
   enter_line "$line"
   events+=("L:$line")
 done
@@ -113,7 +116,7 @@ events+=("I:OPEN pets ;")
 # prompt as a terminal shows it, and each discarded line after the output of
 # the line before. A typed line that holds line feeds is shown whole after
 # the first prompt, and then each line after the first after a prompt of its
-# own.
+# own. Control bytes are then shown as cat -v shows them.
 piped_input=''
 for event in "${events[@]}"; do
   [ "${event%%:*}" = L ] && piped_input+="${event#L:}"$'\n'
@@ -121,6 +124,7 @@ done
 (cd "$tmp/piped" && printf '%s' "$piped_input" | "$shell" > "$tmp/piped.out")
 piped_status=$?
 [ "$piped_status" = 0 ] || fail "the piped run ended with status $piped_status"
+grep -q -a -F "$osc" "$tmp/piped.out" || fail "the piped run does not write the OSC sequence raw"
 IFS= read -r -d '' rest < "$tmp/piped.out"
 # next_output SHOWN: adds what the piped run wrote up to its next prompt, the
 # prompt and SHOWN as the terminal shows them.
@@ -143,7 +147,7 @@ for event in "${events[@]}"; do
   done
 done
 expected+=$rest
-expected=$(printf '%s' "$expected" | sed -e 's/[[:space:]]*$//')
+expected=$(printf '%s' "$expected" | cat -v | sed -e 's/[[:space:]]*$//')
 
 if ! diff <(printf '%s\n' "$expected") <(screen) > "$tmp/screen.diff"; then
   echo "--- expected vs screen ---"
@@ -170,7 +174,7 @@ VARCHAR(10)
 Rex
 Rex
 Tom
-Max
+$osc
 -------------
 -------------
 age
