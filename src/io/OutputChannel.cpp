@@ -2,13 +2,41 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 OutputChannel::OutputChannel(int fd) : descriptor(fd), buffer(size_t{1} << 16) {
     setp(buffer.data(), buffer.data() + buffer.size());
 }
 
+void OutputChannel::showControlBytes() {
+    shown.resize(2 * buffer.size());
+}
+
 void OutputChannel::writeOut(const char* data, size_t size) {
+    if (shown.empty()) {
+        writeAll(data, size);
+        return;
+    }
+    while (size > 0 && firstError == 0) {
+        const size_t piece = std::min(size, buffer.size());
+        char* to = shown.data();
+        for (size_t i = 0; i < piece; ++i) {
+            const auto byte = static_cast<unsigned char>(data[i]);
+            if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7f) {
+                *to++ = '^';
+                *to++ = static_cast<char>(byte ^ 0x40);  // 0x1b gives '[', 0x7f gives '?'
+            } else {
+                *to++ = data[i];
+            }
+        }
+        writeAll(shown.data(), static_cast<size_t>(to - shown.data()));
+        data += piece;
+        size -= piece;
+    }
+}
+
+void OutputChannel::writeAll(const char* data, size_t size) {
     while (size > 0 && firstError == 0) {
         const ssize_t n = ::write(descriptor, data, size);
         if (n < 0) {

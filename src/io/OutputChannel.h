@@ -4,7 +4,11 @@
 // A write that fails (a full disk, a pipe whose reader has gone while SIGPIPE
 // is ignored) does not stop the shell: its statements still run, and what
 // they print is dropped from then on. The shell asks at the end whether
-// everything reached the descriptor. Not thread-safe.
+// everything reached the descriptor.
+//
+// For a person at a terminal, the channel can write control bytes visibly,
+// so that the text of a table or a typed line cannot move the cursor,
+// retitle the window or change the colours. Not thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -23,18 +27,30 @@ class OutputChannel : public std::streambuf {
     //! The errno of the first write that failed, 0 while none has.
     int error() const { return firstError; }
 
+    //! From now on, every control byte but tab and line feed (the bytes below
+    //! 0x20, and DEL) reaches the descriptor in caret notation, as two
+    //! printable bytes: ESC as "^[", BEL as "^G", a carriage return as "^M",
+    //! NUL as "^@", DEL as "^?". Every other byte goes out as it is.
+    void showControlBytes();
+
   protected:
     int overflow(int c) override;
     std::streamsize xsputn(const char* text, std::streamsize count) override;
     int sync() override;
 
   private:
+    // Writes `size` bytes, or what they are shown as; see writeAll.
+    void writeOut(const char* data, size_t size);
     // Writes `size` bytes, resuming after partial writes and interruptions;
     // drops them once a write has failed.
-    void writeOut(const char* data, size_t size);
+    void writeAll(const char* data, size_t size);
     void flushBuffer();
 
     int descriptor;
     std::vector<char> buffer;
     int firstError = 0;
+    // Room for the caret notation of a buffer's worth of bytes, which is
+    // never more than twice as long; empty while control bytes go out as
+    // they are.
+    std::vector<char> shown;
 };

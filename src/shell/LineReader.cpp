@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <string>
+#include <utility>
 
 #include "statements/Outcome.h"
 
@@ -29,7 +31,7 @@ namespace {
 volatile std::sig_atomic_t interruptPending = 0;
 volatile std::sig_atomic_t resizePending = 0;
 volatile std::sig_atomic_t suspendPending = 0;
-volatile std::sig_atomic_t endingPending = 0;  // SIGTERM or SIGHUP, 0 when none came
+volatile std::sig_atomic_t endingPending = 0;  // an ending signal, 0 when none came
 
 void noteSignal(int signal) {
     switch (signal) {
@@ -48,8 +50,29 @@ void noteSignal(int signal) {
     }
 }
 
-constexpr int promptSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGTERM, SIGHUP};
-constexpr size_t promptSignalCount = std::size(promptSignals);
+// The signals caught at the prompt that do not end the shell.
+constexpr int editingSignals[] = {SIGINT, SIGWINCH, SIGTSTP};
+
+// The ending signals: every signal whose default action ends the process and
+// that a handler may catch, except SIGINT (Ctrl-C discards the line being
+// edited) and SIGXFSZ (ignored by the shell, so that a save past the file
+// size limit fails instead). Left at their default, they would end the shell
+// with the terminal still without echo and canonical mode. The faults
+// (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS) are among them: they are
+// blocked while readline works, and a fault of the shell's own under a
+// blocked signal gets the default action from the kernel anyway, so only one
+// sent from outside during the wait is caught. The real-time signals, whose
+// range the C library decides at run time, follow.
+constexpr int fixedEndingSignals[] = {
+    SIGHUP,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 // What readline's line callback handed over for the current read.
 bool lineComplete = false;
@@ -68,28 +91,36 @@ bool isBlank(const std::string& line) {
     return line.find_first_not_of(" \t\n\v\f\r") == std::string::npos;
 }
 
-// Ctrl-Z and the ending signals are left alone when the shell was started
-// with them ignored (as nohup does for SIGHUP).
-bool keepsIgnored(int signal) {
-    return signal == SIGTSTP || signal == SIGTERM || signal == SIGHUP;
-}
-
 // Catches the prompt's signals for as long as it lives, and keeps them
 // blocked except while waiting for a key, so that none can arrive in the
 // middle of readline's work. On destruction their previous handlers are
 // restored first, and then they are unblocked: a signal pending by then is
 // handled as it is while a statement runs.
+//
+// Ctrl-Z and the ending signals are left alone when the shell was started
+// with them ignored (as nohup does for SIGHUP), and an ending signal the
+// shell was started with blocked stays blocked while waiting too.
 class PromptSignals {
   public:
     PromptSignals() {
-        sigset_t caught;
-        sigemptyset(&caught);
-        for (int signal : promptSignals) {
-            sigaddset(&caught, signal);
+        for (int signal : editingSignals) {
+            caught[count++] = signal;
         }
-        sigprocmask(SIG_BLOCK, &caught, &previousMask);
+        for (int signal : fixedEndingSignals) {
+            caught[count++] = signal;
+        }
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX && count < std::size(caught); ++signal) {
+            caught[count++] = signal;
+        }
+
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (size_t i = 0; i < count; ++i) {
+            sigaddset(&blocked, caught[i]);
+        }
+        sigprocmask(SIG_BLOCK, &blocked, &previousMask);
         waitMask = previousMask;
-        for (int signal : promptSignals) {
+        for (int signal : editingSignals) {
             sigdelset(&waitMask, signal);
         }
 
@@ -97,30 +128,34 @@ class PromptSignals {
         sigemptyset(&action.sa_mask);
         action.sa_flags = 0;  // no SA_RESTART: the wait must return on a signal
         action.sa_handler = noteSignal;
-        for (size_t i = 0; i < promptSignalCount; ++i) {
-            const int signal = promptSignals[i];
+        for (size_t i = 0; i < count; ++i) {
+            const int signal = caught[i];
             sigaction(signal, &action, &previousActions[i]);
-            if (keepsIgnored(signal) && previousActions[i].sa_handler == SIG_IGN) {
+            if (signal != SIGINT && signal != SIGWINCH &&
+                previousActions[i].sa_handler == SIG_IGN) {
                 sigaction(signal, &previousActions[i], nullptr);
             }
         }
     }
     ~PromptSignals() {
-        for (size_t i = 0; i < promptSignalCount; ++i) {
-            sigaction(promptSignals[i], &previousActions[i], nullptr);
+        for (size_t i = 0; i < count; ++i) {
+            sigaction(caught[i], &previousActions[i], nullptr);
         }
         sigprocmask(SIG_SETMASK, &previousMask, nullptr);
     }
     PromptSignals(const PromptSignals&) = delete;
     PromptSignals& operator=(const PromptSignals&) = delete;
 
-    //! The signal mask to wait under: the caller's, with the prompt's signals let through.
+    //! The signal mask to wait under: the caller's, with Ctrl-C, Ctrl-Z and
+    //! resizes let through.
     const sigset_t* whileWaiting() const { return &waitMask; }
 
   private:
+    int caught[NSIG] = {};  // at most one entry per signal number
+    size_t count = 0;
     sigset_t previousMask;
     sigset_t waitMask;
-    struct sigaction previousActions[promptSignalCount] {};
+    struct sigaction previousActions[NSIG] {};
 };
 
 // Drops the line being edited after Ctrl-C: readline's partial state (undo
@@ -238,9 +273,7 @@ LineReader::~LineReader() {
 bool LineReader::readLine(const std::string& prompt, std::string& line) {
     bool read = false;
     if (editing_) {
-        while ((read = readEdited(prompt, line)) && line.size() > maxLineLength) {
-            std::cout << lineTooLongMessage;
-        }
+        read = nextEdited(prompt, line);
     } else {
         read = readTyped(prompt, line);
     }
@@ -249,6 +282,53 @@ bool LineReader::readLine(const std::string& prompt, std::string& line) {
         std::cout.flush();
     }
     return read;
+}
+
+void LineReader::dropFollowing() {
+    hasFollowing_ = false;
+    following_ = std::string();
+    followingAt_ = 0;
+}
+
+bool LineReader::nextEdited(const std::string& prompt, std::string& line) {
+    for (;;) {
+        if (hasFollowing_) {
+            // The next line of a typed line, shown after a prompt of its own
+            // as though it had been typed there.
+            std::cout << prompt;
+            const size_t end = following_.find('\n', followingAt_);
+            const size_t length =
+                (end == std::string::npos ? following_.size() : end) - followingAt_;
+            line.assign(following_, followingAt_, length);
+            if (end == std::string::npos) {
+                dropFollowing();
+            } else {
+                followingAt_ = end + 1;
+            }
+            if (line.size() > maxLineLength) {
+                std::cout << lineTooLongMessage;
+                continue;
+            }
+            std::cout << line << '\n';
+            return true;
+        }
+        if (!readEdited(prompt, line)) {
+            return false;
+        }
+        // A line feed typed into the line (Ctrl-V Ctrl-J) ends a line, as it
+        // does in a pipe: what follows it is given by the next calls.
+        if (const size_t end = line.find('\n'); end != std::string::npos) {
+            following_ = std::move(line);
+            followingAt_ = end + 1;
+            hasFollowing_ = true;
+            line.assign(following_, 0, end);
+        }
+        if (line.size() > maxLineLength) {
+            std::cout << lineTooLongMessage;
+            continue;
+        }
+        return true;
+    }
 }
 
 bool LineReader::readTyped(const std::string& prompt, std::string& line) {
@@ -300,6 +380,9 @@ bool LineReader::readEdited(const std::string& prompt, std::string& line) {
             }
             if (endingPending != 0) {
                 endingSignal_ = endingPending;
+                if (endingSignal_ == SIGQUIT) {
+                    rl_echo_signal_char(SIGQUIT);  // "^\", when the terminal echoes control keys
+                }
                 rl_callback_handler_remove();  // the terminal's normal mode
                 std::fflush(rl_outstream);
                 return false;

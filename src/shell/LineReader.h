@@ -15,8 +15,15 @@
 //   - Ctrl-Z puts the terminal back into its normal mode and stops the shell;
 //     when it is continued (fg), the prompt and the line are drawn again;
 //   - a resize of the terminal is followed;
-//   - SIGTERM or SIGHUP puts the terminal back into its normal mode and ends
-//     input, and endingSignal() tells which one came.
+//   - a signal that would end the shell (SIGTERM, SIGHUP, SIGQUIT from
+//     Ctrl-\, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, ...: every signal that ends
+//     a process by default, but SIGINT and the SIGXFSZ the shell ignores)
+//     puts the terminal back into its normal mode and ends input, and
+//     endingSignal() tells which one came.
+// A typed line that holds line feeds (Ctrl-V Ctrl-J, or a line recalled that
+// holds them) is given as the lines it holds, one per call, as a pipe would
+// give them; each after the first is written after a prompt of its own, as
+// though it had been typed there.
 //
 // Otherwise (a pipe, a file, or a build without readline) the prompt goes to
 // std::cout and the line is read from standard input in large blocks, as
@@ -57,26 +64,37 @@ class LineReader {
     // Writes `prompt` (no line break), then reads one line into `line`, without
     // its line feed; a last line that has no line feed still counts. Gives
     // false when input is exhausted (Ctrl-D on an empty line, with line
-    // editing), cannot be read or, with line editing, SIGTERM or SIGHUP came
+    // editing), cannot be read or, with line editing, an ending signal came
     // while waiting, leaving `line` unspecified. With line editing, std::cout
     // is flushed before the prompt, a Ctrl-C starts the read over with a fresh
-    // prompt, and SIGINT, SIGTSTP, SIGWINCH, SIGTERM and SIGHUP are caught only
-    // while the call waits for keys.
+    // prompt, and SIGINT, SIGTSTP, SIGWINCH and the ending signals are caught
+    // only while the call waits for keys; a line that follows a line feed of
+    // the line typed before is given without waiting.
     bool readLine(const std::string& prompt, std::string& line);
+
+    //! Drops the lines of the typed line that are still to be given, as the
+    //! terminal drops keys typed ahead on Ctrl-C.
+    void dropFollowing();
 
     //! True when lines are read with line editing and history.
     bool editing() const { return editing_; }
-    //! SIGTERM or SIGHUP when one of them ended input while a line was
-    //! edited, else 0. The caller is expected to end the program by it.
+    //! The signal that ended input while a line was edited, else 0. The
+    //! caller is expected to end the program by it.
     int endingSignal() const { return endingSignal_; }
 
   private:
+    bool nextEdited(const std::string& prompt, std::string& line);
     bool readEdited(const std::string& prompt, std::string& line);
     bool readTyped(const std::string& prompt, std::string& line);
 
     bool atTerminal_ = false;
     bool editing_ = false;
     int endingSignal_ = 0;
+    // The typed line whose lines after its first line feed are still to be
+    // given, from followingAt_ on, while hasFollowing_.
+    std::string following_;
+    size_t followingAt_ = 0;
+    bool hasFollowing_ = false;
     // The lines read without line editing. Everything written so far, the
     // prompt included, is flushed before each read from standard input, so it
     // is out before the shell waits; lines already in the block need no flush.

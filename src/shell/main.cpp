@@ -65,6 +65,9 @@ int main() {
     if (session.interactive()) {
         session.setStopRequest(&statementStop);
         catchInterrupts();
+        // A person reads what is written: the control bytes of a table's or a
+        // typed line's text are shown, not obeyed by the terminal.
+        standardOutput.showControlBytes();
     }
     runStartupDemonstration(engine, session.out());
     if (session.explains()) {
@@ -83,6 +86,9 @@ int main() {
         if (outcome.wasInterrupted()) {
             session.out() << interruptedMessage;
         }
+        if (statementStop.requested()) {
+            reader.dropFollowing();  // Ctrl-C: the rest of the typed line does not run
+        }
     }
     std::cout.flush();
     std::cout.rdbuf(previousOutput);
@@ -93,8 +99,9 @@ int main() {
         return 1;
     }
     if (const int signal = reader.endingSignal()) {
-        // SIGTERM or SIGHUP came at the prompt, and the terminal is back in
-        // its normal mode: the shell ends as that signal ends it.
+        // A signal that ends the shell (SIGTERM, SIGQUIT, ...) came at the
+        // prompt, and the terminal is back in its normal mode: the shell ends
+        // as that signal ends it.
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }

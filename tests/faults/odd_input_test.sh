@@ -101,6 +101,21 @@ expect_line_count 'FAILURE TO SAVE: could not write s@x.txt.' 1 "$dir.out.visibl
 expect_line_count 'FAILURE TO OPEN: could not read s@x.txt.' 1 "$dir.out.visible" "NUL bytes"
 [ -z "$(ls -A "$dir")" ] || fail "NUL bytes: a name with a NUL wrote a file: $(ls -A "$dir")"
 
+# Control bytes in a cell: an OSC sequence that would retitle a terminal's
+# window (ESC ] 0 ; title BEL), DEL and SOH. Without a terminal they are
+# written as they are, in the echo and in SHOW.
+control=$'\e]0;title\a\x7f\x01'
+printf 'CREATE TABLE O ( a VARCHAR(20) ) ;\nINSERT INTO O VALUES FROM ( "%s" ) ;\n' "$control" \
+  > "$statements"
+round_trip "control bytes" O "$statements"
+expect_line_count "Enter DBMS Commands: TokenList: INSERT  INTO  O  VALUES  FROM  (  \"$control\"  )  ;  " 1 \
+  "$last_dir.out1" "control bytes"
+printf '%s\n' -------------------------- O ------------- a 'VARCHAR(20)' '' "$control" \
+  ------------- -------------------------- > "$last_dir.expected_show"
+cmp -s "$last_dir.expected_show" <(last_show "$last_dir.out1") ||
+  fail "control bytes: SHOW did not write the cell's bytes as they are"
+unset control
+
 # Invalid UTF-8: stray continuation bytes, a cut sequence, an overlong form,
 # bytes that never occur.
 printf 'CREATE TABLE \xff\xfe ( \x80a VARCHAR(5) , \xc0\xaf INTEGER ) ;\n' > "$statements"

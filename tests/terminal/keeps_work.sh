@@ -8,8 +8,9 @@
 #     keywords and type words of CREATE TABLE and a save name, each followed
 #     by a blank, and the completed lines run as typed; Tab Tab lists choices;
 #   - Ctrl-C stops an OPEN of 3,000,000 INSERT INTO lines with one line of
-#     message and a fresh prompt, and a SHOW of the table then shows the rows
-#     loaded before the stop;
+#     message and a fresh prompt, the SHOW typed after it on the same line
+#     (after Ctrl-V Ctrl-J) is dropped, and a SHOW of the table then shows
+#     the rows loaded before the stop;
 #   - Ctrl-D ends the shell with status 0, and what the terminal shows next
 #     starts a line of its own.
 # Usage: keeps_work.sh SHELL READLINE (see tmux_helpers.sh)
@@ -111,9 +112,10 @@ wait_until "save name completed" shows_line 'OPEN pets '
 keys C-c
 wait_until "prompt after Ctrl-C" at_prompt
 
-# --- Ctrl-C stops a long OPEN ---------------------------------------------------
-type_text 'OPEN big ;'
-wait_until "typed line shown: OPEN big ;" shows_line 'OPEN big ;'
+# --- Ctrl-C stops a long OPEN, and the rest of its typed line ------------------
+line='OPEN big ;'$'\n''SHOW Big ;'
+type_text "$line"
+wait_until "typed line shown: OPEN big ; and SHOW Big ;" shows_line "$line"
 keys Enter
 wait_until "the replay runs" shows_row 'Command: INSERT'
 keys C-c

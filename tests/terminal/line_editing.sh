@@ -6,9 +6,17 @@
 #   - Ctrl-C discards the line being typed, shows a fresh prompt, and leaves
 #     the shell running with its tables;
 #   - lines replayed by OPEN and empty lines do not enter the history;
+#   - a line typed with a line feed in it (Ctrl-V Ctrl-J) runs as the two
+#     lines it holds, each logged on its own: its SAVE is not saved, and
+#     pets.txt, replayed in a fresh shell from a pipe, gives every row typed
+#     before and after it and leaves the file as it was;
 #   - the whole screen reads as the same session fed through a pipe would,
-#     with each typed line shown after its prompt, and the prompt written
-#     once per read, and the greeting before the first prompt;
+#     with each typed line shown after its prompt (each line of a line with
+#     a line feed after a prompt of its own), the prompt written once per
+#     read, the greeting before the first prompt, and the control bytes of
+#     a cell (an OSC sequence that would retitle the window) in the echo and
+#     in SHOW shown in caret notation, as cat -v shows them, while the pipe
+#     receives them raw; the hints are the terminal's own lines;
 #   - Ctrl-D on an empty line ends the shell with status 0.
 # Usage: line_editing.sh SHELL READLINE
 #   READLINE is 1 when the shell was built with line editing, 0 otherwise
@@ -21,8 +29,10 @@ is_waiting_at() { [ "$(prompt_lines)" = "$1" ] && at_prompt; }
 
 # Every read so far; the shell is waiting for read number $reads.
 reads=1
+# next_read WHAT [LINES]: waits for the prompt after the LINES lines (1 by
+# default) that the last typed line holds.
 next_read() {
-  reads=$((reads + 1))
+  reads=$((reads + ${2:-1}))
   wait_until "prompt number $reads after: $1" is_waiting_at "$reads"
 }
 # Types a line, waits for it to show, runs it.
@@ -30,11 +40,12 @@ enter_line() {
   type_text "$1"
   wait_until "typed line shown: $1" shows_line "$1"
   keys Enter
-  next_read "$1"
+  next_read "$1" "$(printf '%s\n' "$1" | wc -l)"
 }
 
 # The session as it should be seen, built while typing: "L:text" for a line
-# that runs, "I:text" for a line discarded by Ctrl-C.
+# that runs (the lines it holds, when it holds line feeds), "I:text" for a
+# line discarded by Ctrl-C.
 events=()
 
 # The status is taken by sh, which waits for the shell. The trap keeps sh
@@ -60,6 +71,16 @@ wait_until "edited INSERT shown" shows_line "$line"
 keys Enter
 next_read "$line"
 events+=("L:$line")
+
+# A line feed typed into a line (Ctrl-V Ctrl-J) ends a line: the INSERT and
+# the SAVE run one after the other, and the SAVE is not logged. Then a row
+# whose cell holds an OSC sequence, ESC ] 0 ; title BEL.
+osc=$'\e]0;title\a'
+for line in 'INSERT INTO Pets VALUES FROM ( "Tom" , 4 ) ;'$'\n''SAVE pets ;' \
+  "INSERT INTO Pets VALUES FROM ( \"$osc\" , 5 ) ;"; do
+  enter_line "$line"
+  events+=("L:$line")
+done
 
 # A mistyped keyword is ignored; Up and Ctrl-A let it be mended at the front.
 enter_line 'HOW Pets ;'
@@ -94,7 +115,9 @@ events+=("I:OPEN pets ;")
 
 # What the same lines give through a pipe, with each line put back after its
 # prompt as a terminal shows it, and each discarded line after the output of
-# the line before.
+# the line before. A typed line that holds line feeds is shown whole after
+# the first prompt, and then each line after the first after a prompt of its
+# own. Control bytes are then shown as cat -v shows them.
 piped_input=''
 for event in "${events[@]}"; do
   [ "${event%%:*}" = L ] && piped_input+="${event#L:}"$'\n'
@@ -102,20 +125,33 @@ done
 (cd "$tmp/piped" && printf '%s' "$piped_input" | "$shell" > "$tmp/piped.out")
 piped_status=$?
 [ "$piped_status" = 0 ] || fail "the piped run ended with status $piped_status"
+grep -q -a -F "$osc" "$tmp/piped.out" || fail "the piped run does not write the OSC sequence raw"
 IFS= read -r -d '' rest < "$tmp/piped.out"
-expected=''
-for event in "${events[@]}"; do
+# next_output SHOWN: adds what the piped run wrote up to its next prompt, the
+# prompt and SHOWN as the terminal shows them.
+next_output() {
   before=${rest%%"$prompt"*}
   [ "$before" != "$rest" ] || fail "the piped run has fewer prompts than lines typed"
-  expected+="$before$prompt${event#?:}"$'\n'
+  expected+="$before$prompt$1"$'\n'
   rest=${rest:${#before}}
-  [ "${event%%:*}" = L ] && rest=${rest#"$prompt"}
+}
+expected=''
+for event in "${events[@]}"; do
+  text=${event#?:}
+  next_output "$text"
+  [ "${event%%:*}" = L ] || continue
+  rest=${rest#"$prompt"}
+  while [ "$text" != "${text#*$'\n'}" ]; do
+    text=${text#*$'\n'}
+    next_output "${text%%$'\n'*}"
+    rest=${rest#"$prompt"}
+  done
 done
 expected+=$rest
 # At a terminal the greeting follows the start-up display, before the first prompt.
 greeting='Type HELP ; for the statements; EXIT ; or Ctrl-D leaves.'
 expected=${expected/"$prompt"/"$greeting"$'\n'"$prompt"}
-expected=$(printf '%s' "$expected" | sed -e 's/[[:space:]]*$//')
+expected=$(printf '%s' "$expected" | cat -v | sed -e 's/[[:space:]]*$//')
 
 # The hints are the terminal's own lines; the rest is the piped session.
 screen | grep '^  hint: ' > "$tmp/hints"
@@ -130,6 +166,37 @@ fi
 if ! diff -r "$tmp/piped" "$tmp/terminal"; then
   fail "the files saved differ from the piped session's"
 fi
+
+# pets.txt replayed in a fresh shell from a pipe: every row, and the file
+# untouched (it holds no SAVE of itself).
+mkdir "$tmp/replay"
+cp "$tmp/terminal/pets.txt" "$tmp/replay/"
+(cd "$tmp/replay" && printf 'OPEN pets ;\nSHOW Pets ;\n' | "$shell" > "$tmp/replay.out")
+cmp -s "$tmp/terminal/pets.txt" "$tmp/replay/pets.txt" || fail "replaying pets.txt changed it"
+rows=$(sed -n '/^Command: SHOW$/,$p' "$tmp/replay.out" | tail -n +2)
+[ "$rows" = "--------------------------
+Pets
+-------------
+name
+VARCHAR(10)
+
+Rex
+Rex
+Tom
+$osc
+-------------
+-------------
+age
+INTEGER
+
+3
+7
+4
+5
+-------------
+--------------------------
+$prompt" ] || fail "pets.txt replayed from a pipe does not give every row:
+$(printf '%s\n' "$rows" | cat -v)"
 
 keys C-d
 wait_until "the shell ends on Ctrl-D" has_ended

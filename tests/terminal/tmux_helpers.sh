@@ -65,8 +65,10 @@ ends_with() {
   lines=$(printf '%s\n' "$1" | wc -l)
   [ "$(visible | tail -n "$lines")" = "$1" ]
 }
-# The row that the text typed last shows on; trailing blanks are dropped.
-shows_line() { [ "$(last_line)" = "$(printf '%s' "$prompt$1" | sed 's/[[:space:]]*$//')" ]; }
+# shows_line TEXT: the last rows in view show TEXT as typed after the prompt:
+# readline shows a control byte in caret notation (as cat -v does) and starts
+# a new row at a line feed. Trailing blanks are dropped.
+shows_line() { ends_with "$(printf '%s' "$prompt$1" | cat -v | sed 's/[[:space:]]*$//')"; }
 at_prompt() { [ "$(last_line)" = "$bare_prompt" ]; }
 
 fail() {
@@ -99,10 +101,16 @@ wait_until() {
 }
 
 # Sends text as its bytes in hexadecimal, so that tmux gives no character of
-# it (such as a trailing ";") a meaning of its own.
+# it (such as a trailing ";") a meaning of its own. Each control byte (a line
+# feed, ESC, ...) follows a Ctrl-V, so that readline takes it as text.
 type_text() {
-  local bytes
-  read -r -a bytes < <(printf '%s' "$1" | od -An -v -tx1 | tr '\n' ' ')
+  local bytes=() byte
+  for byte in $(printf '%s' "$1" | od -An -v -tx1); do
+    case $byte in
+      [01]? | 7f) bytes+=(16) ;;
+    esac
+    bytes+=("$byte")
+  done
   [ "${#bytes[@]}" = 0 ] || tm send-keys -t "$pane" -H "${bytes[@]}"
 }
 keys() { tm send-keys -t "$pane" "$@"; }
