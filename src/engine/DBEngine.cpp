@@ -1,7 +1,6 @@
 #include "engine/DBEngine.h"
 
 #include <algorithm>
-#include <iostream>
 #include <utility>
 
 #include "io/SaveFile.h"
@@ -63,14 +62,14 @@ void DBEngine::insertRow(std::span<Relation* const> tables, std::span<const std:
     size_t given = 0;
     try {
         for (; given < tables.size(); ++given) {
-            tables[given]->insertRow(row);
+            tables[given]->insertRow(row, output);
         }
     } catch (...) {
         for (size_t t = 0; t < given; ++t) {
             Relation& table = *tables[t];
             // A table of another width refused the row; one without columns holds none.
             if (table.getSize() == static_cast<int32_t>(row.size()) && table.getRowCount() > 0) {
-                table.removeTuple(table.getRowCount() - 1);
+                table.removeTuple(table.getRowCount() - 1, output);
             }
         }
         throw;
@@ -94,7 +93,7 @@ void DBEngine::deleteRelation(const std::string& name) {
 std::span<Relation* const> DBEngine::getTablesFromName(std::string_view name) {
     const std::span<Relation* const> tables = tablesNamed(name);
     if (tables.empty()) {
-        std::cout << "FAILURE TO FIND: could not locate a Relation with this name.";
+        output << "FAILURE TO FIND: could not locate a Relation with this name.";
     }
     return tables;
 }
@@ -135,16 +134,17 @@ bool isSkippedWhenSaving(std::string_view line) {
            line.starts_with("CLOSE");
 }
 
-void writeSaveFile(const std::string& name, const std::vector<std::string_view>& lines) {
-    if (!writeFileAtomically(name + ".txt", lines)) {
-        std::cout << "FAILURE TO SAVE: could not write " << name << ".txt.\n";
+void writeSaveFile(const std::string& name, const std::vector<std::string_view>& lines,
+                   FileSystem& files, std::ostream& out) {
+    if (!writeFileAtomically(name + ".txt", lines, files)) {
+        out << "FAILURE TO SAVE: could not write " << name << ".txt.\n";
     }
 }
 
 }  // namespace
 
 void DBEngine::save() {
-    writeSaveFile("savefile", commands.all());
+    writeSaveFile("savefile", commands.all(), fileSystem, output);
 }
 
 void DBEngine::save(const std::string& name) {
@@ -155,5 +155,5 @@ void DBEngine::save(const std::string& name) {
             lines.push_back(commands[i]);
         }
     }
-    writeSaveFile(name, lines);
+    writeSaveFile(name, lines, fileSystem, output);
 }

@@ -1,7 +1,10 @@
 // DBEngine: the one engine of the shell. It owns the catalog of tables (in
 // the order added; names need not be unique), the command log (every input
 // line, in the order received) and the relational-algebra operations on
-// whole tables. Messages go to standard output. Not thread-safe.
+// whole tables. Its messages, and those of the tables it changes, go to the
+// stream it is given at construction (the session's); its save files are
+// written through the file interface it is given. It owns neither. Not
+// thread-safe.
 //
 // The catalog is indexed by name: a lookup costs the same however many
 // tables there are, and finds the tables of a name in catalog order.
@@ -10,19 +13,23 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "storage/Attribute.h"
 #include "engine/CommandLog.h"
+#include "io/FileSystem.h"
+#include "storage/Attribute.h"
 #include "storage/Relation.h"
 
 class DBEngine {
   public:
-    DBEngine() = default;
+    //! An empty catalog and log, printing to `out` and saving through
+    //! `files`; both must outlive the engine.
+    DBEngine(std::ostream& out, FileSystem& files) : output(out), fileSystem(files) {}
     // One engine per run; handing it out by reference is the only sharing.
     DBEngine(const DBEngine&) = delete;
     DBEngine& operator=(const DBEngine&) = delete;
@@ -42,7 +49,7 @@ class DBEngine {
     //! Gives the row, whose cells are copied from where they are, to
     //! Relation::insertRow of each of `tables` in order. When memory runs out
     //! (std::bad_alloc, passed on), no table has the row.
-    static void insertRow(std::span<Relation* const> tables, std::span<const std::string_view> row);
+    void insertRow(std::span<Relation* const> tables, std::span<const std::string_view> row);
     //! Removes every table with this name; the others keep their order.
     void deleteRelation(const std::string& name);
     //! A copy of the whole catalog.
@@ -130,6 +137,8 @@ class DBEngine {
     //! The tables of this name in catalog order, or an empty list; prints nothing.
     std::span<Relation* const> tablesNamed(std::string_view name);
 
+    std::ostream& output;                              //!< where every message goes
+    FileSystem& fileSystem;                            //!< where save files are written
     std::vector<std::unique_ptr<Relation>> relations;  //!< the catalog, in order
     Index byName;                                      //!< each name's tables, in catalog order
     //! The entry of byName found last: statements in a row mostly name the

@@ -1,8 +1,6 @@
 #include "shell/Completion.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "statements/TokenList.h"
 #include "statements/Tokenizer.h"
@@ -168,17 +166,4 @@ std::vector<std::string> completionCandidates(std::string_view before, std::stri
         offerSaveNames(files, candidates);
     }
     return std::move(candidates).sorted();
-}
-
-std::vector<std::string> workingDirectoryFiles() {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(".", error), end; !error && it != end;
-         it.increment(error)) {
-        std::error_code typeError;
-        if (it->is_regular_file(typeError)) {
-            names.push_back(it->path().filename().string());
-        }
-    }
-    return names;
 }

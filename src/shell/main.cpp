@@ -10,12 +10,13 @@
 #include <string_view>
 
 #include "engine/DBEngine.h"
-#include "statements/Dispatcher.h"
-#include "shell/LineReader.h"
+#include "io/FileSystem.h"
 #include "io/OutputChannel.h"
-#include "statements/Session.h"
-#include "shell/Startup.h"
 #include "io/StopRequest.h"
+#include "shell/LineReader.h"
+#include "shell/Startup.h"
+#include "statements/Dispatcher.h"
+#include "statements/Session.h"
 
 namespace {
 
@@ -54,14 +55,16 @@ int main() {
     OutputChannel standardOutput(STDOUT_FILENO);
     std::streambuf* const previousOutput = std::cout.rdbuf(&standardOutput);
 
-    DBEngine engine;
-    Session session(std::cout, isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1);
+    // Every message goes to std::cout, and every file call through `files`.
+    SystemFiles files;
+    DBEngine engine(std::cout, files);
+    Session session(std::cout, files, isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1);
     if (session.interactive()) {
         session.setStopRequest(&statementStop);
         catchInterrupts();
     }
     runStartupDemonstration(engine, session.out());
-    LineReader reader(engine);
+    LineReader reader(engine, files);
     std::string line;
     int status = 0;
     while (reader.readLine("Enter DBMS Commands: ", line)) {

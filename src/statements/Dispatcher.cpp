@@ -6,10 +6,10 @@
 #include <string_view>
 #include <utility>
 
+#include "io/OutputChannel.h"
 #include "statements/CatalogStatements.h"
 #include "statements/CreateStatement.h"
 #include "statements/RowStatements.h"
-#include "io/StreamWriter.h"
 #include "statements/Tokenizer.h"
 
 namespace {

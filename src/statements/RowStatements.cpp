@@ -197,7 +197,7 @@ HandlerResult insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<HandlerResult> failed = readValues(cursor, table, session, cells)) {
         return *failed;
     }
-    DBEngine::insertRow(tables, cells);
+    engine.insertRow(tables, cells);
     cursor.skip();
     return cursor.rest();
 }

@@ -4,7 +4,8 @@
 #include <cassert>
 #include <utility>
 
-Session::Session(std::ostream& out, bool interactive) : output(out), isInteractive(interactive) {}
+Session::Session(std::ostream& out, FileSystem& files, bool interactive)
+    : output(out), fileSystem(files), isInteractive(interactive) {}
 
 bool Session::isReplaying(const ReplayIdentity& file) const {
     return std::any_of(replays.begin(), replays.end(), [&](const ReplayIdentity& running) {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "io/StreamWriter.h"
+#include "io/OutputChannel.h"
 
 Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyColumn)
     : Attribute(std::move(columnName), std::move(typeText), isKeyColumn, 20) {}

@@ -13,7 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,7 +90,7 @@ class Attribute {
     //! label, an empty line, each cell on a line of its own, the rule. Does not
     //! flush. When `stop` is given and asks for a stop, writing ends before
     //! the next block of cells, leaving the rest of the column unwritten.
-    void display(std::ostream& out = std::cout, const StopRequest* stop = nullptr) const;
+    void display(std::ostream& out, const StopRequest* stop = nullptr) const;
 
   private:
     //! True when a cell of `length` bytes fits without growing anything and
