@@ -18,12 +18,27 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> columns) {
 void DBEngine::createTable(Relation table) {
     relations.push_back(std::make_unique<Relation>(std::move(table)));
     try {
-        byName[relations.back()->getTableName()].push_back(relations.back().get());
+        addToIndex(relations.back().get());
     } catch (...) {
         relations.pop_back();
         throw;
     }
     ++relationCount;
+}
+
+void DBEngine::addToIndex(Relation* table) {
+    // A name seen for the first time gets an empty list before the table is
+    // added to it; when adding fails, that list goes again, so that no name
+    // is ever indexed without a table.
+    const auto [entry, added] = byName.try_emplace(table->getTableName());
+    try {
+        entry->second.push_back(table);
+    } catch (...) {
+        if (added) {
+            byName.erase(entry);
+        }
+        throw;
+    }
 }
 
 std::vector<Relation> DBEngine::getRelations() const {

@@ -40,7 +40,9 @@ class DBEngine {
     void createTable(std::string name);
     //! Adds a table with this name and these columns.
     void createTable(std::string name, std::vector<Attribute> columns);
-    //! Adds a copy of this table.
+    //! Adds a copy of this table. When memory runs out (std::bad_alloc,
+    //! passed on), the catalog and its name index are left exactly as they
+    //! were.
     void createTable(Relation table);
     //! Gives the row to insertTuple of every table with this name, in catalog
     //! order. When memory runs out (std::bad_alloc, passed on), no table has
@@ -136,6 +138,10 @@ class DBEngine {
         std::unordered_map<std::string, std::vector<Relation*>, NameHash, std::equal_to<>>;
     //! The tables of this name in catalog order, or an empty list; prints nothing.
     std::span<Relation* const> tablesNamed(std::string_view name);
+    //! Adds `table`, the last of the catalog, to the index under its name.
+    //! When memory runs out (std::bad_alloc, passed on) the index is left as
+    //! it was.
+    void addToIndex(Relation* table);
 
     std::ostream& output;                              //!< where every message goes
     FileSystem& fileSystem;                            //!< where save files are written
