@@ -7,11 +7,13 @@
 // time grows linearly with the row count.
 #include <benchmark/benchmark.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "engine/DBEngine.h"
+#include "io/FileSystem.h"
 #include "storage/Relation.h"
 
 namespace {
@@ -30,7 +32,8 @@ void runSetOperation(benchmark::State& state,
                      Relation (DBEngine::*operation)(Relation, const Relation&) const) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const OverlappingTables tables(n);
-    const DBEngine engine;
+    SystemFiles files;
+    const DBEngine engine(std::cout, files);
     for (auto _ : state) {
         state.PauseTiming();
         Relation first = tables.first;
@@ -76,7 +79,8 @@ void BM_setOperationsRepeatedRows(benchmark::State& state) {
         column.addCell("same");
     }
     const Relation table("T", {column});
-    const DBEngine engine;
+    SystemFiles files;
+    const DBEngine engine(std::cout, files);
     for (auto _ : state) {
         benchmark::DoNotOptimize(engine.setUnion(table, table).getRowCount());
         benchmark::DoNotOptimize(engine.setDiff(table, table).getRowCount());
@@ -93,7 +97,8 @@ BENCHMARK(BM_setOperationsRepeatedRows)
 void BM_selection(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const Relation table = bench::makeTable(n);
-    const DBEngine engine;
+    SystemFiles files;
+    const DBEngine engine(std::cout, files);
     for (auto _ : state) {
         Relation result = engine.selection("city", "city7", table);
         benchmark::DoNotOptimize(result.getRowCount());
@@ -111,7 +116,8 @@ BENCHMARK(BM_selection)
 void BM_projection(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const Relation table = bench::makeTable(n);
-    const DBEngine engine;
+    SystemFiles files;
+    const DBEngine engine(std::cout, files);
     const std::vector<std::string> wanted = {"name", "id"};
     for (auto _ : state) {
         Relation result = engine.projection(wanted, table);
@@ -131,7 +137,8 @@ void BM_crossProduct(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const Relation first = bench::makeTable(n);
     const Relation second = bench::makeTable(10);
-    const DBEngine engine;
+    SystemFiles files;
+    const DBEngine engine(std::cout, files);
     for (auto _ : state) {
         Relation result = engine.crossProduct(first, second);
         benchmark::DoNotOptimize(result.getRowCount());

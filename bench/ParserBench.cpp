@@ -9,6 +9,7 @@
 
 #include "BenchSupport.h"
 #include "engine/DBEngine.h"
+#include "io/FileSystem.h"
 #include "statements/Dispatcher.h"
 #include "statements/Session.h"
 #include "statements/Tokenizer.h"
@@ -49,10 +50,11 @@ void BM_parseInsert(benchmark::State& state) {
         lines.push_back(bench::insertLine(i));
     }
     bench::DiscardOutput discard;
+    SystemFiles files;
     for (auto _ : state) {
         state.PauseTiming();
-        auto engine = std::make_unique<DBEngine>();
-        Session session(std::cout, false);
+        auto engine = std::make_unique<DBEngine>(std::cout, files);
+        Session session(std::cout, files, false);
         parse(bench::createLine(), *engine, session);
         state.ResumeTiming();
         for (const std::string& line : lines) {

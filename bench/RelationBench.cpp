@@ -1,6 +1,7 @@
 // Row access and display of a table.
 #include <benchmark/benchmark.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ void BM_insertTuple(benchmark::State& state) {
         std::vector<std::vector<std::string>> copies = rows;
         state.ResumeTiming();
         for (std::vector<std::string>& row : copies) {
-            table.insertTuple(std::move(row));
+            table.insertTuple(std::move(row), std::cout);
         }
         state.PauseTiming();
         copies.clear();
@@ -54,7 +55,7 @@ void BM_display(benchmark::State& state) {
     const Relation table = bench::makeTable(rows);
     bench::DiscardOutput discard;
     for (auto _ : state) {
-        table.display();
+        table.display(std::cout);
     }
     state.SetComplexityN(rows);
     state.SetItemsProcessed(state.iterations() * rows);

@@ -44,9 +44,10 @@
 #include <vector>
 
 #include "engine/DBEngine.h"
+#include "io/FileSystem.h"
+#include "shell/Startup.h"
 #include "statements/Dispatcher.h"
 #include "statements/Session.h"
-#include "shell/Startup.h"
 #include "statements/TokenList.h"
 
 namespace {
@@ -265,8 +266,9 @@ void runShell(const std::string_view whole) {
     {
         std::string_view input = whole;
         SmallDisk disk;
-        DBEngine engine;
-        Session session(std::cout, false);
+        SystemFiles files;
+        DBEngine engine(std::cout, files);
+        Session session(std::cout, files, false);
         addStartupTables(engine);
         // Like the interactive loop: a last line without a line feed still
         // counts, and a line that ends the session ends the input.

@@ -1,7 +1,6 @@
 #include "engine/DBEngine.h"
 
 #include <algorithm>
-#include <iostream>
 #include <utility>
 
 #include "engine/Keywords.h"
@@ -20,12 +19,27 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> columns) {
 void DBEngine::createTable(Relation table) {
     relations.push_back(std::make_unique<Relation>(std::move(table)));
     try {
-        byName[relations.back()->getTableName()].push_back(relations.back().get());
+        addToIndex(relations.back().get());
     } catch (...) {
         relations.pop_back();
         throw;
     }
     ++relationCount;
+}
+
+void DBEngine::addToIndex(Relation* table) {
+    // A name seen for the first time gets an empty list before the table is
+    // added to it; when adding fails, that list goes again, so that no name
+    // is ever indexed without a table.
+    const auto [entry, added] = byName.try_emplace(table->getTableName());
+    try {
+        entry->second.push_back(table);
+    } catch (...) {
+        if (added) {
+            byName.erase(entry);
+        }
+        throw;
+    }
 }
 
 std::vector<Relation> DBEngine::getRelations() const {
@@ -64,14 +78,14 @@ void DBEngine::insertRow(std::span<Relation* const> tables, std::span<const std:
     size_t given = 0;
     try {
         for (; given < tables.size(); ++given) {
-            tables[given]->insertRow(row);
+            tables[given]->insertRow(row, output);
         }
     } catch (...) {
         for (size_t t = 0; t < given; ++t) {
             Relation& table = *tables[t];
             // A table of another width refused the row; one without columns holds none.
             if (table.getSize() == static_cast<int32_t>(row.size()) && table.getRowCount() > 0) {
-                table.removeTuple(table.getRowCount() - 1);
+                table.removeTuple(table.getRowCount() - 1, output);
             }
         }
         throw;
@@ -95,7 +109,7 @@ void DBEngine::deleteRelation(const std::string& name) {
 std::span<Relation* const> DBEngine::getTablesFromName(std::string_view name) {
     const std::span<Relation* const> tables = tablesNamed(name);
     if (tables.empty()) {
-        std::cout << tableNotFoundMessage;
+        output << tableNotFoundMessage;
     }
     return tables;
 }
@@ -142,16 +156,17 @@ bool isSkippedWhenSaving(std::string_view line) {
            line.starts_with(keyword::open) || line.starts_with(keyword::close);
 }
 
-void writeSaveFile(const std::string& name, const std::vector<std::string_view>& lines) {
-    if (!writeFileAtomically(name + ".txt", lines)) {
-        std::cout << "FAILURE TO SAVE: could not write " << name << ".txt.\n";
+void writeSaveFile(const std::string& name, const std::vector<std::string_view>& lines,
+                   FileSystem& files, std::ostream& out) {
+    if (!writeFileAtomically(name + ".txt", lines, files)) {
+        out << "FAILURE TO SAVE: could not write " << name << ".txt.\n";
     }
 }
 
 }  // namespace
 
 void DBEngine::save() {
-    writeSaveFile("savefile", commands.all());
+    writeSaveFile("savefile", commands.all(), fileSystem, output);
 }
 
 void DBEngine::save(const std::string& name) {
@@ -162,5 +177,5 @@ void DBEngine::save(const std::string& name) {
             lines.push_back(commands[i]);
         }
     }
-    writeSaveFile(name, lines);
+    writeSaveFile(name, lines, fileSystem, output);
 }

@@ -1,7 +1,10 @@
 // DBEngine: the one engine of the shell. It owns the catalog of tables (in
 // the order added; names need not be unique), the command log (every input
 // line, in the order received) and the relational-algebra operations on
-// whole tables. Messages go to standard output. Not thread-safe.
+// whole tables. Its messages, and those of the tables it changes, go to the
+// stream it is given at construction (the session's); its save files are
+// written through the file interface it is given. It owns neither. Not
+// thread-safe.
 //
 // The catalog is indexed by name: a lookup costs the same however many
 // tables there are, and finds the tables of a name in catalog order.
@@ -10,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "engine/CommandLog.h"
+#include "io/FileSystem.h"
 #include "storage/Attribute.h"
 #include "storage/Relation.h"
 
@@ -26,7 +31,9 @@ inline constexpr std::string_view tableNotFoundMessage =
 
 class DBEngine {
   public:
-    DBEngine() = default;
+    //! An empty catalog and log, printing to `out` and saving through
+    //! `files`; both must outlive the engine.
+    DBEngine(std::ostream& out, FileSystem& files) : output(out), fileSystem(files) {}
     // One engine per run; handing it out by reference is the only sharing.
     DBEngine(const DBEngine&) = delete;
     DBEngine& operator=(const DBEngine&) = delete;
@@ -37,7 +44,9 @@ class DBEngine {
     void createTable(std::string name);
     //! Adds a table with this name and these columns.
     void createTable(std::string name, std::vector<Attribute> columns);
-    //! Adds a copy of this table.
+    //! Adds a copy of this table. When memory runs out (std::bad_alloc,
+    //! passed on), the catalog and its name index are left exactly as they
+    //! were.
     void createTable(Relation table);
     //! Gives the row to insertTuple of every table with this name, in catalog
     //! order. When memory runs out (std::bad_alloc, passed on), no table has
@@ -46,7 +55,7 @@ class DBEngine {
     //! Gives the row, whose cells are copied from where they are, to
     //! Relation::insertRow of each of `tables` in order. When memory runs out
     //! (std::bad_alloc, passed on), no table has the row.
-    static void insertRow(std::span<Relation* const> tables, std::span<const std::string_view> row);
+    void insertRow(std::span<Relation* const> tables, std::span<const std::string_view> row);
     //! Removes every table with this name; the others keep their order.
     void deleteRelation(const std::string& name);
     //! A copy of the whole catalog.
@@ -140,7 +149,13 @@ class DBEngine {
         std::unordered_map<std::string, std::vector<Relation*>, NameHash, std::equal_to<>>;
     //! The tables of this name in catalog order, or an empty list; prints nothing.
     std::span<Relation* const> tablesNamed(std::string_view name);
+    //! Adds `table`, the last of the catalog, to the index under its name.
+    //! When memory runs out (std::bad_alloc, passed on) the index is left as
+    //! it was.
+    void addToIndex(Relation* table);
 
+    std::ostream& output;                              //!< where every message goes
+    FileSystem& fileSystem;                            //!< where save files are written
     std::vector<std::unique_ptr<Relation>> relations;  //!< the catalog, in order
     Index byName;                                      //!< each name's tables, in catalog order
     //! The entry of byName found last: statements in a row mostly name the

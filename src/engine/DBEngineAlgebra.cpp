@@ -1,6 +1,6 @@
 // The relational-algebra operations of the engine. None of them reads or
 // changes the catalog or the command log, and none changes its inputs.
-#include <iostream>
+#include <ostream>
 #include <utility>
 
 #include "engine/DBEngine.h"
@@ -9,7 +9,7 @@
 
 Relation DBEngine::selection(const std::string& attributeName, const std::string& value,
                              Relation table) const {
-    return equality(attributeName, value, std::move(table));
+    return equality(attributeName, value, std::move(table), output);
 }
 
 Relation DBEngine::projection(const std::vector<std::string>& attributeNames,
@@ -29,36 +29,37 @@ Relation DBEngine::projection(const std::vector<std::string>& attributeNames,
 void DBEngine::rename(Relation& table, std::vector<std::string> oldNames,
                       std::vector<std::string> newNames) const {
     if (oldNames.size() != newNames.size()) {
-        std::cout << "FAILURE TO RENAME: number of attributes do not match.\n";
+        output << "FAILURE TO RENAME: number of attributes do not match.\n";
         return;
     }
     if (oldNames != table.getAttributeNames()) {
-        std::cout << "FAILURE TO RENAME: the attributes to be renamed do not exist in the "
-                     "relation.\n";
+        output << "FAILURE TO RENAME: the attributes to be renamed do not exist in the "
+                  "relation.\n";
         return;
     }
     // Pairs apply one after another by current name, so a pair sees the names
     // that earlier pairs have set: renaming A, B to B, A leaves A, B.
     for (size_t i = 0; i < oldNames.size(); ++i) {
-        table.renameAttribute(oldNames[i], std::move(newNames[i]));
+        table.renameAttribute(oldNames[i], std::move(newNames[i]), output);
     }
 }
 
 namespace {
 
-bool refuseIncompatible(const Relation& first, const Relation& second, const char* operation) {
+bool refuseIncompatible(const Relation& first, const Relation& second, const char* operation,
+                        std::ostream& output) {
     if (first.getAttributeNames() == second.getAttributeNames()) {
         return false;
     }
-    std::cout << "Failure to " << operation
-              << ": the relations are not union-compatible.\nreturning the first relation.\n";
+    output << "Failure to " << operation
+           << ": the relations are not union-compatible.\nreturning the first relation.\n";
     return true;
 }
 
 }  // namespace
 
 Relation DBEngine::setUnion(Relation first, const Relation& second) const {
-    if (refuseIncompatible(first, second, "union")) {
+    if (refuseIncompatible(first, second, "union", output)) {
         return first;
     }
     // The result starts as the first table, repeats included; a row of the
@@ -70,7 +71,7 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) const {
     for (int32_t i = 0; i < count; ++i) {
         const size_t hash = hashRow(second, i);
         if (!present.contains(second, i, hash)) {
-            result.insertTuple(second.getTuple(i));
+            result.insertTuple(second.getTuple(i), output);
             present.add(result.getRowCount() - 1, hash);
         }
     }
@@ -78,7 +79,7 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) const {
 }
 
 Relation DBEngine::setDiff(Relation first, const Relation& second) const {
-    if (refuseIncompatible(first, second, "diff")) {
+    if (refuseIncompatible(first, second, "diff", output)) {
         return first;
     }
     // Each side is tested against the other input only, never the result,
@@ -88,12 +89,12 @@ Relation DBEngine::setDiff(Relation first, const Relation& second) const {
     const RowIndex inSecond = indexRows(second);
     for (int32_t i = 0; i < first.getRowCount(); ++i) {
         if (!inSecond.contains(first, i, hashRow(first, i))) {
-            result.insertTuple(first.getTuple(i));
+            result.insertTuple(first.getTuple(i), output);
         }
     }
     for (int32_t i = 0; i < second.getRowCount(); ++i) {
         if (!inFirst.contains(second, i, hashRow(second, i))) {
-            result.insertTuple(second.getTuple(i));
+            result.insertTuple(second.getTuple(i), output);
         }
     }
     return result;

@@ -1,6 +1,5 @@
 #include "io/SaveFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,55 +7,10 @@
 #include <cerrno>
 #include <random>
 
-// --- The system's calls ------------------------------------------------------
-
-int FileOperations::openUnnamed(const std::string& directory, mode_t mode) {
-    return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-}
-
-int FileOperations::createNamed(std::string& pathTemplate) {
-    return ::mkstemp(pathTemplate.data());
-}
-
-int FileOperations::changeMode(int fd, mode_t mode) {
-    return ::fchmod(fd, mode);
-}
-
-ssize_t FileOperations::write(int fd, const char* data, size_t size) {
-    return ::write(fd, data, size);
-}
-
-int FileOperations::sync(int fd) {
-    return ::fsync(fd);
-}
-
-int FileOperations::close(int fd) {
-    return ::close(fd);
-}
-
-int FileOperations::link(int fd, const std::string& path) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
-}
-
-int FileOperations::rename(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str());
-}
-
-int FileOperations::unlink(const std::string& path) {
-    return ::unlink(path.c_str());
-}
-
-int FileOperations::openDirectory(const std::string& directory) {
-    return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-// --- The writer --------------------------------------------------------------
-
 namespace {
 
 // Writes all of `data`, resuming after partial writes and interruptions.
-bool writeAll(FileOperations& files, int fd, const std::string& data) {
+bool writeAll(FileSystem& files, int fd, const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
         ssize_t n = files.write(fd, data.data() + done, data.size() - done);
@@ -78,7 +32,7 @@ std::string directoryOf(const std::string& path) {
 }
 
 // Writes each line and a line feed, gathered into chunks of up to 1 MiB.
-bool writeLines(FileOperations& files, int fd, const std::vector<std::string_view>& lines) {
+bool writeLines(FileSystem& files, int fd, const std::vector<std::string_view>& lines) {
     constexpr size_t chunkSize = 1 << 20;
     // Room for the whole file when it is small, for one chunk when it is not.
     size_t total = 0;
@@ -113,8 +67,8 @@ mode_t modeFor(bool replacing, const struct stat& existing) {
 
 // Gives the unnamed file `fd` a temporary name in `directory`, short and fixed
 // in length; empty when it cannot be linked.
-std::string linkUnderTemporaryName(FileOperations& files, int fd, const std::string& directory) {
-    static std::mt19937_64 random{std::random_device{}()};
+std::string linkUnderTemporaryName(FileSystem& files, int fd, const std::string& directory) {
+    std::mt19937_64 random{std::random_device{}()};
     constexpr std::string_view letters =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -135,7 +89,7 @@ std::string linkUnderTemporaryName(FileOperations& files, int fd, const std::str
 // Opens the file the content is written into: an unnamed one, or, where the
 // file system has none, one named `temporary` (which is then filled in).
 // Gives -1 when neither can be made.
-int openContentFile(FileOperations& files, const std::string& directory, mode_t mode,
+int openContentFile(FileSystem& files, const std::string& directory, mode_t mode,
                     std::string& temporary) {
     const int fd = files.openUnnamed(directory.empty() ? "." : directory, mode);
     // Without O_TMPFILE in the kernel the flags ask to write a directory.
@@ -153,7 +107,7 @@ int openContentFile(FileOperations& files, const std::string& directory, mode_t 
 }  // namespace
 
 bool writeFileAtomically(const std::string& path, const std::vector<std::string_view>& lines,
-                         FileOperations& files) {
+                         FileSystem& files) {
     // The content is written beside the target so that rename() cannot cross
     // file systems.
     const std::string directory = directoryOf(path);
@@ -165,8 +119,8 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::string_
     // A file that could not be opened for writing in place is not replaced
     // either: a save file made read-only stays as it is.
     struct stat existing {};
-    const bool replacing = ::stat(path.c_str(), &existing) == 0;
-    if (replacing && ::access(path.c_str(), W_OK) != 0) {
+    const bool replacing = files.pathStatus(path, existing) == 0;
+    if (replacing && files.access(path, W_OK) != 0) {
         return false;
     }
     const mode_t mode = modeFor(replacing, existing);
@@ -197,9 +151,4 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::string_
         files.close(dirFd);
     }
     return true;
-}
-
-bool writeFileAtomically(const std::string& path, const std::vector<std::string_view>& lines) {
-    static FileOperations system;
-    return writeFileAtomically(path, lines, system);
 }

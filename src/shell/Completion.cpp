@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <span>
-#include <system_error>
 
 #include "statements/Grammar.h"
 #include "statements/TokenList.h"
@@ -212,17 +210,4 @@ std::vector<std::string> completionCandidates(std::string_view before, std::stri
         walkForm(statement->form, 1, walk);
     }
     return std::move(candidates).sorted();
-}
-
-std::vector<std::string> workingDirectoryFiles() {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(".", error), end; !error && it != end;
-         it.increment(error)) {
-        std::error_code typeError;
-        if (it->is_regular_file(typeError)) {
-            names.push_back(it->path().filename().string());
-        }
-    }
-    return names;
 }

@@ -37,7 +37,3 @@ using FileLister = std::function<std::vector<std::string>()>;
 //! the catalog of `engine` and prints nothing.
 std::vector<std::string> completionCandidates(std::string_view before, std::string_view word,
                                               const DBEngine& engine, const FileLister& files);
-
-//! The names of the regular files (or links to them) in the working
-//! directory; none when it cannot be read.
-std::vector<std::string> workingDirectoryFiles();

@@ -195,7 +195,9 @@ void suspend() {
 }
 
 // Completion: the candidates of the last Tab, handed to readline one by one.
+// Readline's callbacks take no context of their own, so what they read is here.
 const DBEngine* completionEngine = nullptr;
+FileSystem* completionFiles = nullptr;
 std::vector<std::string> candidates;
 size_t nextCandidate = 0;
 
@@ -211,8 +213,9 @@ char* candidateAt(const char* /*word*/, int state) {
 
 char** completeWord(const char* word, int start, int /*end*/) {
     rl_attempted_completion_over = 1;  // no file names when no candidate fits
-    candidates = completionCandidates(std::string_view(rl_line_buffer, static_cast<size_t>(start)),
-                                      word, *completionEngine, workingDirectoryFiles);
+    candidates =
+        completionCandidates(std::string_view(rl_line_buffer, static_cast<size_t>(start)), word,
+                             *completionEngine, [] { return completionFiles->regularFiles("."); });
     // A type word ending in "(" is finished by its length in the same token.
     if (candidates.size() == 1 && candidates.front().back() == '(') {
         rl_completion_suppress_append = 1;
@@ -225,8 +228,12 @@ bool readerExists = false;
 }  // namespace
 #endif
 
-LineReader::LineReader([[maybe_unused]] const DBEngine& engine)
-    : atTerminal_(isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
+LineReader::LineReader([[maybe_unused]] const DBEngine& engine, [[maybe_unused]] FileSystem& files)
+    : atTerminal_(isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1),
+      typed([](char* into, size_t size) {
+          std::cout.flush();
+          return ::read(STDIN_FILENO, into, size);
+      }) {
 #ifdef DBSHELL_HAVE_READLINE
     assert(!readerExists);
     readerExists = true;
@@ -235,6 +242,7 @@ LineReader::LineReader([[maybe_unused]] const DBEngine& engine)
         return;
     }
     completionEngine = &engine;
+    completionFiles = &files;
     rl_readline_name = "dbshell";
     rl_instream = stdin;
     rl_outstream = stdout;
@@ -265,6 +273,7 @@ LineReader::~LineReader() {
     if (editing_) {
         clear_history();
         completionEngine = nullptr;
+        completionFiles = nullptr;
     }
     readerExists = false;
 #endif

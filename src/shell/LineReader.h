@@ -7,8 +7,9 @@
 // in-memory history for this run, recalled with the Up arrow. Readline then
 // reads no init file and keeps no history file. While a line is edited:
 //   - Tab completes the word before the cursor from the statement so far,
-//     the engine's catalog and the save files of the working directory (see
-//     completionCandidates), and a second Tab lists the choices; a word
+//     the engine's catalog and the save files of the working directory, as
+//     the file interface lists them (see completionCandidates), and a second
+//     Tab lists the choices; a word
 //     completed whole is followed by a blank, except a type word ending in
 //     "(", whose length follows in the same token;
 //   - Ctrl-C discards the line and shows a fresh prompt;
@@ -26,8 +27,9 @@
 // though it had been typed there.
 //
 // Otherwise (a pipe, a file, or a build without readline) the prompt goes to
-// std::cout and the line is read from standard input in large blocks, as
-// getline would split it; std::cout is flushed before each block is read.
+// the standard output stream and the line is read from standard input in
+// large blocks, as getline would split it; that stream is flushed before
+// each block is read.
 // Readline is not even initialised, and no signal is touched.
 //
 // Either way, a line longer than maxLineLength is not given: the reader
@@ -43,20 +45,18 @@
 // thread-safe.
 #pragma once
 
-#include <unistd.h>
-
-#include <iostream>
 #include <string>
 
 #include "engine/DBEngine.h"
+#include "io/FileSystem.h"
 #include "io/LineSource.h"
 
 class LineReader {
   public:
     //! Chooses line editing or plain reading from what standard input and
-    //! output are. Completion reads the catalog of `engine`, which must
-    //! outlive the reader.
-    explicit LineReader(const DBEngine& engine);
+    //! output are. Completion reads the catalog of `engine` and lists save
+    //! names through `files`; both must outlive the reader.
+    LineReader(const DBEngine& engine, FileSystem& files);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -65,8 +65,8 @@ class LineReader {
     // its line feed; a last line that has no line feed still counts. Gives
     // false when input is exhausted (Ctrl-D on an empty line, with line
     // editing), cannot be read or, with line editing, an ending signal came
-    // while waiting, leaving `line` unspecified. With line editing, std::cout
-    // is flushed before the prompt, a Ctrl-C starts the read over with a fresh
+    // while waiting, leaving `line` unspecified. With line editing, standard
+    // output's stream is flushed before the prompt, a Ctrl-C starts the read over with a fresh
     // prompt, and SIGINT, SIGTSTP, SIGWINCH and the ending signals are caught
     // only while the call waits for keys; a line that follows a line feed of
     // the line typed before is given without waiting.
@@ -98,8 +98,5 @@ class LineReader {
     // The lines read without line editing. Everything written so far, the
     // prompt included, is flushed before each read from standard input, so it
     // is out before the shell waits; lines already in the block need no flush.
-    LineSource typed{[](char* into, size_t size) {
-        std::cout.flush();
-        return ::read(STDIN_FILENO, into, size);
-    }};
+    LineSource typed;
 };

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/DBEngine.h"
+#include "io/FileSystem.h"
 #include "io/OutputChannel.h"
 #include "io/StopRequest.h"
 #include "shell/LineReader.h"
@@ -56,12 +57,14 @@ int main() {
     OutputChannel standardOutput(STDOUT_FILENO);
     std::streambuf* const previousOutput = std::cout.rdbuf(&standardOutput);
 
-    DBEngine engine;
+    // Every message goes to std::cout, and every file call through `files`.
+    SystemFiles files;
+    DBEngine engine(std::cout, files);
     // A person typing is known by standard input alone: their work is kept
     // even when the output goes to a pipe (dbshell | tee log). Hints and the
     // greeting are for a person who also reads the output at a terminal.
     const bool typing = isatty(STDIN_FILENO) == 1;
-    Session session(std::cout, typing, typing && isatty(STDOUT_FILENO) == 1);
+    Session session(std::cout, files, typing, typing && isatty(STDOUT_FILENO) == 1);
     if (session.interactive()) {
         session.setStopRequest(&statementStop);
         catchInterrupts();
@@ -73,7 +76,7 @@ int main() {
     if (session.explains()) {
         session.out() << greeting;
     }
-    LineReader reader(engine);
+    LineReader reader(engine, files);
     std::string line;
     int status = 0;
     while (reader.readLine("Enter DBMS Commands: ", line)) {

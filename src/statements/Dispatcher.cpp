@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "io/StreamWriter.h"
+#include "io/OutputChannel.h"
 #include "statements/Grammar.h"
 #include "statements/Help.h"
 #include "statements/Report.h"

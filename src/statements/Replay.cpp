@@ -1,12 +1,8 @@
 #include "statements/Replay.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "statements/Dispatcher.h"
@@ -31,13 +27,14 @@ class ReplayGuard {
 // Closes a descriptor when the replay of its file ends.
 class OpenFile {
   public:
-    explicit OpenFile(int descriptor) : fd(descriptor) {}
-    ~OpenFile() { ::close(fd); }
+    OpenFile(FileSystem& fileSystem, int descriptor) : files(fileSystem), fd(descriptor) {}
+    ~OpenFile() { files.close(fd); }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     int get() const { return fd; }
 
   private:
+    FileSystem& files;
     int fd;
 };
 
@@ -45,32 +42,20 @@ bool hasNul(const std::string& text) {
     return text.find('\0') != std::string::npos;
 }
 
-// The path a file is known by, however its name is spelled.
-std::string canonicalPath(const std::string& fileName) {
-    std::error_code error;
-    std::string path = std::filesystem::weakly_canonical(fileName, error).string();
-    if (error) {
-        path = std::filesystem::absolute(fileName, error).lexically_normal().string();
-    }
-    return path;
-}
-
 // Opens a regular file for reading, with its device and inode in `status`.
 // Opening does not wait: a FIFO without a writer would block a plain open,
 // and a device may never end, so both are opened without blocking and then
 // refused by their type. Gives -1 for anything else but a regular file.
-int openRegularFile(const std::string& fileName, struct stat& status) {
+int openRegularFile(FileSystem& files, const std::string& fileName, struct stat& status) {
     if (hasNul(fileName)) {
         return -1;  // the system calls would end the name at the NUL byte
     }
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = files.openForReading(fileName);
     if (fd < 0) {
         return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
+    if (files.status(fd, status) != 0 || !S_ISREG(status.st_mode)) {
+        files.close(fd);
         return -1;
     }
     return fd;
@@ -121,16 +106,17 @@ Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& en
 
 Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& session) {
     std::ostream& out = session.out();
+    FileSystem& files = session.files();
     struct stat status {};
-    const int fd = openRegularFile(fileName, status);
+    const int fd = openRegularFile(files, fileName, status);
     if (fd < 0) {
         writeCouldNotRead(out, fileName);
         return Outcome::goOn();
     }
-    OpenFile file(fd);
+    OpenFile file(files, fd);
     // A file that opens itself, directly or through others, is caught by its
     // canonical path or, for a hard link, by its inode.
-    ReplayIdentity identity{canonicalPath(fileName), status.st_dev, status.st_ino};
+    ReplayIdentity identity{files.canonicalPath(fileName), status.st_dev, status.st_ino};
     if (session.isReplaying(identity)) {
         out << "FAILURE TO OPEN: " << fileName << " is already being replayed.\n";
         return Outcome::goOn();
@@ -145,6 +131,8 @@ Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& s
         return Outcome::goOn();
     }
     ReplayGuard guard(session, std::move(identity));
-    LineSource lines(file.get());
+    LineSource lines([&files, descriptor = file.get()](char* into, size_t size) {
+        return files.read(descriptor, into, size);
+    });
     return replayLines(lines, fileName, engine, session);
 }

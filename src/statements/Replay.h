@@ -27,7 +27,8 @@ inline constexpr size_t maxReplayDepth = 100;
 //!  - a replay past the typed line's maxReplaysPerLine: "FAILURE TO OPEN: NAME
 //!    would pass the limit of 10000 replays for one line.".
 //! Stops at the first line that ends the session or is interrupted and gives
-//! that outcome; see replayLines for stop requests.
+//! that outcome; see replayLines for stop requests. Every file call goes
+//! through the session's file interface.
 Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& session);
 
 //! Gives every line of `lines` to parse, until a line ends the session or is

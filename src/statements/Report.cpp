@@ -3,7 +3,7 @@
 #include <new>
 #include <string>
 
-#include "io/StreamWriter.h"
+#include "io/OutputChannel.h"
 #include "statements/Hints.h"
 
 void reportFailure(const Failure& failure, const TokenList& line, const DBEngine& engine,

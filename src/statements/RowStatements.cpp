@@ -251,7 +251,7 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<Outcome> failed = readValues(cursor, table, session, row.cells())) {
         return std::move(*failed);
     }
-    DBEngine::insertRow(tables, row.cells());
+    engine.insertRow(tables, row.cells());
     cursor.skip();
     cursor.rest();
     return Outcome::goOn();

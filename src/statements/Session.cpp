@@ -4,8 +4,8 @@
 #include <cassert>
 #include <utility>
 
-Session::Session(std::ostream& out, bool interactive, bool explains)
-    : output(out), isInteractive(interactive), explaining(explains) {}
+Session::Session(std::ostream& out, FileSystem& files, bool interactive, bool explains)
+    : output(out), fileSystem(files), isInteractive(interactive), explaining(explains) {}
 
 bool Session::isReplaying(const ReplayIdentity& file) const {
     return std::any_of(replays.begin(), replays.end(), [&](const ReplayIdentity& running) {

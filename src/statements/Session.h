@@ -2,11 +2,11 @@
 //
 // main creates one Session beside the engine and hands both down by
 // reference. The session knows where the statement path writes (the token
-// echo, the announcement, the handlers' messages), whether a person is at a
-// terminal, which save files are being replayed right now and how many
-// replays the typed line being run has started. The engine and
-// its tables write their own messages to std::cout, so the shell gives the
-// session std::cout too, keeping every message in order. Not thread-safe.
+// echo, the announcement, the handlers' messages), the files OPEN reads,
+// whether a person is at a terminal, which save files are being replayed
+// right now and how many replays the typed line being run has started. The
+// engine is given the same stream, so every message keeps its order. It owns
+// neither the stream nor the files. Not thread-safe.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "io/FileSystem.h"
 #include "io/StopRequest.h"
 
 //! How one file being replayed is known: a file is the same as another when
@@ -33,17 +34,20 @@ inline constexpr size_t maxReplaysPerLine = 10000;
 
 class Session {
   public:
-    //! A session writing to `out` (which must outlive it). `interactive` is
-    //! true when a person types the lines (standard input is a terminal):
-    //! the session then keeps their work through a value failure and Ctrl-C.
-    //! `explains` is true when that person also reads the output at a
-    //! terminal (standard output is one too): failures then get hints.
-    Session(std::ostream& out, bool interactive, bool explains = false);
+    //! A session writing to `out` and reading save files through `files`
+    //! (both must outlive it). `interactive` is true when a person types the
+    //! lines (standard input is a terminal): the session then keeps their
+    //! work through a value failure and Ctrl-C. `explains` is true when that
+    //! person also reads the output at a terminal (standard output is one
+    //! too): failures then get hints.
+    Session(std::ostream& out, FileSystem& files, bool interactive, bool explains = false);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     //! Where the statement path writes.
     std::ostream& out() const { return output; }
+    //! The files OPEN reads.
+    FileSystem& files() const { return fileSystem; }
     //! True when a person types the lines at a terminal.
     bool interactive() const { return isInteractive; }
     //! True when a person at a terminal reads what the shell writes: hints,
@@ -79,6 +83,7 @@ class Session {
 
   private:
     std::ostream& output;
+    FileSystem& fileSystem;
     bool isInteractive;
     bool explaining;
     const StopRequest* stop = nullptr;

@@ -9,7 +9,6 @@ TokenList& TokenList::operator=(const TokenList& other) {
         count = other.count;
         heapStarts = other.heapStarts;
         heapLengths = other.heapLengths;
-        highs = other.highs;
         useArrays(other.onHeap());
         if (!other.onHeap()) {
             copyInline(other);
@@ -28,7 +27,6 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
     const bool heap = other.onHeap();
     heapStarts = std::move(other.heapStarts);
     heapLengths = std::move(other.heapLengths);
-    highs = std::move(other.highs);
     useArrays(heap);
     if (!heap) {
         copyInline(other);
@@ -36,7 +34,6 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
     other.first = other.count = 0;
     std::vector<uint32_t>().swap(other.heapStarts);
     std::vector<uint8_t>().swap(other.heapLengths);
-    other.highs.clear();
     other.useArrays(false);
     return *this;
 }

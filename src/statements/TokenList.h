@@ -3,8 +3,9 @@
 // A token is a maximal run of characters that are not white space (blank,
 // horizontal tab, line feed, vertical tab, form feed, carriage return). The
 // list keeps no text of its own: each token is its start in the line (4
-// bytes, see HighHalves) and its length (1 byte, or a mark that the token is
-// long and is measured again in the line), so a line of one-character tokens
+// bytes: a line is at most maxLineLength, 64 MiB, long, so every start fits)
+// and its length (1 byte, or a mark that the token is long and is measured
+// again in the line), so a line of one-character tokens
 // costs 2.5 bytes of list per byte of line. Up to `inlineCapacity` tokens are
 // held inside the list itself, without an allocation. The line's text must
 // outlive the list and its copies. Tokens can be dropped from the front
@@ -17,8 +18,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "io/HighHalves.h"
 
 //! True for the characters that separate tokens. Computed without a branch,
 //! as the tokenizer tests every character of every line.
@@ -45,8 +44,7 @@ class TokenList {
           first(std::exchange(other.first, 0)),
           count(std::exchange(other.count, 0)),
           heapStarts(std::move(other.heapStarts)),
-          heapLengths(std::move(other.heapLengths)),
-          highs(std::move(other.highs)) {
+          heapLengths(std::move(other.heapLengths)) {
         if (other.onHeap()) {
             starts = heapStarts.data();
             lengths = heapLengths.data();
@@ -61,7 +59,7 @@ class TokenList {
     //! Makes room for `total` tokens in all, so that adding them allocates once.
     void reserve(size_t total);
     //! Appends the token of `length` characters at `start` in the line; it
-    //! must be a whole token, after the last one added.
+    //! must be a whole token, after the last one added, and start below 4 GiB.
     void add(size_t start, size_t length) {
         const auto mark = static_cast<uint8_t>(length < longToken ? length : longToken);
         if (count < inlineCapacity && !onHeap()) {
@@ -70,7 +68,6 @@ class TokenList {
         } else {
             addToHeap(static_cast<uint32_t>(start), mark);
         }
-        highs.note(count, start);
         ++count;
     }
 
@@ -133,7 +130,7 @@ class TokenList {
     static constexpr uint8_t longToken = UINT8_MAX;  //!< length mark: measure in the line
 
     bool onHeap() const { return starts != inlineStarts; }
-    const char* textOf(size_t k) const { return line.data() + highs.offset(k, starts[k]); }
+    const char* textOf(size_t k) const { return line.data() + starts[k]; }
     uint8_t lengthOf(size_t k) const { return lengths[k]; }
     //! Token k, measured in the line.
     std::string_view measure(size_t k) const;
@@ -153,5 +150,4 @@ class TokenList {
     std::vector<uint8_t> heapLengths;
     uint32_t* starts = inlineStarts;  //!< the arrays in use
     uint8_t* lengths = inlineLengths;
-    HighHalves highs;
 };

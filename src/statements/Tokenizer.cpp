@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "io/StreamWriter.h"
+#include "io/OutputChannel.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "io/StreamWriter.h"
+#include "io/OutputChannel.h"
 
 Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyColumn)
     : Attribute(std::move(columnName), std::move(typeText), isKeyColumn, 20) {}
@@ -19,8 +19,7 @@ Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyCol
 
 void Attribute::makeRoomFor(size_t cellLength) {
     text.reserveMore(cellLength + 1);
-    ends.reserveMore(1);
-    highs.reserveFor(text.size() + cellLength + 1);
+    ends.reserveFor(text.size() + cellLength + 1);
 }
 
 void Attribute::addCellMakingRoom(std::string_view cell) {
@@ -34,32 +33,20 @@ void Attribute::addCellMakingRoom(std::string_view cell) {
     }
     text.append(cell.data(), cell.size());
     text.push_back('\n');
-    highs.note(ends.size(), text.size());
-    ends.push_back(static_cast<uint32_t>(text.size()));
+    ends.append(text.size());
 }
 
 void Attribute::removeCell(int32_t i) {
     const auto k = static_cast<size_t>(i);
     const uint64_t begin = startOf(k);
     const uint64_t removed = endOf(k) - begin;
-    std::vector<uint64_t> later;
-    later.reserve(ends.size() - k - 1);
-    for (size_t j = k + 1; j < ends.size(); ++j) {
-        later.push_back(endOf(j) - removed);
-    }
+    ends.erase(k);  // first: it alone may run out of memory
     text.erase(begin, removed);
-    ends.truncate(k);
-    highs.truncate(k);
-    for (uint64_t end : later) {
-        highs.note(ends.size(), end);
-        ends.push_back(static_cast<uint32_t>(end));
-    }
 }
 
 void Attribute::clearAllValues() {
     text.clear();
     ends.clear();
-    highs.clear();
 }
 
 std::vector<std::string> Attribute::getValues() const {

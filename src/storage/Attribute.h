@@ -7,20 +7,20 @@
 //
 // The cells are kept as text, one after another, each followed by a line
 // feed, in one buffer per column, and found by where each ends (4 bytes a
-// cell, see HighHalves): a column of short cells costs little more than
+// cell, see CellEnds): a column of short cells costs little more than
 // their text, and it is displayed by writing that buffer in large blocks.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "io/HighHalves.h"
 #include "io/LargeMemory.h"
 #include "io/StopRequest.h"
+#include "storage/CellEnds.h"
 
 class Attribute {
   public:
@@ -39,7 +39,7 @@ class Attribute {
             // No growth, so the text stays where it is even when it is our own.
             text.append(cell.data(), cell.size());
             text.push_back('\n');
-            ends.push_back(static_cast<uint32_t>(text.size()));
+            ends.append(text.size());
         } else {
             addCellMakingRoom(cell);
         }
@@ -90,26 +90,25 @@ class Attribute {
     //! label, an empty line, each cell on a line of its own, the rule. Does not
     //! flush. When `stop` is given and asks for a stop, writing ends before
     //! the next block of cells, leaving the rest of the column unwritten.
-    void display(std::ostream& out = std::cout, const StopRequest* stop = nullptr) const;
+    void display(std::ostream& out, const StopRequest* stop = nullptr) const;
 
   private:
     //! True when a cell of `length` bytes fits without growing anything and
     //! ends below 4 GiB, where no high half is noted.
     bool hasRoomFor(size_t cellLength) const {
-        return text.capacity() - text.size() > cellLength && ends.size() < ends.capacity() &&
+        return text.capacity() - text.size() > cellLength && ends.hasRoom() &&
                text.size() + cellLength < UINT32_MAX;
     }
     void makeRoomFor(size_t cellLength);
     void addCellMakingRoom(std::string_view cell);
-    uint64_t endOf(size_t k) const { return highs.offset(k, ends[k]); }
-    uint64_t startOf(size_t k) const { return k == 0 ? 0 : endOf(k - 1); }
+    uint64_t endOf(size_t k) const { return ends.end(k); }
+    uint64_t startOf(size_t k) const { return ends.start(k); }
     //! The cells from `first` on whose text, with line feeds, ends within
     //! `bytes` of where cell `first` starts; at least one.
     size_t cellsWithin(size_t first, uint64_t bytes) const;
 
-    LargeVector<char> text;      //!< every cell and a line feed, in order
-    LargeVector<uint32_t> ends;  //!< low halves of where each cell's line ends in `text`
-    HighHalves highs;            //!< their high halves
+    LargeVector<char> text;  //!< every cell and a line feed, in order
+    CellEnds ends;           //!< where each cell's line ends in `text`
     std::string name;
     std::string type;          //!< type text, e.g. "INTEGER", "VARCHAR", "VARCHAR(20)"
     bool integerType = false;  //!< type == "INTEGER", tested once per INSERT value

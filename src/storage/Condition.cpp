@@ -3,8 +3,9 @@
 #include <utility>
 #include <vector>
 
-Relation equality(const std::string& attributeName, const std::string& value, Relation table) {
-    const Attribute* test = table.getAttributeByName(attributeName);
+Relation equality(const std::string& attributeName, const std::string& value, Relation table,
+                  std::ostream& out) {
+    const Attribute* test = table.getAttributeByName(attributeName, out);
     const std::vector<Attribute>& input = table.viewAttributes();
     std::vector<Attribute> columns = table.getEmptyAttributes();
     const int32_t rows = test ? test->getSize() : 0;

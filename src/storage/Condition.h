@@ -1,6 +1,7 @@
 // The equality filter behind DBEngine::selection.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "storage/Relation.h"
@@ -10,5 +11,6 @@
 //! column named `attributeName` equals `value` exactly, in input order,
 //! repeats kept. When no column has that name, the lookup's message
 //! "Failure to return: the requested attribute does not exist." is printed
-//! and the result has the columns and no rows.
-Relation equality(const std::string& attributeName, const std::string& value, Relation table);
+//! to `out` and the result has the columns and no rows.
+Relation equality(const std::string& attributeName, const std::string& value, Relation table,
+                  std::ostream& out);

@@ -1,10 +1,10 @@
 #include "storage/Relation.h"
 
-#include <iostream>
+#include <ostream>
 #include <string_view>
 #include <utility>
 
-#include "io/StreamWriter.h"
+#include "io/OutputChannel.h"
 
 namespace {
 
@@ -43,18 +43,19 @@ std::vector<Attribute> Relation::getEmptyAttributes() const {
     return columns;
 }
 
-Attribute* Relation::getAttributeByName(const std::string& attributeName) {
+Attribute* Relation::getAttributeByName(const std::string& attributeName, std::ostream& out) {
     for (Attribute& column : attributes) {
         if (column.getName() == attributeName) {
             return &column;
         }
     }
-    std::cout << "Failure to return: the requested attribute does not exist.";
+    out << "Failure to return: the requested attribute does not exist.";
     return nullptr;
 }
 
-void Relation::renameAttribute(const std::string& currentName, std::string newName) {
-    if (Attribute* column = getAttributeByName(currentName)) {
+void Relation::renameAttribute(const std::string& currentName, std::string newName,
+                               std::ostream& out) {
+    if (Attribute* column = getAttributeByName(currentName, out)) {
         column->setName(std::move(newName));
     }
 }
@@ -72,14 +73,14 @@ std::vector<std::string> Relation::getTuple(int32_t i) const {
     return row;
 }
 
-bool Relation::insertTuple(std::vector<std::string> row) {
+bool Relation::insertTuple(std::vector<std::string> row, std::ostream& out) {
     const std::vector<std::string_view> cells(row.begin(), row.end());
-    return insertRow(cells);
+    return insertRow(cells, out);
 }
 
-bool Relation::insertRow(std::span<const std::string_view> row) {
+bool Relation::insertRow(std::span<const std::string_view> row, std::ostream& out) {
     if (row.size() != attributes.size()) {
-        std::cout << sizesDiffer;
+        out << sizesDiffer;
         return false;
     }
     // Room first, in every column: once it is made, adding cannot fail, so
@@ -93,13 +94,13 @@ bool Relation::insertRow(std::span<const std::string_view> row) {
     return true;
 }
 
-void Relation::insertFromRelation(Relation other) {
+void Relation::insertFromRelation(Relation other, std::ostream& out) {
     if (other.attributes.size() != attributes.size()) {
-        std::cout << sizesDiffer;
+        out << sizesDiffer;
         return;
     }
     if (other.getAttributeNames() != getAttributeNames()) {
-        std::cout << "Failure to insert: the attributes do not match.";
+        out << "Failure to insert: the attributes do not match.";
         return;
     }
     for (size_t c = 0; c < attributes.size(); ++c) {
@@ -110,9 +111,9 @@ void Relation::insertFromRelation(Relation other) {
     }
 }
 
-void Relation::removeTuple(int32_t i) {
+void Relation::removeTuple(int32_t i, std::ostream& out) {
     if (i < 0 || i >= getRowCount()) {
-        std::cout << "Failure to delete: the requested index is out of bounds.";
+        out << "Failure to delete: the requested index is out of bounds.";
         return;
     }
     for (Attribute& column : attributes) {

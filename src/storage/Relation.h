@@ -3,19 +3,19 @@
 // Row i is the cell at position i of every column, in column order; the row
 // count is the cell count of the first column (0 for a table without
 // columns). A plain value class: copies are independent. Failures print one
-// message to standard output, with no line end, and leave the table as it
-// was. Not thread-safe.
+// message, with no line end, to the stream the operation is handed, and
+// leave the table as it was. Not thread-safe.
 #pragma once
 
 #include <cstdint>
-#include <iostream>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "storage/Attribute.h"
 #include "io/StopRequest.h"
+#include "storage/Attribute.h"
 
 class Relation {
   public:
@@ -46,11 +46,11 @@ class Relation {
     //! The first column named exactly `attributeName`, inside this table: changes
     //! through it change the table; valid until columns are added. When there is
     //! none, prints "Failure to return: the requested attribute does not exist."
-    //! and gives nullptr.
-    Attribute* getAttributeByName(const std::string& attributeName);
+    //! to `out` and gives nullptr.
+    Attribute* getAttributeByName(const std::string& attributeName, std::ostream& out);
     //! Gives the first column named `currentName` the name `newName`; when there
-    //! is none, only the lookup's message is printed.
-    void renameAttribute(const std::string& currentName, std::string newName);
+    //! is none, only the lookup's message is printed to `out`.
+    void renameAttribute(const std::string& currentName, std::string newName, std::ostream& out);
 
     //! The number of columns.
     int32_t getSize() const { return static_cast<int32_t>(attributes.size()); }
@@ -61,24 +61,24 @@ class Relation {
     std::vector<std::string> getTuple(int32_t i) const;
     //! Appends the row, cell c to column c, and gives true. A row whose length
     //! differs from the column count prints "Failure to insert: the sizes do
-    //! not match." instead and gives false. When memory runs out
+    //! not match." to `out` instead and gives false. When memory runs out
     //! (std::bad_alloc, passed on), no column has the row.
-    bool insertTuple(std::vector<std::string> row);
+    bool insertTuple(std::vector<std::string> row, std::ostream& out);
     //! As insertTuple, copying the cells from where they are.
-    bool insertRow(std::span<const std::string_view> row);
-    //! Appends every row of `other`. Prints "Failure to insert: the sizes do not
-    //! match." when the column counts differ, else "Failure to insert: the
-    //! attributes do not match." when the ordered column names differ.
-    void insertFromRelation(Relation other);
+    bool insertRow(std::span<const std::string_view> row, std::ostream& out);
+    //! Appends every row of `other`. Prints to `out` "Failure to insert: the
+    //! sizes do not match." when the column counts differ, else "Failure to
+    //! insert: the attributes do not match." when the ordered column names differ.
+    void insertFromRelation(Relation other, std::ostream& out);
     //! Removes row i. Prints "Failure to delete: the requested index is out of
-    //! bounds." when i is negative or not below the row count.
-    void removeTuple(int32_t i);
+    //! bounds." to `out` when i is negative or not below the row count.
+    void removeTuple(int32_t i, std::ostream& out);
 
     //! Writes the table to `out`: a rule of 26 hyphens, the name, each column's
     //! display, the rule. Does not flush. When `stop` is given and asks for a
     //! stop, writing ends before the next column or block of cells (see
     //! Attribute::display), leaving the rest of the table unwritten.
-    void display(std::ostream& out = std::cout, const StopRequest* stop = nullptr) const;
+    void display(std::ostream& out, const StopRequest* stop = nullptr) const;
 
   private:
     std::string tableName;

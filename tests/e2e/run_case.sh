@@ -5,6 +5,7 @@
 # Usage:
 #   run_case.sh [--side-by-side] SHELL CASE_DIR          run a case
 #   run_case.sh [--side-by-side] SHELL CASE_DIR ROW      run one row of a table
+#   run_case.sh --update SHELL CASE_DIR                  record a case from SHELL
 #   run_case.sh --list-rows CASE_DIR                     print a table's row labels
 #   run_case.sh --help
 #
@@ -38,6 +39,19 @@
 # backslash, \x20 a space that must stay at the edge of a cell, \x7c a |. A
 # value goes in exactly where its placeholder stands and carries its own line
 # ends. A placeholder with no column of that name is an error.
+#
+# Record mode: --update runs SHELL on the case's input (with its before/, as a
+# check does) and writes what the shell did as the case's expectation: stdout
+# (the output after the start-up display), status (an existing status file
+# gets the new status; one is added only for a status other than 0) and
+# after/ (replaced by the files the run left when the case has one, added
+# when the run left other files than before/ held). A case may be new: input
+# alone is enough. The start-up display is not recorded: an output that does
+# not begin with tests/e2e/startup_display is refused, since that file is
+# shared by every case. Table cases are refused too, since their stdout and
+# status are templates that one row's output cannot give back; edit those by
+# hand. Use it only for a deliberate change of output, then review the
+# change (git diff) as closely as code before committing it.
 #
 # Failures print a unified diff of the standard output (expected vs actual).
 # With --side-by-side, or E2E_SIDE_BY_SIDE=1 in the environment (which also
@@ -134,7 +148,7 @@ expand_row() {
 }
 
 check_folder() {
-  local case_dir=$1 entry
+  local case_dir=$1 recording=${2:-0} entry
   for entry in "$case_dir"/* "$case_dir"/.[!.]*; do
     [ -e "$entry" ] || continue
     case ${entry##*/} in
@@ -144,15 +158,64 @@ check_folder() {
     esac
   done
   [ -f "$case_dir/input" ] || malformed "$case_dir: no input file"
-  [ -f "$case_dir/stdout" ] || malformed "$case_dir: no stdout file"
+  [ "$recording" = 1 ] || [ -f "$case_dir/stdout" ] || malformed "$case_dir: no stdout file"
+}
+
+# True when directory $1 holds exactly what $2 holds; a missing $2 counts as
+# empty.
+same_files() {
+  if [ -d "$2" ]; then
+    diff -r -a -q "$2" "$1" > /dev/null
+  else
+    [ -z "$(ls -A "$1")" ]
+  fi
+}
+
+# Writes what the run gave (in $scratch/actual, $status and $work) into the
+# case folder $case_dir as its expectation, and says what changed.
+record_case() {
+  local startup_size changed=""
+  startup_size=$(wc -c < "$startup_display")
+  if ! cmp -s -n "$startup_size" "$startup_display" "$scratch/actual" ||
+     [ "$(wc -c < "$scratch/actual")" -lt "$startup_size" ]; then
+    echo "the output does not begin with the start-up display of $startup_display;" >&2
+    echo "that file is shared by every case: change it by hand, then record again" >&2
+    exit 1
+  fi
+  tail -c "+$((startup_size + 1))" "$scratch/actual" > "$scratch/recorded"
+  if ! cmp -s "$scratch/recorded" "$case_dir/stdout"; then
+    cp "$scratch/recorded" "$case_dir/stdout"
+    changed+=" stdout"
+  fi
+  if [ -f "$case_dir/status" ] || [ "$status" != 0 ]; then
+    if [ "$(tr -d '[:space:]' < "$case_dir/status" 2>/dev/null)" != "$status" ]; then
+      echo "$status" > "$case_dir/status"
+      changed+=" status"
+    fi
+  fi
+  if [ -d "$case_dir/after" ] || ! same_files "$work" "$case_dir/before"; then
+    if ! same_files "$work" "$case_dir/after"; then
+      rm -rf "$case_dir/after"
+      mkdir "$case_dir/after"
+      cp -a "$work/." "$case_dir/after/"
+      changed+=" after/"
+    fi
+  fi
+  if [ -n "$changed" ]; then
+    echo "recorded ${case_dir##*/}:$changed (review the change with git diff)"
+  else
+    echo "recorded ${case_dir##*/}: unchanged"
+  fi
 }
 
 side_by_side=0
 [ "${E2E_SIDE_BY_SIDE:-0}" != 0 ] && side_by_side=1
+recording=0
 while [ $# -gt 0 ]; do
   case $1 in
     -h | --help) usage; exit 0 ;;
     --side-by-side) side_by_side=1; shift ;;
+    --update) recording=1; shift ;;
     --list-rows)
       [ $# -eq 2 ] || { usage >&2; exit 2; }
       check_folder "$2"
@@ -169,7 +232,7 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
-if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+if [ $# -lt 2 ] || [ $# -gt 3 ] || { [ "$recording" = 1 ] && [ $# -ne 2 ]; }; then
   usage >&2
   exit 2
 fi
@@ -179,7 +242,10 @@ shell=$1
 shell=$(cd "$(dirname "$shell")" && pwd)/$(basename "$shell")
 [ -d "$2" ] || malformed "$2: not a case folder"
 case_dir=$(cd "$2" && pwd)
-check_folder "$case_dir"
+check_folder "$case_dir" "$recording"
+if [ "$recording" = 1 ] && [ -f "$case_dir/table" ]; then
+  malformed "$case_dir holds a table: --update cannot write its templates; edit them by hand"
+fi
 
 scratch=$(mktemp -d)
 work=$scratch/work
@@ -192,7 +258,8 @@ if [ -f "$case_dir/table" ]; then
   expand_row "$case_dir" "$3" "$texts"
 else
   [ $# -eq 2 ] || malformed "$case_dir holds no table, so it has no row '$3'"
-  cp "$case_dir/input" "$case_dir/stdout" "$texts/"
+  cp "$case_dir/input" "$texts/"
+  [ -f "$case_dir/stdout" ] && cp "$case_dir/stdout" "$texts/"
   [ -f "$case_dir/status" ] && cp "$case_dir/status" "$texts/"
 fi
 
@@ -202,6 +269,11 @@ fi
 
 (cd "$work" && "$shell" < "$texts/input" > "$scratch/actual")
 status=$?
+
+if [ "$recording" = 1 ]; then
+  record_case
+  exit 0
+fi
 
 failed=0
 expected_status=0

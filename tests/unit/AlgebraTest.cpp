@@ -1,17 +1,29 @@
 // Selection, projection, renaming, union, difference and product.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "CaptureOutput.h"
-#include "storage/Condition.h"
-#include "engine/DBEngine.h"
+#include "TestEngine.h"
 #include "TestTables.h"
+#include "engine/DBEngine.h"
+#include "storage/Condition.h"
 
 namespace {
 
 using Names = std::vector<std::string>;
+
+// Every suite runs on an engine that prints into `out`.
+using Algebra = EngineTest;
+using CrossProduct = EngineTest;
+using Equality = EngineTest;
+using Projection = EngineTest;
+using Rename = EngineTest;
+using Selection = EngineTest;
+using SetDiff = EngineTest;
+using SetUnion = EngineTest;
+using UnionAndDiff = EngineTest;
 
 const std::string lookupMessage = "Failure to return: the requested attribute does not exist.";
 const std::string renameCountMessage = "FAILURE TO RENAME: number of attributes do not match.\n";
@@ -25,11 +37,12 @@ const std::string diffRefusal =
 //! Columns with distinct type texts, key flags and declared lengths, so that a
 //! result that loses any of them shows it.
 Relation described(const std::string& name, const Rows& rows = {}) {
+    std::ostringstream unread;  // the rows fit: nothing is printed
     Relation table(name,
                    {Attribute("id", "INTEGER", true, 0), Attribute("name", "VARCHAR", false, 8),
                     Attribute("note", "CHAR", false, 3)});
     for (const Row& row : rows) {
-        table.insertTuple(row);
+        table.insertTuple(row, unread);
     }
     return table;
 }
@@ -45,17 +58,17 @@ std::string columnsOf(const Relation& table) {
 
 // --- equality and selection --------------------------------------------------------
 
-TEST(Equality, KeepsMatchingRowsInOrderWithRepeats) {
+TEST_F(Equality, KeepsMatchingRowsInOrderWithRepeats) {
     const Relation table = described("T", {{"a", "1", "x"}, {"b", "2", "y"}, {"a", "1", "x"}});
-    Relation result = equality("id", "a", table);
+    Relation result = equality("id", "a", table, out);
     EXPECT_EQ(result.getTableName(), "TEMP");
     EXPECT_EQ(rowsOf(result), (Rows{{"a", "1", "x"}, {"a", "1", "x"}}));
     EXPECT_EQ(columnsOf(result), columnsOf(table));
 
-    EXPECT_EQ(rowsOf(equality("note", "y", table)), (Rows{{"b", "2", "y"}}));
+    EXPECT_EQ(rowsOf(equality("note", "y", table, out)), (Rows{{"b", "2", "y"}}));
 }
 
-TEST(Equality, ComparesWholeCellsExactly) {
+TEST_F(Equality, ComparesWholeCellsExactly) {
     const Relation table = makeTable("T", {"v"}, {{"5"}, {"05"}, {"Apple"}, {"apple "}, {""}});
     struct Case {
         const char* value;
@@ -66,51 +79,51 @@ TEST(Equality, ComparesWholeCellsExactly) {
         {"", {{""}}},   {" 5", {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(rowsOf(equality("v", c.value, table)), c.expected) << '"' << c.value << '"';
+        EXPECT_EQ(rowsOf(equality("v", c.value, table, out)), c.expected) << '"' << c.value << '"';
     }
 }
 
-TEST(Equality, NoMatchGivesAllColumnsAndNoRows) {
+TEST_F(Equality, NoMatchGivesAllColumnsAndNoRows) {
     const Relation table = described("T", {{"a", "1", "x"}});
     Relation result("unset");
-    EXPECT_EQ(printed([&] { result = equality("id", "zzz", table); }), "");
+    EXPECT_EQ(printed([&] { result = equality("id", "zzz", table, out); }), "");
     EXPECT_EQ(result.getTableName(), "TEMP");
     EXPECT_EQ(result.getSize(), 3);
     EXPECT_EQ(dump(result), dump(described("TEMP")));
 }
 
-TEST(Equality, MissingColumnPrintsLookupMessageAndGivesEmptyTemp) {
+TEST_F(Equality, MissingColumnPrintsLookupMessageAndGivesEmptyTemp) {
     const Relation table = described("T", {{"a", "1", "x"}});
     for (const char* column : {"ID", "missing", ""}) {
         Relation result("unset");
-        EXPECT_EQ(printed([&] { result = equality(column, "a", table); }), lookupMessage);
+        EXPECT_EQ(printed([&] { result = equality(column, "a", table, out); }), lookupMessage);
         EXPECT_EQ(dump(result), dump(described("TEMP")));
     }
     Relation result("unset");
-    EXPECT_EQ(printed([&] { result = equality("any", "a", Relation("None")); }), lookupMessage);
+    EXPECT_EQ(printed([&] { result = equality("any", "a", Relation("None"), out); }),
+              lookupMessage);
     EXPECT_EQ(dump(result), dump(Relation("TEMP")));
 }
 
-TEST(Equality, TestsTheFirstColumnOfThatName) {
+TEST_F(Equality, TestsTheFirstColumnOfThatName) {
     const Relation table = makeTable("T", {"k", "k"}, {{"a", "b"}, {"b", "a"}});
-    EXPECT_EQ(rowsOf(equality("k", "a", table)), (Rows{{"a", "b"}}));
+    EXPECT_EQ(rowsOf(equality("k", "a", table, out)), (Rows{{"a", "b"}}));
 }
 
-TEST(Selection, GivesWhatEqualityGives) {
-    DBEngine engine;
+TEST_F(Selection, GivesWhatEqualityGives) {
     const Relation table = described("T", {{"a", "1", "x"}, {"b", "2", "y"}, {"a", "3", "z"}});
     for (const char* value : {"a", "b", "none"}) {
-        EXPECT_EQ(dump(engine.selection("id", value, table)), dump(equality("id", value, table)));
+        EXPECT_EQ(dump(engine.selection("id", value, table)),
+                  dump(equality("id", value, table, out)));
     }
     std::string viaSelection = printed([&] { engine.selection("nope", "a", table); });
     EXPECT_EQ(viaSelection, lookupMessage);
-    EXPECT_EQ(dump(engine.selection("nope", "a", table)), dump(equality("nope", "a", table)));
+    EXPECT_EQ(dump(engine.selection("nope", "a", table)), dump(equality("nope", "a", table, out)));
 }
 
 // --- projection ------------------------------------------------------------------
 
-TEST(Projection, ChosenColumnsInRequestOrderWithEveryRow) {
-    DBEngine engine;
+TEST_F(Projection, ChosenColumnsInRequestOrderWithEveryRow) {
     // The repeated row stays twice, though it is identical once "id" is left out.
     const Relation table = described("Food", {{"1", "a", "x"}, {"2", "a", "x"}, {"3", "b", "y"}});
     Relation result("unset");
@@ -126,16 +139,14 @@ TEST(Projection, ChosenColumnsInRequestOrderWithEveryRow) {
     EXPECT_EQ(rowsOf(result), (Rows{{"a", "a"}, {"a", "a"}, {"b", "b"}}));
 }
 
-TEST(Projection, OneRequestTakesEveryColumnOfThatName) {
-    DBEngine engine;
+TEST_F(Projection, OneRequestTakesEveryColumnOfThatName) {
     const Relation table = makeTable("T", {"k", "v", "k"}, {{"1", "2", "3"}});
     Relation result = engine.projection({"v", "k"}, table);
     EXPECT_EQ(result.getAttributeNames(), (Names{"v", "k", "k"}));
     EXPECT_EQ(rowsOf(result), (Rows{{"2", "1", "3"}}));
 }
 
-TEST(Projection, NothingChosenGivesColumnLessTable) {
-    DBEngine engine;
+TEST_F(Projection, NothingChosenGivesColumnLessTable) {
     const Relation table = described("Food", {{"1", "a", "x"}});
     for (const Names& request : {Names{}, Names{"missing"}, Names{"ID"}}) {
         Relation result("unset");
@@ -146,8 +157,7 @@ TEST(Projection, NothingChosenGivesColumnLessTable) {
 
 // --- rename ------------------------------------------------------------------------
 
-TEST(Rename, RenamesEveryColumnInPlace) {
-    DBEngine engine;
+TEST_F(Rename, RenamesEveryColumnInPlace) {
     Relation table = described("T", {{"1", "a", "x"}});
     EXPECT_EQ(printed([&] {
                   engine.rename(table, {"id", "name", "note"}, {"ID", "name", "n"});
@@ -158,8 +168,7 @@ TEST(Rename, RenamesEveryColumnInPlace) {
     EXPECT_EQ(table[0].getType(), "INTEGER");
 }
 
-TEST(Rename, PairsApplyOneAfterAnotherByCurrentName) {
-    DBEngine engine;
+TEST_F(Rename, PairsApplyOneAfterAnotherByCurrentName) {
     Relation table = makeTable("T", {"A", "B"}, {{"1", "2"}});
     engine.rename(table, {"A", "B"}, {"B", "A"});
     // The first pair makes both columns B; the second renames the first B back.
@@ -171,8 +180,7 @@ TEST(Rename, PairsApplyOneAfterAnotherByCurrentName) {
     EXPECT_EQ(chain.getAttributeNames(), (Names{"D", "B", "C"}));
 }
 
-TEST(Rename, RefusalsPrintOneLineAndChangeNothing) {
-    DBEngine engine;
+TEST_F(Rename, RefusalsPrintOneLineAndChangeNothing) {
     struct Case {
         const char* what;
         Names oldNames;
@@ -197,8 +205,7 @@ TEST(Rename, RefusalsPrintOneLineAndChangeNothing) {
     }
 }
 
-TEST(Rename, ColumnLessTableTakesEmptyLists) {
-    DBEngine engine;
+TEST_F(Rename, ColumnLessTableTakesEmptyLists) {
     Relation table("None");
     EXPECT_EQ(printed([&] { engine.rename(table, {}, {}); }), "");
     EXPECT_EQ(dump(table), dump(Relation("None")));
@@ -206,8 +213,7 @@ TEST(Rename, ColumnLessTableTakesEmptyLists) {
 
 // --- union ---------------------------------------------------------------------------
 
-TEST(SetUnion, FirstTableAsItIsThenNewRowsOfTheSecond) {
-    DBEngine engine;
+TEST_F(SetUnion, FirstTableAsItIsThenNewRowsOfTheSecond) {
     const Relation first = makeTable("A", {"v"}, {{"x"}, {"y"}, {"x"}});
     const Relation second = makeTable("B", {"v"}, {{"z"}, {"y"}, {"z"}, {"w"}, {"x"}});
     Relation result("unset");
@@ -224,16 +230,14 @@ TEST(SetUnion, FirstTableAsItIsThenNewRowsOfTheSecond) {
               (Rows{{"z"}, {"y"}, {"w"}, {"x"}}));
 }
 
-TEST(SetUnion, WithItselfIsACopyNamedTemp) {
-    DBEngine engine;
+TEST_F(SetUnion, WithItselfIsACopyNamedTemp) {
     const Relation table = described("T", {{"1", "a", "x"}, {"1", "a", "x"}, {"2", "b", "y"}});
     Relation expected = table;
     expected.setTableName("TEMP");
     EXPECT_EQ(dump(engine.setUnion(table, table)), dump(expected));
 }
 
-TEST(SetUnion, RowsAreComparedCellByCell) {
-    DBEngine engine;
+TEST_F(SetUnion, RowsAreComparedCellByCell) {
     // Rows whose cells would run together into the same text stay distinct.
     const Relation first = makeTable("A", {"a", "b"}, {{"ab", "c"}, {"", "x"}});
     const Relation second = makeTable("B", {"a", "b"}, {{"a", "bc"}, {"x", ""}, {"ab", "c"}});
@@ -241,8 +245,7 @@ TEST(SetUnion, RowsAreComparedCellByCell) {
               (Rows{{"ab", "c"}, {"", "x"}, {"a", "bc"}, {"x", ""}}));
 }
 
-TEST(SetUnion, ColumnsComeFromTheFirstTable) {
-    DBEngine engine;
+TEST_F(SetUnion, ColumnsComeFromTheFirstTable) {
     // Same names, other types, keys and lengths: still union-compatible.
     const Relation first = described("A", {{"1", "a", "x"}});
     const Relation second = makeTable("B", {"id", "name", "note"}, {{"2", "b", "y"}});
@@ -254,8 +257,7 @@ TEST(SetUnion, ColumnsComeFromTheFirstTable) {
 
 // --- difference ------------------------------------------------------------------------
 
-TEST(SetDiff, RowsInExactlyOneTableFirstTableFirst) {
-    DBEngine engine;
+TEST_F(SetDiff, RowsInExactlyOneTableFirstTableFirst) {
     struct Case {
         const char* what;
         Rows first;
@@ -285,14 +287,12 @@ TEST(SetDiff, RowsInExactlyOneTableFirstTableFirst) {
     }
 }
 
-TEST(SetDiff, WithItselfGivesColumnsAndNoRows) {
-    DBEngine engine;
+TEST_F(SetDiff, WithItselfGivesColumnsAndNoRows) {
     const Relation table = described("T", {{"1", "a", "x"}, {"2", "b", "y"}});
     EXPECT_EQ(dump(engine.setDiff(table, table)), dump(described("TEMP")));
 }
 
-TEST(SetDiff, RowsAreComparedCellByCell) {
-    DBEngine engine;
+TEST_F(SetDiff, RowsAreComparedCellByCell) {
     const Relation first = makeTable("A", {"a", "b"}, {{"ab", "c"}});
     const Relation second = makeTable("B", {"a", "b"}, {{"a", "bc"}});
     EXPECT_EQ(rowsOf(engine.setDiff(first, second)), (Rows{{"ab", "c"}, {"a", "bc"}}));
@@ -300,8 +300,7 @@ TEST(SetDiff, RowsAreComparedCellByCell) {
 
 // --- union and difference: refusal and tables without columns ----------------------------
 
-TEST(UnionAndDiff, IncompatibleTablesGiveBackTheFirst) {
-    DBEngine engine;
+TEST_F(UnionAndDiff, IncompatibleTablesGiveBackTheFirst) {
     const Relation first = described("First", {{"1", "a", "x"}, {"1", "a", "x"}});
     const Relation others[] = {
         makeTable("B", {"name", "id", "note"}, {{"2", "b", "y"}}),  // same names, other order
@@ -325,8 +324,7 @@ TEST(UnionAndDiff, IncompatibleTablesGiveBackTheFirst) {
     EXPECT_EQ(dump(result), dump(Relation("None")));
 }
 
-TEST(UnionAndDiff, ColumnLessTablesGiveColumnLessTemp) {
-    DBEngine engine;
+TEST_F(UnionAndDiff, ColumnLessTablesGiveColumnLessTemp) {
     Relation result("unset");
     EXPECT_EQ(printed([&] { result = engine.setUnion(Relation("A"), Relation("B")); }), "");
     EXPECT_EQ(dump(result), dump(Relation("TEMP")));
@@ -336,14 +334,13 @@ TEST(UnionAndDiff, ColumnLessTablesGiveColumnLessTemp) {
 
 // --- product ------------------------------------------------------------------------------
 
-TEST(CrossProduct, FirstTableDrivesTheOuterLoop) {
-    DBEngine engine;
+TEST_F(CrossProduct, FirstTableDrivesTheOuterLoop) {
     const Relation first = described("A", {{"1", "a", "x"}, {"2", "b", "y"}, {"3", "c", "z"}});
     const Relation second(
         "B", {Attribute("left", "VARCHAR", true, 5), Attribute("right", "INTEGER", false, 0)});
     Relation filled = second;
-    filled.insertTuple({"p", "10"});
-    filled.insertTuple({"q", "20"});
+    filled.insertTuple({"p", "10"}, out);
+    filled.insertTuple({"q", "20"}, out);
     Relation result("unset");
     EXPECT_EQ(printed([&] { result = engine.crossProduct(first, filled); }), "");
     EXPECT_EQ(result.getTableName(), "TEMP");
@@ -362,8 +359,7 @@ TEST(CrossProduct, FirstTableDrivesTheOuterLoop) {
     EXPECT_EQ(columnsOf(result), columnsOf(Relation("", columns)));
 }
 
-TEST(CrossProduct, ColumnNamesAreTakenAsTheyAre) {
-    DBEngine engine;
+TEST_F(CrossProduct, ColumnNamesAreTakenAsTheyAre) {
     const Relation table = makeTable("T", {"a", "b"}, {{"1", "2"}, {"1", "2"}});
     Relation result = engine.crossProduct(table, table);
     EXPECT_EQ(result.getAttributeNames(), (Names{"a", "b", "a", "b"}));
@@ -371,8 +367,7 @@ TEST(CrossProduct, ColumnNamesAreTakenAsTheyAre) {
     EXPECT_EQ(rowsOf(result), (Rows(4, Row{"1", "2", "1", "2"})));
 }
 
-TEST(CrossProduct, EmptyOrColumnLessOperandGivesNoRows) {
-    DBEngine engine;
+TEST_F(CrossProduct, EmptyOrColumnLessOperandGivesNoRows) {
     const Relation rows = makeTable("R", {"a", "b"}, {{"1", "2"}, {"3", "4"}});
     const Relation empty = makeTable("E", {"c"});
     const Relation none("None");
@@ -403,8 +398,7 @@ TEST(CrossProduct, EmptyOrColumnLessOperandGivesNoRows) {
 
 // --- no operation changes its inputs, the catalog or the log -----------------------------
 
-TEST(Algebra, LeavesInputsCatalogAndLogUnchanged) {
-    DBEngine engine;
+TEST_F(Algebra, LeavesInputsCatalogAndLogUnchanged) {
     engine.createTable(described("A", {{"1", "a", "x"}, {"2", "b", "y"}}));
     engine.createTable(described("B", {{"2", "b", "y"}, {"3", "c", "z"}}));
     engine.createTable(makeTable("C", {"other"}, {{"o"}}));
@@ -425,8 +419,8 @@ TEST(Algebra, LeavesInputsCatalogAndLogUnchanged) {
     const Relation& b = *engine.getTableFromName("B");
     const Relation& c = *engine.getTableFromName("C");
     printed([&] {
-        equality("id", "1", a);
-        equality("missing", "1", a);
+        equality("id", "1", a, out);
+        equality("missing", "1", a, out);
         engine.selection("id", "2", b);
         engine.projection({"note", "id", "note"}, a);
         engine.setUnion(a, b);
@@ -441,8 +435,7 @@ TEST(Algebra, LeavesInputsCatalogAndLogUnchanged) {
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST(Algebra, RenameChangesACatalogTableThroughItsLookup) {
-    DBEngine engine;
+TEST_F(Algebra, RenameChangesACatalogTableThroughItsLookup) {
     engine.createTable(makeTable("T", {"A", "B"}, {{"1", "2"}}));
     Relation* table = engine.getTableFromName("T");
     ASSERT_NE(table, nullptr);

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/Attribute.h"
 #include "CaptureOutput.h"
+#include "storage/Attribute.h"
 
 namespace {
 
@@ -49,14 +49,16 @@ struct DisplayCase {
 };
 
 // GoogleTest shows a case by its label rather than by the bytes of the struct.
-void PrintTo(const DisplayCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const DisplayCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class AttributeDisplay : public testing::TestWithParam<DisplayCase> {};
 
 TEST_P(AttributeDisplay, PrintsExactBlock) {
     const DisplayCase& c = GetParam();
     Attribute attribute = column(c.type, c.length, c.cells);
-    EXPECT_EQ(printed([&] { attribute.display(); }), c.expected);
+    EXPECT_EQ(printed([&](std::ostream& out) { attribute.display(out); }), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,7 +113,7 @@ TEST(Attribute, ClearAllValuesKeepsDescriptionAndCountsOnlyNewCells) {
     EXPECT_EQ(attribute.getType(), "VARCHAR");
     EXPECT_TRUE(attribute.isKey());
     EXPECT_EQ(attribute.getLength(), 12);
-    EXPECT_EQ(printed([&] { attribute.display(); }),
+    EXPECT_EQ(printed([&](std::ostream& out) { attribute.display(out); }),
               "-------------\nLunch\nVARCHAR(12)\n\nTacos\nRamen\n-------------\n");
 }
 
@@ -131,7 +133,7 @@ TEST(Attribute, RemoveCellShiftsLaterCells) {
 }
 
 TEST(Attribute, OperationsPrintNothing) {
-    std::string output = printed([] {
+    std::string output = printed([](std::ostream& /*out: handed to nothing*/) {
         Attribute attribute("x", "VARCHAR", false);
         attribute.addCell("a");
         attribute.setName("y");

@@ -1,5 +1,6 @@
-// Test helpers: capturing what the shell's classes print, and working in a
-// scratch directory.
+// Test helpers: capturing what the shell's classes print to the stream they
+// are handed (and checking that nothing goes to std::cout instead), and
+// working in a scratch directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,13 +35,41 @@ class CaptureOutput {
     std::streambuf* previous;
 };
 
-//! What `print` writes to std::cout.
+//! What `print(out)` writes to the stream `out` it is handed. The test fails
+//! when anything reaches std::cout meanwhile: the shell's classes write only
+//! to the stream they are given.
 template <typename Print>
 std::string printed(Print&& print) {
-    CaptureOutput capture;
-    print();
-    return capture.text();
+    std::ostringstream out;
+    CaptureOutput stray;
+    print(static_cast<std::ostream&>(out));
+    EXPECT_EQ(stray.text(), "") << "written to std::cout instead of the stream handed down";
+    return out.str();
 }
+
+//! What `print()` writes to `out`, emptied first; the test fails when anything
+//! reaches std::cout meanwhile.
+template <typename Print>
+std::string printedTo(std::ostringstream& out, Print&& print) {
+    out.str(std::string());
+    CaptureOutput stray;
+    print();
+    EXPECT_EQ(stray.text(), "") << "written to std::cout instead of the stream handed down";
+    return out.str();
+}
+
+//! A test whose code under test prints into `out`.
+class PrintingTest : public testing::Test {
+  protected:
+    //! What `print()` writes to `out`, emptied first; the test fails when
+    //! anything reaches std::cout meanwhile.
+    template <typename Print>
+    std::string printed(Print&& print) {
+        return printedTo(out, print);
+    }
+
+    std::ostringstream out;
+};
 
 //! Makes a fresh empty directory the working directory for as long as it
 //! lives, then returns to the previous one and removes the scratch directory.

@@ -5,11 +5,13 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CaptureOutput.h"
 #include "engine/DBEngine.h"
+#include "io/FileSystem.h"
 
 namespace {
 
@@ -45,7 +47,9 @@ std::string joined(const std::vector<std::string>& lines, size_t count) {
 
 TEST(CommandLog, LongLogsComeBackWholeAndInOrder) {
     ScratchDirectory scratch;
-    DBEngine engine;
+    std::ostringstream out;
+    SystemFiles files;
+    DBEngine engine(out, files);
     const std::vector<std::string> lines = manyLines();
     for (const std::string& line : lines) {
         engine.storeCommands(line);
@@ -58,6 +62,7 @@ TEST(CommandLog, LongLogsComeBackWholeAndInOrder) {
     // every line but the last.
     EXPECT_EQ(fileText("s.txt"), joined(lines, lines.size() - 1));
     EXPECT_EQ(fileText("savefile.txt"), joined(lines, lines.size()));
+    EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // a statement, from a small catalog and a fake working directory.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "TestTables.h"
 #include "engine/DBEngine.h"
+#include "io/FileSystem.h"
 #include "shell/Completion.h"
 
 namespace {
@@ -29,7 +31,9 @@ class Completion : public ::testing::Test {
                                     std::string_view(line).substr(wordStart), engine, listFiles);
     }
 
-    DBEngine engine;
+    std::ostringstream out;
+    SystemFiles files;
+    DBEngine engine{out, files};
     int listings = 0;
     FileLister listFiles = [this] {
         ++listings;

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "CaptureOutput.h"
-#include "engine/DBEngine.h"
+#include "TestEngine.h"
 #include "TestTables.h"
+#include "engine/DBEngine.h"
 
 namespace {
 
@@ -51,17 +52,18 @@ void logLines(DBEngine& engine, const std::vector<std::string>& lines) {
     }
 }
 
+using DBEngineCatalog = EngineTest;
+using DBEngineLog = EngineTest;
+
 // --- Catalog -----------------------------------------------------------------
 
-TEST(DBEngineCatalog, StartsEmpty) {
-    DBEngine engine;
+TEST_F(DBEngineCatalog, StartsEmpty) {
     EXPECT_TRUE(engine.getRelations().empty());
     EXPECT_TRUE(engine.getCommands().empty());
     EXPECT_EQ(engine.getRelationCount(), 0);
 }
 
-TEST(DBEngineCatalog, EveryCreateFormAppendsSilently) {
-    DBEngine engine;
+TEST_F(DBEngineCatalog, EveryCreateFormAppendsSilently) {
     std::vector<Attribute> columns{Attribute("a", "INTEGER", true, 0)};
     columns[0].addCell("7");
     std::string output = printed([&] {
@@ -82,17 +84,15 @@ TEST(DBEngineCatalog, EveryCreateFormAppendsSilently) {
     EXPECT_EQ(rowsOf(catalog[2]), (Rows{{"1", "2"}}));
 }
 
-TEST(DBEngineCatalog, GetRelationsIsACopy) {
-    DBEngine engine;
+TEST_F(DBEngineCatalog, GetRelationsIsACopy) {
     engine.createTable(makeTable("T", {"a"}, {{"1"}}));
     std::vector<Relation> copy = engine.getRelations();
-    copy[0].insertTuple({"2"});
+    copy[0].insertTuple({"2"}, out);
     copy.clear();
     EXPECT_EQ(rowsOf(engine.getRelations().at(0)), (Rows{{"1"}}));
 }
 
-TEST(DBEngineCatalog, LookupGivesFirstTableOfThatNameInsideTheCatalog) {
-    DBEngine engine;
+TEST_F(DBEngineCatalog, LookupGivesFirstTableOfThatNameInsideTheCatalog) {
     engine.createTable(makeTable("Other", {"o"}));
     engine.createTable(makeTable("T", {"first"}));
     engine.createTable(makeTable("T", {"second"}));
@@ -100,12 +100,11 @@ TEST(DBEngineCatalog, LookupGivesFirstTableOfThatNameInsideTheCatalog) {
     EXPECT_EQ(printed([&] { table = engine.getTableFromName("T"); }), "");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->getAttributeNames(), (std::vector<std::string>{"first"}));
-    table->insertTuple({"through the pointer"});
+    table->insertTuple({"through the pointer"}, out);
     EXPECT_EQ(rowsOf(engine.getRelations()[1]), (Rows{{"through the pointer"}}));
 }
 
-TEST(DBEngineCatalog, LookupOfMissingNamePrintsMessageAndGivesNone) {
-    DBEngine engine;
+TEST_F(DBEngineCatalog, LookupOfMissingNamePrintsMessageAndGivesNone) {
     Relation sentinel("sentinel");
     Relation* table = &sentinel;
     EXPECT_EQ(printed([&] { table = engine.getTableFromName("Food"); }), findMessage);
@@ -121,8 +120,7 @@ TEST(DBEngineCatalog, LookupOfMissingNamePrintsMessageAndGivesNone) {
     }
 }
 
-TEST(DBEngineCatalog, InsertValuesReachesEveryTableOfThatName) {
-    DBEngine engine;
+TEST_F(DBEngineCatalog, InsertValuesReachesEveryTableOfThatName) {
     engine.createTable(makeTable("T", {"a", "b"}));
     engine.createTable(makeTable("U", {"a", "b"}));
     engine.createTable(makeTable("T", {"c", "d"}));
@@ -136,8 +134,7 @@ TEST(DBEngineCatalog, InsertValuesReachesEveryTableOfThatName) {
     EXPECT_EQ(printed([&] { engine.insertValues("t", {"1", "2"}); }), "");
 }
 
-TEST(DBEngineCatalog, InsertValuesOfWrongLengthIsRefusedPerTable) {
-    DBEngine engine;
+TEST_F(DBEngineCatalog, InsertValuesOfWrongLengthIsRefusedPerTable) {
     engine.createTable(makeTable("T", {"a", "b", "c"}));
     engine.createTable(makeTable("T", {"a", "b"}));
     engine.createTable(makeTable("T", {"x"}));
@@ -153,8 +150,7 @@ TEST(DBEngineCatalog, InsertValuesOfWrongLengthIsRefusedPerTable) {
     EXPECT_TRUE(rowsOf(catalog[2]).empty());
 }
 
-TEST(DBEngineCatalog, DeleteRelationRemovesEveryMatchAndKeepsOrder) {
-    DBEngine engine;
+TEST_F(DBEngineCatalog, DeleteRelationRemovesEveryMatchAndKeepsOrder) {
     for (const char* name : {"T", "A", "T", "T", "B", "T"}) {
         engine.createTable(name);
     }
@@ -175,8 +171,7 @@ TEST(DBEngineCatalog, DeleteRelationRemovesEveryMatchAndKeepsOrder) {
 
 // --- Command log ---------------------------------------------------------------
 
-TEST(DBEngineLog, StoresLinesExactlyAndInOrder) {
-    DBEngine engine;
+TEST_F(DBEngineLog, StoresLinesExactlyAndInOrder) {
     const std::vector<std::string> lines{"CREATE TABLE T ( a INTEGER ) ;", "  SHOW\tT ;  ", "",
                                          "no semicolon", "show t ;\r"};
     EXPECT_EQ(printed([&] { logLines(engine, lines); }), "");
@@ -185,10 +180,9 @@ TEST(DBEngineLog, StoresLinesExactlyAndInOrder) {
 
 // --- Save files ------------------------------------------------------------------
 
-class DBEngineSave : public testing::Test {
+class DBEngineSave : public EngineTest {
   protected:
     ScratchDirectory scratch;
-    DBEngine engine;
 };
 
 TEST_F(DBEngineSave, NamedSaveWritesFilteredLogWithoutItsLastLine) {
@@ -241,7 +235,7 @@ TEST_F(DBEngineSave, NothingToWriteGivesAnEmptyFile) {
     for (const std::vector<std::string>& log :
          {std::vector<std::string>{}, std::vector<std::string>{"SAVE s ;"},
           std::vector<std::string>{"SHOW Food ;", "SAVE s ;"}}) {
-        DBEngine fresh;
+        DBEngine fresh(out, files);
         logLines(fresh, log);
         EXPECT_EQ(printed([&] { fresh.save("s"); }), "");
         ASSERT_TRUE(fs::is_regular_file("s.txt")) << log.size() << " lines logged";
@@ -329,7 +323,7 @@ TEST_F(DBEngineSave, DefaultSaveWritesTheWholeLog) {
               "CREATE TABLE A ;\nSHOW A ;\nOPEN x ;\nCLOSE A ;\n\nSAVE y ;\n");
     EXPECT_EQ(entries(), (std::set<std::string>{"savefile.txt"}));
 
-    DBEngine empty;
+    DBEngine empty(out, files);
     empty.save();
     EXPECT_EQ(readFile("savefile.txt"), "");
 }

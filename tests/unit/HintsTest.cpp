@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/DBEngine.h"
+#include "io/FileSystem.h"
 #include "statements/Dispatcher.h"
 #include "statements/Hints.h"
 #include "statements/Session.h"
@@ -19,14 +20,16 @@ namespace {
 // VARCHAR(20) ) and R ( name VARCHAR(20) , n INTEGER ), with or without a
 // person at a terminal.
 std::string messagesOf(const std::string& line, bool atTerminal) {
-    DBEngine engine;
+    SystemFiles files;
+    std::ostringstream out;
+    DBEngine engine(out, files);
     std::ostringstream setup;
-    Session quiet(setup, false);
+    Session quiet(setup, files, false);
     parse("CREATE TABLE Food ( name VARCHAR(20) , kind VARCHAR(20) ) ;", engine, quiet);
     parse("CREATE TABLE P ( id INTEGER , name VARCHAR(20) ) ;", engine, quiet);
     parse("CREATE TABLE R ( name VARCHAR(20) , n INTEGER ) ;", engine, quiet);
-    std::ostringstream out;
-    Session session(out, atTerminal, atTerminal);
+    out.str("");
+    Session session(out, files, atTerminal, atTerminal);
     parse(line, engine, session);
     std::string text = out.str();
     const size_t echoEnd = text.find('\n');

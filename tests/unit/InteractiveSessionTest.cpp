@@ -10,25 +10,33 @@
 #include <vector>
 
 #include "CaptureOutput.h"
+#include "TestTables.h"
 #include "engine/DBEngine.h"
+#include "io/FileSystem.h"
+#include "io/StopRequest.h"
 #include "statements/Dispatcher.h"
 #include "statements/Session.h"
-#include "io/StopRequest.h"
-#include "TestTables.h"
 
 namespace {
 
+// An engine and a file interface as main makes them. The engine's own
+// messages go to `messages`, apart from the session's stream.
+struct Shell {
+    std::ostringstream messages;
+    SystemFiles files;
+    DBEngine engine{messages, files};
+};
+
 // A table T of one INTEGER and one VARCHAR(8) column holding the row 1, "one".
-void makeT(DBEngine& engine) {
-    CaptureOutput discard;
-    Session session(std::cout, false);
-    parse("CREATE TABLE T ( n INTEGER , s VARCHAR(8) ) ;", engine, session);
-    parse("INSERT INTO T VALUES FROM ( 1 , \"one\" ) ;", engine, session);
+void makeT(Shell& shell) {
+    std::ostringstream discard;
+    Session session(discard, shell.files, false);
+    parse("CREATE TABLE T ( n INTEGER , s VARCHAR(8) ) ;", shell.engine, session);
+    parse("INSERT INTO T VALUES FROM ( 1 , \"one\" ) ;", shell.engine, session);
 }
 
-Rows rowsOfT(DBEngine& engine) {
-    CaptureOutput discard;
-    return rowsOf(*engine.getTableFromName("T"));
+Rows rowsOfT(Shell& shell) {
+    return rowsOf(*shell.engine.getTableFromName("T"));
 }
 
 struct LinesRun {
@@ -36,12 +44,12 @@ struct LinesRun {
     std::string output;
 };
 
-LinesRun runLines(const std::vector<std::string>& lines, DBEngine& engine, bool interactive) {
+LinesRun runLines(const std::vector<std::string>& lines, Shell& shell, bool interactive) {
     std::ostringstream out;
-    Session session(out, interactive);
+    Session session(out, shell.files, interactive);
     Outcome outcome = Outcome::goOn();
     for (const std::string& line : lines) {
-        outcome = parse(line, engine, session);
+        outcome = parse(line, shell.engine, session);
         if (!outcome.goesOn()) {
             break;
         }
@@ -57,13 +65,13 @@ TEST(InteractiveSession, ValueFailureKeepsTheSessionAndPrintsAsAScriptDoes) {
         "INSERT INTO T VALUES FROM ( 2 , \"two\" , 3 ) ;",  // a value too many
     };
     for (const char* failure : failures) {
-        DBEngine scripted;
+        Shell scripted;
         makeT(scripted);
         const LinesRun script = runLines({failure}, scripted, false);
         EXPECT_TRUE(script.outcome.endsSession()) << failure;
         EXPECT_EQ(script.outcome.status(), 1) << failure;
 
-        DBEngine typed;
+        Shell typed;
         makeT(typed);
         const LinesRun terminal =
             runLines({failure, "INSERT INTO T VALUES FROM ( 3 , \"three\" ) ;"}, typed, true);
@@ -82,10 +90,10 @@ TEST(InteractiveSession, ReplayGoesOnAfterAValueFailure) {
     ScratchDirectory scratch;
     std::ofstream("load.txt") << "INSERT INTO T VALUES FROM ( \"x\" , \"y\" ) ;\n"
                               << "INSERT INTO T VALUES FROM ( 2 , \"two\" ) ;\n";
-    DBEngine engine;
-    makeT(engine);
-    EXPECT_TRUE(runLines({"OPEN load ;"}, engine, true).outcome.goesOn());
-    EXPECT_EQ(rowsOfT(engine), (Rows{{"1", "one"}, {"2", "two"}}));
+    Shell shell;
+    makeT(shell);
+    EXPECT_TRUE(runLines({"OPEN load ;"}, shell, true).outcome.goesOn());
+    EXPECT_EQ(rowsOfT(shell), (Rows{{"1", "one"}, {"2", "two"}}));
 }
 
 // Makes the stop request as soon as `marker` has been written to it, as
@@ -127,17 +135,18 @@ TEST(InteractiveSession, StopEndsNestedReplaysAtTheNextLineAndKeepsWhatLoaded) {
                                << "INSERT INTO T VALUES FROM ( 3 , \"three\" ) ;\n";
     std::ofstream("outer.txt") << "OPEN inner ;\n"
                                << "INSERT INTO T VALUES FROM ( 4 , \"four\" ) ;\n";
-    DBEngine engine;
-    makeT(engine);
+    Shell shell;
+    makeT(shell);
+    DBEngine& engine = shell.engine;
     const size_t loggedBefore = engine.getCommands().size();
     StopRequest stop;
     StopOnText buffer(stop, "MARK");
     std::ostream out(&buffer);
-    Session session(out, true);
+    Session session(out, shell.files, true);
     session.setStopRequest(&stop);
 
     EXPECT_TRUE(parse("OPEN outer ;", engine, session).wasInterrupted());
-    EXPECT_EQ(rowsOfT(engine), (Rows{{"1", "one"}, {"2", "two"}}));
+    EXPECT_EQ(rowsOfT(shell), (Rows{{"1", "one"}, {"2", "two"}}));
     const std::vector<std::string> log = engine.getCommands();
     EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(loggedBefore),
                                        log.end()),
@@ -148,11 +157,12 @@ TEST(InteractiveSession, StopEndsNestedReplaysAtTheNextLineAndKeepsWhatLoaded) {
 }
 
 TEST(InteractiveSession, ShowReportsAStopMadeWhileItDisplayed) {
-    DBEngine engine;
-    makeT(engine);
+    Shell shell;
+    makeT(shell);
+    DBEngine& engine = shell.engine;
     StopRequest stop;
     std::ostringstream out;
-    Session session(out, true);
+    Session session(out, shell.files, true);
     session.setStopRequest(&stop);
     EXPECT_TRUE(parse("SHOW T ;", engine, session).goesOn());
     stop.request();

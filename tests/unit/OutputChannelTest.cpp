@@ -10,7 +10,6 @@
 #include <string>
 
 #include "io/OutputChannel.h"
-#include "io/StreamWriter.h"
 
 namespace {
 

@@ -2,14 +2,16 @@
 // never shows: key flags and the declared lengths of non-VARCHAR columns.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "CaptureOutput.h"
-#include "statements/CreateStatement.h"
 #include "engine/DBEngine.h"
+#include "io/FileSystem.h"
+#include "statements/CreateStatement.h"
 #include "statements/ParsedRecords.h"
 #include "statements/Session.h"
 #include "statements/Tokenizer.h"
@@ -88,12 +90,14 @@ TEST(ParserRecords, SetPComparisonTakesLeftOperatorRight) {
 // engine and gives the table it made, failing the test when it printed
 // anything or made no table.
 Relation created(const std::string& statement) {
-    DBEngine engine;
-    CaptureOutput capture;
-    Session session(std::cout, false);
+    std::ostringstream out;
+    SystemFiles files;
+    DBEngine engine(out, files);
+    CaptureOutput stray;
+    Session session(out, files, false);
     TokenList args = splitTokens(statement);
     createCMD(args, engine, session);
-    EXPECT_EQ(capture.text(), "") << statement;
+    EXPECT_EQ(out.str() + stray.text(), "") << statement;
     std::vector<Relation> tables = engine.getRelations();
     if (tables.size() != 1) {
         ADD_FAILURE() << "no table made by: " << statement;

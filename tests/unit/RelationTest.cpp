@@ -1,32 +1,40 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CaptureOutput.h"
-#include "storage/Relation.h"
 #include "TestTables.h"
+#include "storage/Relation.h"
 
 namespace {
+
+// Every suite prints into `out`.
+using RelationColumns = PrintingTest;
+using RelationDisplay = PrintingTest;
+using RelationInsertFromRelation = PrintingTest;
+using RelationInsertTuple = PrintingTest;
+using RelationRemoveTuple = PrintingTest;
 
 const std::string sizesMessage = "Failure to insert: the sizes do not match.";
 const std::string attributesMessage = "Failure to insert: the attributes do not match.";
 const std::string boundsMessage = "Failure to delete: the requested index is out of bounds.";
 const std::string lookupMessage = "Failure to return: the requested attribute does not exist.";
 
-TEST(RelationDisplay, ColumnLessTableIsThreeLines) {
+TEST_F(RelationDisplay, ColumnLessTableIsThreeLines) {
     Relation table("Empty");
-    EXPECT_EQ(printed([&] { table.display(); }),
+    EXPECT_EQ(printed([&] { table.display(out); }),
               "--------------------------\nEmpty\n--------------------------\n");
 }
 
-TEST(RelationDisplay, ColumnsFollowOneAnotherAsBlocks) {
+TEST_F(RelationDisplay, ColumnsFollowOneAnotherAsBlocks) {
     std::vector<Attribute> columns{Attribute("id", "INTEGER", true, 0),
                                    Attribute("name", "VARCHAR", false, 8)};
     Relation table("Pets", columns);
-    table.insertTuple({"1", "Rex"});
-    table.insertTuple({"2", "Tom"});
-    EXPECT_EQ(printed([&] { table.display(); }),
+    table.insertTuple({"1", "Rex"}, out);
+    table.insertTuple({"2", "Tom"}, out);
+    EXPECT_EQ(printed([&] { table.display(out); }),
               "--------------------------\n"
               "Pets\n"
               "-------------\nid\nINTEGER\n\n1\n2\n-------------\n"
@@ -54,28 +62,28 @@ TEST(Relation, InsertAttributesOnNameOnlyTable) {
     EXPECT_EQ(table.getSize(), 0);
     table.insertAttributes({Attribute("a", "VARCHAR", false), Attribute("b", "VARCHAR", false)});
     EXPECT_EQ(table.getSize(), 2);
-    EXPECT_EQ(printed([&] { table.insertTuple({"1", "2"}); }), "");
+    EXPECT_EQ(printed([&](std::ostream& out) { table.insertTuple({"1", "2"}, out); }), "");
     EXPECT_EQ(rowsOf(table), (Rows{{"1", "2"}}));
     table.insertAttributes({Attribute("c", "VARCHAR", false)});
     EXPECT_EQ(table.getAttributeNames(), (std::vector<std::string>{"a", "b", "c"}));
 }
 
-TEST(RelationInsertTuple, RowsAppendAcrossColumns) {
+TEST_F(RelationInsertTuple, RowsAppendAcrossColumns) {
     Relation table = makeTable("T", {"first", "second"});
-    table.insertTuple({"a", "b"});
-    table.insertTuple({"c", "d"});
+    table.insertTuple({"a", "b"}, out);
+    table.insertTuple({"c", "d"}, out);
     EXPECT_EQ(table.getTuple(1), (Row{"c", "d"}));
     EXPECT_EQ(table[0].getValues(), (Row{"a", "c"}));
     EXPECT_EQ(table[1].getValues(), (Row{"b", "d"}));
 }
 
-TEST(RelationInsertTuple, WrongLengthPrintsMessageWithoutLineEndAndAddsNothing) {
+TEST_F(RelationInsertTuple, WrongLengthPrintsMessageWithoutLineEndAndAddsNothing) {
     for (const Row& row : {Row{"only"}, Row{"x", "y", "z"}, Row{}}) {
         Relation table = makeTable("T", {"a", "b"}, {{"1", "2"}});
         const std::string before = dump(table);
         EXPECT_EQ(printed([&] {
-                      table.insertTuple(row);
-                      std::cout << "next";
+                      table.insertTuple(row, out);
+                      out << "next";
                   }),
                   sizesMessage + "next")
             << row.size() << " cells";
@@ -83,27 +91,27 @@ TEST(RelationInsertTuple, WrongLengthPrintsMessageWithoutLineEndAndAddsNothing) 
     }
 }
 
-TEST(RelationInsertTuple, ColumnLessTable) {
+TEST_F(RelationInsertTuple, ColumnLessTable) {
     Relation table("None");
     EXPECT_TRUE(table.getTuple(0).empty());
-    EXPECT_EQ(printed([&] { table.insertTuple({}); }), "");
+    EXPECT_EQ(printed([&] { table.insertTuple({}, out); }), "");
     EXPECT_EQ(table.getSize(), 0);
-    EXPECT_EQ(printed([&] { table.insertTuple({"x"}); }), sizesMessage);
-    EXPECT_EQ(printed([&] { table.removeTuple(0); }), boundsMessage);
+    EXPECT_EQ(printed([&] { table.insertTuple({"x"}, out); }), sizesMessage);
+    EXPECT_EQ(printed([&] { table.removeTuple(0, out); }), boundsMessage);
     EXPECT_EQ(table.getSize(), 0);
 }
 
-TEST(RelationRemoveTuple, RemovesOneRowFromEveryColumn) {
+TEST_F(RelationRemoveTuple, RemovesOneRowFromEveryColumn) {
     Relation table = makeTable("T", {"a", "b"}, {{"0", "x"}, {"1", "y"}, {"2", "z"}});
-    EXPECT_EQ(printed([&] { table.removeTuple(0); }), "");
+    EXPECT_EQ(printed([&] { table.removeTuple(0, out); }), "");
     EXPECT_EQ(rowsOf(table), (Rows{{"1", "y"}, {"2", "z"}}));
-    table.removeTuple(1);
+    table.removeTuple(1, out);
     EXPECT_EQ(rowsOf(table), (Rows{{"1", "y"}}));
     EXPECT_EQ(table[0].getSize(), 1);
     EXPECT_EQ(table[1].getSize(), 1);
 }
 
-TEST(RelationRemoveTuple, PositionOutsideRowsPrintsMessageAndChangesNothing) {
+TEST_F(RelationRemoveTuple, PositionOutsideRowsPrintsMessageAndChangesNothing) {
     const Relation twoByFive =
         makeTable("T", {"a", "b"}, {{"0", "0"}, {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}});
     const Relation fiveByThree = makeTable(
@@ -118,8 +126,8 @@ TEST(RelationRemoveTuple, PositionOutsideRowsPrintsMessageAndChangesNothing) {
                           Case{fiveByThree, 4}, Case{fiveByThree, -1}}) {
         Relation table = c.table;
         EXPECT_EQ(printed([&] {
-                      table.removeTuple(c.position);
-                      std::cout << "|";
+                      table.removeTuple(c.position, out);
+                      out << "|";
                   }),
                   boundsMessage + "|")
             << c.table.getTableName() << " position " << c.position;
@@ -127,30 +135,30 @@ TEST(RelationRemoveTuple, PositionOutsideRowsPrintsMessageAndChangesNothing) {
     }
 
     Relation table = twoByFive;
-    EXPECT_EQ(printed([&] { table.removeTuple(4); }), "");
+    EXPECT_EQ(printed([&] { table.removeTuple(4, out); }), "");
     EXPECT_EQ(rowsOf(table).back(), (Row{"3", "3"}));
     EXPECT_EQ(table[0].getSize(), 4);
 }
 
-TEST(RelationInsertFromRelation, AppendsEveryRowInOrder) {
+TEST_F(RelationInsertFromRelation, AppendsEveryRowInOrder) {
     Relation table = makeTable("T", {"a", "b"}, {{"1", "x"}});
     // Only names are compared: type texts, key flags and lengths may differ.
     Relation other("Other", {Attribute("a", "INTEGER", true, 0), Attribute("b", "CHAR", false, 3)});
-    other.insertTuple({"2", "y"});
-    other.insertTuple({"3", "z"});
-    EXPECT_EQ(printed([&] { table.insertFromRelation(other); }), "");
+    other.insertTuple({"2", "y"}, out);
+    other.insertTuple({"3", "z"}, out);
+    EXPECT_EQ(printed([&] { table.insertFromRelation(other, out); }), "");
     EXPECT_EQ(rowsOf(table), (Rows{{"1", "x"}, {"2", "y"}, {"3", "z"}}));
     EXPECT_EQ(table[0].getType(), "VARCHAR");
     EXPECT_EQ(other.getTuple(0), (Row{"2", "y"}));
 }
 
-TEST(RelationInsertFromRelation, CopyOfItselfDoublesEveryColumn) {
+TEST_F(RelationInsertFromRelation, CopyOfItselfDoublesEveryColumn) {
     Relation table = makeTable("T", {"a", "b"}, {{"1", "x"}, {"2", "y"}});
-    table.insertFromRelation(table);
+    table.insertFromRelation(table, out);
     EXPECT_EQ(rowsOf(table), (Rows{{"1", "x"}, {"2", "y"}, {"1", "x"}, {"2", "y"}}));
 }
 
-TEST(RelationInsertFromRelation, RefusesOtherShapes) {
+TEST_F(RelationInsertFromRelation, RefusesOtherShapes) {
     const Relation original = makeTable("T", {"a", "b"}, {{"1", "x"}});
     struct Case {
         Relation other;
@@ -165,17 +173,18 @@ TEST(RelationInsertFromRelation, RefusesOtherShapes) {
     };
     for (const Case& c : cases) {
         Relation table = original;
-        EXPECT_EQ(printed([&] { table.insertFromRelation(c.other); }), c.message) << dump(c.other);
+        EXPECT_EQ(printed([&] { table.insertFromRelation(c.other, out); }), c.message)
+            << dump(c.other);
         EXPECT_EQ(dump(table), dump(original));
     }
 }
 
-TEST(RelationColumns, LookupGivesFirstMatchInsideTheTable) {
+TEST_F(RelationColumns, LookupGivesFirstMatchInsideTheTable) {
     std::vector<Attribute> columns{Attribute("Name", "VARCHAR", true),
                                    Attribute("Name", "INTEGER", false, 0)};
     Relation table("T", columns);
     Attribute* found = nullptr;
-    EXPECT_EQ(printed([&] { found = table.getAttributeByName("Name"); }), "");
+    EXPECT_EQ(printed([&] { found = table.getAttributeByName("Name", out); }), "");
     ASSERT_NE(found, nullptr);
     EXPECT_TRUE(found->isKey());
     found->setName("First");
@@ -184,39 +193,40 @@ TEST(RelationColumns, LookupGivesFirstMatchInsideTheTable) {
     EXPECT_EQ(table[0].getValues(), (std::vector<std::string>{"through the reference"}));
 }
 
-TEST(RelationColumns, LookupOfMissingNamePrintsMessageAndGivesNone) {
+TEST_F(RelationColumns, LookupOfMissingNamePrintsMessageAndGivesNone) {
     Relation table = makeTable("T", {"Name"});
     Attribute sentinel;
     Attribute* found = &sentinel;
     for (const char* name : {"name", "Name ", "", "Other"}) {
-        EXPECT_EQ(printed([&] { found = table.getAttributeByName(name); }), lookupMessage)
+        EXPECT_EQ(printed([&] { found = table.getAttributeByName(name, out); }), lookupMessage)
             << '"' << name << '"';
         EXPECT_EQ(found, nullptr);
     }
 }
 
-TEST(RelationColumns, RenameAttribute) {
+TEST_F(RelationColumns, RenameAttribute) {
     Relation table = makeTable("T", {"Name", "Age", "Name"}, {{"a", "1", "b"}});
-    EXPECT_EQ(printed([&] { table.renameAttribute("Name", "Alias"); }), "");
+    EXPECT_EQ(printed([&] { table.renameAttribute("Name", "Alias", out); }), "");
     EXPECT_EQ(table.getAttributeNames(), (std::vector<std::string>{"Alias", "Age", "Name"}));
     // No check that the new name is free.
-    table.renameAttribute("Age", "Alias");
+    table.renameAttribute("Age", "Alias", out);
     EXPECT_EQ(table.getAttributeNames(), (std::vector<std::string>{"Alias", "Alias", "Name"}));
     EXPECT_EQ(rowsOf(table), (Rows{{"a", "1", "b"}}));
 
     const std::string before = dump(table);
-    EXPECT_EQ(printed([&] { table.renameAttribute("Missing", "X"); }), lookupMessage);
+    EXPECT_EQ(printed([&] { table.renameAttribute("Missing", "X", out); }), lookupMessage);
     EXPECT_EQ(dump(table), before);
 }
 
 TEST(Relation, CopiesAndHandedOutColumnsAreIndependent) {
+    std::ostringstream out;  // nothing is printed: the rows fit
     const Relation original = makeTable("T", {"a", "b"}, {{"1", "x"}});
     const std::string before = dump(original);
 
     Relation copy = original;
-    copy.insertTuple({"2", "y"});
+    copy.insertTuple({"2", "y"}, out);
     copy.setTableName("Copy");
-    copy.renameAttribute("a", "z");
+    copy.renameAttribute("a", "z", out);
     copy.insertAttributes({Attribute("c", "VARCHAR", false)});
 
     std::vector<Attribute> columns = original.getAttributes();

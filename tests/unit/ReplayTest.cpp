@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CaptureOutput.h"
 #include "engine/DBEngine.h"
+#include "io/FileSystem.h"
 #include "statements/Dispatcher.h"
 #include "statements/Session.h"
 
@@ -34,9 +36,10 @@ std::vector<std::string> getlineSplit(const std::string& text) {
 std::vector<std::string> replayed(const std::string& text) {
     ScratchDirectory scratch;
     std::ofstream("r.txt", std::ios::binary) << text;
-    DBEngine engine;
-    CaptureOutput discard;
-    Session session(std::cout, false);
+    std::ostringstream out;
+    SystemFiles files;
+    DBEngine engine(out, files);
+    Session session(out, files, false);
     parse("OPEN r ;", engine, session);
     return engine.getCommands();
 }

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 // Does what the system does, but records every call by a short name and
 // fails the one named `failing` with `failure` as errno.
-class RecordingFiles : public FileOperations {
+class RecordingFiles : public SystemFiles {
   public:
     explicit RecordingFiles(std::string failingStep = "", int failure = EIO,
                             bool withUnnamedFiles = true)
@@ -36,39 +36,38 @@ class RecordingFiles : public FileOperations {
         if (!unnamed) {
             return record("openUnnamed", EOPNOTSUPP);
         }
-        return act("openUnnamed", [&] { return FileOperations::openUnnamed(directory, mode); });
+        return act("openUnnamed", [&] { return SystemFiles::openUnnamed(directory, mode); });
     }
     int createNamed(std::string& pathTemplate) override {
-        return act("createNamed", [&] { return FileOperations::createNamed(pathTemplate); });
+        return act("createNamed", [&] { return SystemFiles::createNamed(pathTemplate); });
     }
     int changeMode(int fd, mode_t mode) override {
-        return act("changeMode", [&] { return FileOperations::changeMode(fd, mode); });
+        return act("changeMode", [&] { return SystemFiles::changeMode(fd, mode); });
     }
     ssize_t write(int fd, const char* data, size_t size) override {
-        return act("write", [&] { return FileOperations::write(fd, data, size); });
+        return act("write", [&] { return SystemFiles::write(fd, data, size); });
     }
     int sync(int fd) override {
         return act(fd == directoryFd ? "sync directory" : "sync file",
-                   [&] { return FileOperations::sync(fd); });
+                   [&] { return SystemFiles::sync(fd); });
     }
     int close(int fd) override {
         // The descriptor is closed even when the call is made to fail.
         const char* step = fd == directoryFd ? "close directory" : "close file";
-        const int result = FileOperations::close(fd);
+        const int result = SystemFiles::close(fd);
         return act(step, [&] { return result; });
     }
     int link(int fd, const std::string& path) override {
-        return act("link", [&] { return FileOperations::link(fd, path); });
+        return act("link", [&] { return SystemFiles::link(fd, path); });
     }
     int rename(const std::string& from, const std::string& to) override {
-        return act("rename", [&] { return FileOperations::rename(from, to); });
+        return act("rename", [&] { return SystemFiles::rename(from, to); });
     }
     int unlink(const std::string& path) override {
-        return act("unlink", [&] { return FileOperations::unlink(path); });
+        return act("unlink", [&] { return SystemFiles::unlink(path); });
     }
     int openDirectory(const std::string& directory) override {
-        directoryFd =
-            act("openDirectory", [&] { return FileOperations::openDirectory(directory); });
+        directoryFd = act("openDirectory", [&] { return SystemFiles::openDirectory(directory); });
         return directoryFd;
     }
 

@@ -7,7 +7,7 @@
 #include <streambuf>
 #include <string>
 
-#include "io/StreamWriter.h"
+#include "io/OutputChannel.h"
 
 namespace {
 

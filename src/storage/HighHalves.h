@@ -1,9 +1,10 @@
 // HighHalves: the upper 32 bits of a list of non-decreasing 64-bit offsets
 // whose lower 32 bits are kept elsewhere, 4 bytes an entry.
 //
-// Offsets into a line or a column's text stay below 4 GiB almost always, so
-// the high halves are kept only as the positions at which they grow: none
-// at all for a text below 4 GiB, where an offset is its low half alone. Not
+// A column's cells end at offsets into its text (see Attribute), which stay
+// below 4 GiB almost always, so the high halves are kept only as the
+// positions at which they grow: none at all for a text below 4 GiB, where an
+// offset is its low half alone. Owns only that list of positions. Not
 // thread-safe.
 #pragma once
 

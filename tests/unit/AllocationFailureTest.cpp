@@ -1,0 +1,134 @@
+// Adding a table when memory runs out: every allocation createTable makes is
+// failed in turn, and each time the catalog and its name index must be
+// exactly as before, so that a later lookup (as Tab completion makes) finds
+// the tables it found before and nothing else.
+//
+// The failures come from a replacement of the global operator new for this
+// test binary. It allocates as usual until a test arms it, and then fails
+// the allocation it was armed for, once.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestTables.h"
+#include "engine/DBEngine.h"
+#include "io/FileSystem.h"
+
+namespace {
+
+// Allocations left before the one that fails; negative while disarmed.
+long allocationsBeforeFailure = -1;
+
+// Fails the allocation `n` allocations from now (0: the next one) for as long
+// as it lives.
+class FailingAllocation {
+  public:
+    explicit FailingAllocation(long n) { allocationsBeforeFailure = n; }
+    ~FailingAllocation() { allocationsBeforeFailure = -1; }
+    FailingAllocation(const FailingAllocation&) = delete;
+    FailingAllocation& operator=(const FailingAllocation&) = delete;
+    //! True once the armed allocation has failed.
+    static bool failed() { return allocationsBeforeFailure == -2; }
+};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0) {
+        allocationsBeforeFailure = -2;
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+// The replacements below pair malloc with free, as the library's own do;
+// the compiler sees only operator new's pointer reaching free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t /*size*/) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t /*size*/) noexcept {
+    std::free(memory);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+// What a lookup sees of the catalog: every table's name and columns in
+// order, and the first table each name finds.
+std::string lookups(const DBEngine& engine, const std::vector<std::string>& names) {
+    std::string seen;
+    for (const std::unique_ptr<Relation>& table : engine.viewRelations()) {
+        seen += dump(*table);
+    }
+    for (const std::string& name : names) {
+        const Relation* found = engine.findTable(name);
+        seen += name + " -> " + (found == nullptr ? "none" : dump(*found));
+    }
+    return seen + std::to_string(engine.getRelationCount());
+}
+
+TEST(CatalogOutOfMemory, FailedCreateLeavesCatalogAndIndexAsTheyWere) {
+    // A new name (its list is made for it) and a name already indexed (its
+    // list grows). Each allocation of the add fails in turn, each time in a
+    // catalog built afresh, until the add makes no more and completes.
+    for (const char* name : {"New", "Food"}) {
+        const std::vector<std::string> names{"Food", "Drinks", "New"};
+        const Relation added = makeTable(name, {"a", "b"}, {{"1", "2"}});
+        long failures = 0;
+        for (long n = 0;; ++n) {
+            std::ostringstream out;
+            SystemFiles files;
+            DBEngine engine(out, files);
+            engine.createTable(makeTable("Food", {"Dish"}, {{"Soup"}}));
+            engine.createTable(makeTable("Drinks", {"Tea"}));
+            const std::string before = lookups(engine, names);
+            Relation copy = added;
+            bool threw = false;
+            {
+                FailingAllocation failing(n);
+                try {
+                    engine.createTable(std::move(copy));
+                } catch (const std::bad_alloc&) {
+                    threw = true;
+                }
+                ASSERT_EQ(threw, FailingAllocation::failed()) << name << ", allocation " << n;
+            }
+            if (threw) {
+                ++failures;
+                ASSERT_EQ(lookups(engine, names), before) << name << ", allocation " << n;
+                continue;
+            }
+            // The add made fewer than n + 1 allocations and completed.
+            EXPECT_EQ(engine.getRelationCount(), 3) << name;
+            EXPECT_EQ(dump(*engine.viewRelations().back()), dump(added)) << name;
+            EXPECT_EQ(engine.getTablesFromName(name).back(), engine.viewRelations().back().get())
+                << name;
+            EXPECT_EQ(out.str(), "") << name;
+            break;
+        }
+        // The table, the catalog's growth and the name's list took one each
+        // at least (and a new name its index entry).
+        EXPECT_GE(failures, 3) << name;
+    }
+}
+
+}  // namespace
