@@ -1,6 +1,7 @@
 #include "engine/DBEngine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "engine/Keywords.h"
@@ -156,11 +157,17 @@ bool isSkippedWhenSaving(std::string_view line) {
            line.starts_with(keyword::open) || line.starts_with(keyword::close);
 }
 
-void writeSaveFile(const std::string& name, const std::vector<std::string_view>& lines,
-                   FileSystem& files, std::ostream& out) {
-    if (!writeFileAtomically(name + ".txt", lines, files)) {
+SaveResult writeSaveFile(const std::string& name, const std::vector<std::string_view>& lines,
+                         FileSystem& files, std::ostream& out) {
+    SaveResult result;
+    result.written = writeFileAtomically(name + ".txt", lines, files);
+    if (!result.written) {
+        result.error = errno;
         out << "FAILURE TO SAVE: could not write " << name << ".txt.\n";
+    } else {
+        result.lines = lines.size();
     }
+    return result;
 }
 
 }  // namespace
@@ -169,7 +176,7 @@ void DBEngine::save() {
     writeSaveFile("savefile", commands.all(), fileSystem, output);
 }
 
-void DBEngine::save(const std::string& name) {
+SaveResult DBEngine::save(const std::string& name) {
     // The last entry is the SAVE statement being run, logged before dispatch.
     std::vector<std::string_view> lines;
     for (size_t i = 0; i + 1 < commands.size(); ++i) {
@@ -177,5 +184,5 @@ void DBEngine::save(const std::string& name) {
             lines.push_back(commands[i]);
         }
     }
-    writeSaveFile(name, lines, fileSystem, output);
+    return writeSaveFile(name, lines, fileSystem, output);
 }

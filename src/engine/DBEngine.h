@@ -29,6 +29,13 @@
 inline constexpr std::string_view tableNotFoundMessage =
     "FAILURE TO FIND: could not locate a Relation with this name.";
 
+//! What a save did: the lines it wrote, or why it wrote nothing.
+struct SaveResult {
+    bool written = false;
+    size_t lines = 0;  //!< written, when written
+    int error = 0;     //!< the errno of the step that failed, when not written
+};
+
 class DBEngine {
   public:
     //! An empty catalog and log, printing to `out` and saving through
@@ -103,8 +110,9 @@ class DBEngine {
     //! an empty file. The file is replaced atomically and keeps its permission
     //! bits; when it cannot be written (missing directory, no permission), any
     //! earlier NAME.txt stays whole and "FAILURE TO SAVE: could not write
-    //! NAME.txt." and a line feed are printed.
-    void save(const std::string& name);
+    //! NAME.txt." and a line feed are printed. Gives the lines written, or
+    //! the system's reason the file could not be written.
+    SaveResult save(const std::string& name);
 
     // --- Relational algebra: inputs, catalog and log stay unchanged -----------
 

@@ -14,6 +14,9 @@ void OutputChannel::showControlBytes() {
 }
 
 void OutputChannel::writeOut(const char* data, size_t size) {
+    if (size > 0) {
+        lastWritten = data[size - 1];
+    }
     if (shown.empty()) {
         writeAll(data, size);
         return;

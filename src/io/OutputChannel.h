@@ -47,6 +47,10 @@ class OutputChannel : public std::streambuf {
     //! The errno of the first write that failed, 0 while none has.
     int error() const { return firstError; }
 
+    //! True when what was written so far, buffered or not, ends with a line
+    //! feed, or nothing was written: the next text starts a line of its own.
+    bool atLineStart() const { return (pptr() > pbase() ? pptr()[-1] : lastWritten) == '\n'; }
+
     //! From now on, every control byte but tab and line feed (the bytes below
     //! 0x20, and DEL) reaches the descriptor in caret notation, as two
     //! printable bytes: ESC as "^[", BEL as "^G", a carriage return as "^M",
@@ -69,6 +73,7 @@ class OutputChannel : public std::streambuf {
     int descriptor;
     std::vector<char> buffer;
     int firstError = 0;
+    char lastWritten = '\n';  //!< the last byte handed to writeOut
     // Room for the caret notation of a buffer's worth of bytes, which is
     // never more than twice as long; empty while control bytes go out as
     // they are.

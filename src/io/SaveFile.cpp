@@ -114,6 +114,7 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::string_
     // The system calls below end a path at its first NUL byte, so a name
     // holding one would replace another file than the one asked for.
     if (path.find('\0') != std::string::npos) {
+        errno = EINVAL;
         return false;
     }
     // A file that could not be opened for writing in place is not replaced
@@ -139,9 +140,11 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::string_
     ok = (files.close(fd) == 0) && ok;
     ok = ok && files.rename(temporary, path) == 0;
     if (!ok) {
+        const int error = errno;  // the failed step's reason, kept for the caller
         if (!temporary.empty()) {
             files.unlink(temporary);
         }
+        errno = error;
         return false;
     }
     // Make the rename itself durable; a failure here loses nothing already written.

@@ -19,7 +19,8 @@
 //! replaces (or gets those a new file would get). Refuses a path holding a
 //! NUL byte and an existing file that is not writable. Gives false, having
 //! removed any temporary file and left `path` as it was, when any step up to
-//! the rename fails. Prints nothing and owns nothing. Every file call, the
+//! the rename fails, errno then telling why (EINVAL for a NUL byte). Prints
+//! nothing and owns nothing. Every file call, the
 //! look at the file being replaced included, goes through `files`; the six
 //! characters of a temporary name come from a random engine seeded anew for
 //! each call.

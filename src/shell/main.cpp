@@ -92,6 +92,10 @@ int main() {
         if (statementStop.requested()) {
             reader.dropFollowing();  // Ctrl-C: the rest of the typed line does not run
         }
+        // A message without a line end would run into the next prompt.
+        if (session.explains() && !standardOutput.atLineStart()) {
+            session.out() << '\n';
+        }
     }
     std::cout.flush();
     std::cout.rdbuf(previousOutput);

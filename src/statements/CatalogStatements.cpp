@@ -59,7 +59,20 @@ Outcome showCMD(TokenList& args, DBEngine& engine, Session& session) {
 
 Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<std::string> name = nameArgument(args, saveLimit, engine, session)) {
-        engine.save(*name);
+        const SaveResult saved = engine.save(*name);
+        const std::string file = *name + ".txt";
+        if (!saved.written) {
+            // The engine has written the message; the reason is the hint's.
+            Failure why;
+            why.kind = Failure::Kind::fileError;
+            why.file = file;
+            why.error = saved.error;
+            return Outcome::failed(std::move(why));
+        }
+        if (session.explains()) {
+            session.out() << "saved " << saved.lines << (saved.lines == 1 ? " line" : " lines")
+                          << " to " << file << '\n';
+        }
     }
     return Outcome::goOn();
 }

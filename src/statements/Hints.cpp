@@ -243,7 +243,10 @@ std::string hintFor(const Failure& failure, const TokenList& line, const DBEngin
         case Failure::Kind::missingTable:
             return missingTableHint(failure, line, engine);
         case Failure::Kind::fileError:
-            return failure.file + ": " + std::strerror(failure.error);
+            return failure.file + ": " +
+                   (failure.error != 0
+                        ? std::string(std::strerror(failure.error))
+                        : std::string("not a regular file (a FIFO, device or socket)"));
         case Failure::Kind::outOfMemory:
             return "the tables are as they were; CLOSE frees a table's memory";
     }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string_view>
 #include <utility>
 
@@ -45,24 +46,34 @@ bool hasNul(const std::string& text) {
 // Opens a regular file for reading, with its device and inode in `status`.
 // Opening does not wait: a FIFO without a writer would block a plain open,
 // and a device may never end, so both are opened without blocking and then
-// refused by their type. Gives -1 for anything else but a regular file.
+// refused by their type. Gives -1 for anything else but a regular file, with
+// errno saying why (0 for a FIFO, device or socket, which no errno names).
 int openRegularFile(FileSystem& files, const std::string& fileName, struct stat& status) {
     if (hasNul(fileName)) {
-        return -1;  // the system calls would end the name at the NUL byte
+        errno = EINVAL;  // the system calls would end the name at the NUL byte
+        return -1;
     }
     const int fd = files.openForReading(fileName);
     if (fd < 0) {
         return -1;
     }
     if (files.status(fd, status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = S_ISDIR(status.st_mode) ? EISDIR : 0;
         files.close(fd);
+        errno = error;
         return -1;
     }
     return fd;
 }
 
-void writeCouldNotRead(std::ostream& out, const std::string& fileName) {
-    out << "FAILURE TO OPEN: could not read " << fileName << ".\n";
+// "FAILURE TO OPEN: could not read NAME.", with the system's reason for the hint.
+Outcome couldNotRead(const std::string& fileName, int error) {
+    Failure why;
+    why.kind = Failure::Kind::fileError;
+    why.message = "FAILURE TO OPEN: could not read " + fileName + ".\n";
+    why.file = fileName;
+    why.error = error;
+    return Outcome::failed(std::move(why));
 }
 
 }  // namespace
@@ -96,8 +107,7 @@ Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& en
                 session.out() << outOfMemoryMessage;
                 break;
             case LineSource::Result::readError:
-                writeCouldNotRead(session.out(), fileName);
-                return Outcome::goOn();
+                return couldNotRead(fileName, lines.errorNumber());
             case LineSource::Result::end:
                 return Outcome::goOn();
         }
@@ -110,8 +120,7 @@ Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& s
     struct stat status {};
     const int fd = openRegularFile(files, fileName, status);
     if (fd < 0) {
-        writeCouldNotRead(out, fileName);
-        return Outcome::goOn();
+        return couldNotRead(fileName, errno);
     }
     OpenFile file(files, fd);
     // A file that opens itself, directly or through others, is caught by its

@@ -153,11 +153,12 @@ greeting='Type HELP ; for the statements; EXIT ; or Ctrl-D leaves.'
 expected=${expected/"$prompt"/"$greeting"$'\n'"$prompt"}
 expected=$(printf '%s' "$expected" | cat -v | sed -e 's/[[:space:]]*$//')
 
-# The hints are the terminal's own lines; the rest is the piped session.
+# The hints and SAVE's confirmations are the terminal's own lines; the rest
+# is the piped session.
 screen | grep '^  hint: ' > "$tmp/hints"
 [ "$(sort -u "$tmp/hints")" = '  hint: no statement begins with "HOW"; did you mean SHOW?' ] ||
   { cat "$tmp/hints"; fail "the hints differ from the one for HOW"; }
-without_hints() { screen | grep -v '^  hint: '; }
+without_hints() { screen | grep -v -E '^  hint: |^saved [0-9]+ lines? to '; }
 if ! diff <(printf '%s\n' "$expected") <(without_hints) > "$tmp/screen.diff"; then
   echo "--- expected vs screen ---"
   cat "$tmp/screen.diff"

@@ -123,6 +123,11 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
         {"CLOSE a b c ;", "Syntax error!\n", "CLOSE a b wants ; next, found \"c\""},
         {"SHOW Fod ;", "FAILURE TO FIND: could not locate a Relation with this name.",
          "no table is named \"Fod\": did you mean Food?"},
+        // Files the system refuses, with its reason
+        {"SAVE no-such-folder/x ;", "FAILURE TO SAVE: could not write no-such-folder/x.txt.\n",
+         "no-such-folder/x.txt: No such file or directory"},
+        {"OPEN no-such-save-file ;", "FAILURE TO OPEN: could not read no-such-save-file.txt.\n",
+         "no-such-save-file.txt: No such file or directory"},
         // The dispatcher's own
         {"SHOW Food;", "ERROR! missing semicolon \n",
          "; is a token of its own: write a blank before it, as in \"SHOW Food ;\""},

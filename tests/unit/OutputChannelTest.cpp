@@ -103,4 +103,19 @@ TEST(OutputChannel, ShowsControlBytesInWritesPastTheBufferInOrder) {
     EXPECT_EQ(file.contents(), expected);
 }
 
+TEST(OutputChannel, KnowsWhetherWhatWasWrittenEndsALine) {
+    ScratchFile file;
+    OutputChannel channel(file.descriptor());
+    std::ostream out(&channel);
+    EXPECT_TRUE(channel.atLineStart());  // nothing written yet
+    out << "FAILURE TO FIND: no line end";
+    EXPECT_FALSE(channel.atLineStart());
+    out.flush();
+    EXPECT_FALSE(channel.atLineStart());  // written out, still open
+    out << " and one\n";
+    EXPECT_TRUE(channel.atLineStart());
+    out << std::string(size_t{1} << 17, 'x');  // past the buffer, written directly
+    EXPECT_FALSE(channel.atLineStart());
+}
+
 }  // namespace
