@@ -70,7 +70,8 @@ std::string upper(std::string_view text) {
 // Words a person may type to leave, from other shells.
 bool isLeaveWord(std::string_view token) {
     const std::string word = upper(token);
-    return word == "EXIT" || word == "QUIT" || word == ".QUIT" || word == "\\Q" || word == ".EXIT";
+    return word == keyword::exit || word == "QUIT" || word == ".QUIT" || word == "\\Q" ||
+           word == ".EXIT";
 }
 
 constexpr std::string_view leaveHint = "EXIT ; or Ctrl-D leaves the shell";

@@ -121,7 +121,7 @@ constexpr std::string_view updateIncomplete = "Syntax error! 3";
 constexpr std::string_view deleteNoFrom = "Syntax error!";
 constexpr std::string_view deleteIncomplete = "Syntax error! 1";
 
-// Reads an optional condition "WHERE" "(" groups ")" into `comparison`; a
+// Reads an optional condition WHERE ( groups ) into `comparison`; a
 // group is left operand, right operand, operator, and the last group wins.
 // The closing ")" is left unconsumed. Gives false when a group would run past
 // the end of the list.
