@@ -33,8 +33,9 @@ void freeLarge(void* memory, size_t bytes) noexcept;
 void* resizeLarge(void* memory, size_t oldBytes, size_t keptBytes, size_t newBytes);
 
 //! A growable array of trivially copyable items in large memory. Grows twice
-//! over, and four times over once it holds 4096 items, so that a long array
-//! is rarely remapped. Copies hold exactly the items copied. Not thread-safe.
+//! over, never more, so that a full array asks for no more than it holds
+//! again (a remapping moves pages, so growing often costs little). Copies
+//! hold exactly the items copied. Not thread-safe.
 template <typename T>
 class LargeVector {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -96,7 +97,7 @@ class LargeVector {
     //! Makes room for `more` items after the last, growing as appending does.
     void reserveMore(size_t more) {
         if (more > room - count) {
-            reserve(std::max(count + more, room * (room >= 4096 ? 4 : 2)));
+            reserve(std::max(count + more, room * 2));
         }
     }
     void push_back(const T& item) {
