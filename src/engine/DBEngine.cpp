@@ -4,6 +4,7 @@
 #include <iostream>
 #include <utility>
 
+#include "io/LargeMemory.h"
 #include "io/SaveFile.h"
 
 // --- Catalog ---------------------------------------------------------------
@@ -149,7 +150,11 @@ void DBEngine::save() {
 
 void DBEngine::save(const std::string& name) {
     // The last entry is the SAVE statement being run, logged before dispatch.
+    // The list of lines is as long as the log: asked of the memory ceiling
+    // at once, as a large buffer is, rather than grown unchecked.
     std::vector<std::string_view> lines;
+    admitGrowth(commands.size() * sizeof(std::string_view));
+    lines.reserve(commands.size());
     for (size_t i = 0; i + 1 < commands.size(); ++i) {
         if (!isSkippedWhenSaving(commands[i])) {
             lines.push_back(commands[i]);

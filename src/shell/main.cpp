@@ -10,12 +10,14 @@
 #include <string_view>
 
 #include "engine/DBEngine.h"
-#include "statements/Dispatcher.h"
-#include "shell/LineReader.h"
+#include "io/LargeMemory.h"
+#include "io/MachineMemory.h"
 #include "io/OutputChannel.h"
-#include "statements/Session.h"
-#include "shell/Startup.h"
 #include "io/StopRequest.h"
+#include "shell/LineReader.h"
+#include "shell/Startup.h"
+#include "statements/Dispatcher.h"
+#include "statements/Session.h"
 
 namespace {
 
@@ -54,6 +56,13 @@ int main() {
     OutputChannel standardOutput(STDOUT_FILENO);
     std::streambuf* const previousOutput = std::cout.rdbuf(&standardOutput);
 
+    // Large buffers grow only while the machine can back them, so that the
+    // shell is refused memory (a statement fails, the session goes on) long
+    // before the kernel would kill it. Made before the engine, whose buffers
+    // are all given back before the ceiling goes.
+    MachineMemory machineMemory;
+    MemoryCeiling ceiling(machineMemory);
+    useMemoryCeiling(&ceiling);
     DBEngine engine;
     Session session(std::cout, isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1);
     if (session.interactive()) {
