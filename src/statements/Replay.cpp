@@ -109,7 +109,7 @@ Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& en
                 writeCouldNotRead(session.out(), fileName);
                 return Outcome::goOn();
             case LineSource::Result::end:
-                return Outcome::goOn();
+                return lines.stopped() ? Outcome::interrupted() : Outcome::goOn();
         }
     }
 }
@@ -140,6 +140,6 @@ Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& s
         return Outcome::goOn();
     }
     ReplayGuard guard(session, std::move(identity));
-    LineSource lines(file.get());
+    LineSource lines(file.get(), maxLineLength, session.stopRequest());
     return replayLines(lines, fileName, engine, session);
 }

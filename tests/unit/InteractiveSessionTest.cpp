@@ -3,6 +3,7 @@
 // the next line while keeping what the lines before it loaded.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <streambuf>
@@ -10,11 +11,12 @@
 #include <vector>
 
 #include "CaptureOutput.h"
+#include "TestTables.h"
 #include "engine/DBEngine.h"
+#include "io/LineSource.h"
+#include "io/StopRequest.h"
 #include "statements/Dispatcher.h"
 #include "statements/Session.h"
-#include "io/StopRequest.h"
-#include "TestTables.h"
 
 namespace {
 
@@ -145,6 +147,31 @@ TEST(InteractiveSession, StopEndsNestedReplaysAtTheNextLineAndKeepsWhatLoaded) {
                                         "INSERT INTO T VALUES FROM ( 2 , \"two\" ) ;", "MARK ;"}));
     // The session reports nothing itself: the shell prints the one line.
     EXPECT_EQ(buffer.written.find("INTERRUPTED"), std::string::npos);
+}
+
+TEST(InteractiveSession, StopEndsTheSkipOfAnOverLongLineAndEveryReplayAroundIt) {
+    ScratchDirectory scratch;
+    // A last line of 1 TiB of NUL bytes, a hole in the file: skipped whole,
+    // it would take minutes.
+    std::ofstream("inner.txt") << "INSERT INTO T VALUES FROM ( 2 , \"two\" ) ;\n";
+    std::error_code error;
+    std::filesystem::resize_file("inner.txt", uint64_t{1} << 40, error);
+    if (error) {
+        GTEST_SKIP() << "this file system holds no file of 1 TiB: " << error.message();
+    }
+    std::ofstream("outer.txt") << "OPEN inner ;\n"
+                               << "INSERT INTO T VALUES FROM ( 4 , \"four\" ) ;\n";
+    DBEngine engine;
+    makeT(engine);
+    StopRequest stop;
+    // Ctrl-C comes once the line has been reported, while its rest is skipped.
+    StopOnText buffer(stop, std::string(lineTooLongMessage));
+    std::ostream out(&buffer);
+    Session session(out, true);
+    session.setStopRequest(&stop);
+
+    EXPECT_TRUE(parse("OPEN outer ;", engine, session).wasInterrupted());
+    EXPECT_EQ(rowsOfT(engine), (Rows{{"1", "one"}, {"2", "two"}}));
 }
 
 TEST(InteractiveSession, ShowReportsAStopMadeWhileItDisplayed) {
