@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <random>
+#include <string_view>
 
 // --- The system's calls ------------------------------------------------------
 
@@ -20,6 +21,10 @@ int FileOperations::createNamed(std::string& pathTemplate) {
 
 int FileOperations::changeMode(int fd, mode_t mode) {
     return ::fchmod(fd, mode);
+}
+
+int FileOperations::changeOwner(int fd, uid_t owner, gid_t group) {
+    return ::fchown(fd, owner, group);
 }
 
 ssize_t FileOperations::write(int fd, const char* data, size_t size) {
@@ -36,7 +41,15 @@ int FileOperations::close(int fd) {
 
 int FileOperations::link(int fd, const std::string& path) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return 0;
+    }
+    if (errno != ENOENT) {
+        return -1;
+    }
+    // No /proc: the descriptor itself names the file, where the system lets
+    // this process link a descriptor (it answers ENOENT where it does not).
+    return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
 }
 
 int FileOperations::rename(const std::string& from, const std::string& to) {
@@ -51,12 +64,21 @@ int FileOperations::openDirectory(const std::string& directory) {
     return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+ssize_t FileOperations::readLink(const std::string& path, std::string& target) {
+    // A link's text is at most PATH_MAX bytes on Linux; a longer one is cut
+    // off and then names nothing that exists.
+    target.resize(4096);
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    target.resize(length < 0 ? 0 : static_cast<size_t>(length));
+    return length;
+}
+
 // --- The writer --------------------------------------------------------------
 
 namespace {
 
 // Writes all of `data`, resuming after partial writes and interruptions.
-bool writeAll(FileOperations& files, int fd, const std::string& data) {
+bool writeAll(FileOperations& files, int fd, std::string_view data) {
     size_t done = 0;
     while (done < data.size()) {
         ssize_t n = files.write(fd, data.data() + done, data.size() - done);
@@ -77,7 +99,9 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Writes each line and a line feed, gathered into chunks of up to 1 MiB.
+// Writes each line and a line feed, gathered into chunks of up to 1 MiB; a
+// line longer than a chunk is written from where it is, so that the chunk
+// never grows past its first size.
 bool writeLines(FileOperations& files, int fd, const std::vector<std::string_view>& lines) {
     constexpr size_t chunkSize = 1 << 20;
     // Room for the whole file when it is small, for one chunk when it is not.
@@ -86,18 +110,72 @@ bool writeLines(FileOperations& files, int fd, const std::vector<std::string_vie
         total += line.size() + 1;
     }
     std::string chunk;
-    chunk.reserve(std::min(total, chunkSize) + 1);
+    chunk.reserve(std::min(total, chunkSize));
     for (std::string_view line : lines) {
-        chunk += line;
-        chunk += '\n';
-        if (chunk.size() >= chunkSize) {
+        if (chunk.size() + line.size() + 1 > chunkSize) {
             if (!writeAll(files, fd, chunk)) {
                 return false;
             }
             chunk.clear();
         }
+        if (line.size() + 1 > chunkSize) {
+            if (!writeAll(files, fd, line) || !writeAll(files, fd, "\n")) {
+                return false;
+            }
+            continue;
+        }
+        chunk += line;
+        chunk += '\n';
     }
     return writeAll(files, fd, chunk);
+}
+
+// The file a save to `path` replaces: `path` itself, or, when it is a
+// symbolic link, the file at the end of its links, each relative one read
+// from the directory of the link that holds it. Found once, so that the
+// content is written beside that file and renamed over it, and the links
+// stay as they are. Empty when the links go round or on for longer than
+// the kernel itself follows (40).
+std::string fileBehindLinks(FileOperations& files, const std::string& path) {
+    constexpr int mostLinks = 40;
+    std::string current = path;
+    std::string target;
+    for (int step = 0; step <= mostLinks; ++step) {
+        // Not a link (EINVAL) or nothing there (ENOENT): this is the file. Any
+        // other failure is met again, and reported, by the steps that follow.
+        if (files.readLink(current, target) < 0) {
+            return current;
+        }
+        current = target.starts_with('/') ? target : directoryOf(current) + target;
+    }
+    return {};
+}
+
+// The replaced file's owner and group, given to the new one where this
+// process may: root gives any, a user only a group of its own (EPERM
+// otherwise, as for a user not mapped in a namespace, EINVAL). False only
+// for another failure.
+bool keepOwner(FileOperations& files, int fd, const struct stat& replaced) {
+    if (replaced.st_uid == ::geteuid() && replaced.st_gid == ::getegid()) {
+        return true;  // the new file has them already
+    }
+    if (files.changeOwner(fd, replaced.st_uid, replaced.st_gid) == 0) {
+        return true;
+    }
+    if (errno == EPERM && replaced.st_gid != ::getegid() &&
+        files.changeOwner(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0) {
+        return true;
+    }
+    return errno == EPERM || errno == EINVAL;
+}
+
+// Gives the open content file its owner and mode and fills it with the lines,
+// synced. The owner comes first, since changing it clears the set-user-ID
+// and set-group-ID bits that the mode may hold.
+bool fillContent(FileOperations& files, int fd, mode_t mode, const struct stat* replaced,
+                 const std::vector<std::string_view>& lines) {
+    return (replaced == nullptr || keepOwner(files, fd, *replaced)) &&
+           files.changeMode(fd, mode) == 0 && writeLines(files, fd, lines) && files.sync(fd) == 0;
 }
 
 // The mode the saved file gets: that of the regular file it replaces, or the
@@ -135,13 +213,7 @@ std::string linkUnderTemporaryName(FileOperations& files, int fd, const std::str
 // Opens the file the content is written into: an unnamed one, or, where the
 // file system has none, one named `temporary` (which is then filled in).
 // Gives -1 when neither can be made.
-int openContentFile(FileOperations& files, const std::string& directory, mode_t mode,
-                    std::string& temporary) {
-    const int fd = files.openUnnamed(directory.empty() ? "." : directory, mode);
-    // Without O_TMPFILE in the kernel the flags ask to write a directory.
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
-        return fd;
-    }
+int openNamedFile(FileOperations& files, const std::string& directory, std::string& temporary) {
     temporary = directory + ".dbsave-XXXXXX";
     const int named = files.createNamed(temporary);
     if (named < 0) {
@@ -150,40 +222,71 @@ int openContentFile(FileOperations& files, const std::string& directory, mode_t 
     return named;
 }
 
+int openContentFile(FileOperations& files, const std::string& directory, mode_t mode,
+                    std::string& temporary) {
+    const int fd = files.openUnnamed(directory.empty() ? "." : directory, mode);
+    // Without O_TMPFILE in the kernel the flags ask to write a directory.
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+        return fd;
+    }
+    return openNamedFile(files, directory, temporary);
+}
+
+// True when a failed link says that an unnamed file cannot be linked here at
+// all (no /proc, and no right to link a descriptor), rather than that this
+// link failed.
+bool cannotLinkUnnamed(int error) {
+    return error == ENOENT || error == EPERM || error == EACCES;
+}
+
 }  // namespace
 
 bool writeFileAtomically(const std::string& path, const std::vector<std::string_view>& lines,
                          FileOperations& files) {
-    // The content is written beside the target so that rename() cannot cross
-    // file systems.
-    const std::string directory = directoryOf(path);
     // The system calls below end a path at its first NUL byte, so a name
     // holding one would replace another file than the one asked for.
     if (path.find('\0') != std::string::npos) {
         return false;
     }
+    const std::string target = fileBehindLinks(files, path);
+    if (target.empty()) {
+        return false;
+    }
+    // The content is written beside the file it replaces so that rename()
+    // cannot cross file systems.
+    const std::string directory = directoryOf(target);
     // A file that could not be opened for writing in place is not replaced
     // either: a save file made read-only stays as it is.
     struct stat existing {};
-    const bool replacing = ::stat(path.c_str(), &existing) == 0;
-    if (replacing && ::access(path.c_str(), W_OK) != 0) {
+    const bool replacing = ::stat(target.c_str(), &existing) == 0;
+    if (replacing && ::access(target.c_str(), W_OK) != 0) {
         return false;
     }
     const mode_t mode = modeFor(replacing, existing);
+    const struct stat* const replaced =
+        replacing && S_ISREG(existing.st_mode) ? &existing : nullptr;
     std::string temporary;  // the content's name, once it has one
-    const int fd = openContentFile(files, directory, mode, temporary);
+    int fd = openContentFile(files, directory, mode, temporary);
     if (fd < 0) {
         return false;
     }
     // The creation mode is masked by the umask (or private, for mkstemp).
-    bool ok = files.changeMode(fd, mode) == 0;
-    ok = ok && writeLines(files, fd, lines) && files.sync(fd) == 0;
+    bool ok = fillContent(files, fd, mode, replaced, lines);
     if (ok && temporary.empty()) {
         temporary = linkUnderTemporaryName(files, fd, directory);
         ok = !temporary.empty();
+        if (!ok && cannotLinkUnnamed(errno)) {
+            // The unnamed file goes; the content is written again under a name.
+            files.close(fd);
+            fd = openNamedFile(files, directory, temporary);
+            if (fd < 0) {
+                return false;
+            }
+            ok = fillContent(files, fd, mode, replaced, lines);
+        }
     }
     ok = (files.close(fd) == 0) && ok;
-    ok = ok && files.rename(temporary, path) == 0;
+    ok = ok && files.rename(temporary, target) == 0;
     if (!ok) {
         if (!temporary.empty()) {
             files.unlink(temporary);
