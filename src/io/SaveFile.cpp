@@ -146,7 +146,11 @@ std::string fileBehindLinks(FileOperations& files, const std::string& path) {
         if (files.readLink(current, target) < 0) {
             return current;
         }
-        current = target.starts_with('/') ? target : directoryOf(current) + target;
+        if (target.starts_with('/')) {
+            current = target;
+        } else {
+            current = directoryOf(current).append(target);
+        }
     }
     return {};
 }
