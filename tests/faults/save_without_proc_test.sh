@@ -7,6 +7,9 @@
 # mount namespace cannot be made.
 source "$(dirname "$0")/common.sh"
 
+# The sanitizer runtime reads its options (from /proc/self/environ) and the
+# threads it checks for leaks from /proc, and fails at the end without it.
+[ "${DBSHELL_SANITIZED:-0}" = 1 ] && skip "a sanitizer build cannot end cleanly without /proc"
 command -v unshare > /dev/null || skip "unshare (util-linux) is not installed"
 unshare --mount --propagation private true 2> /dev/null ||
   skip "no mount namespace may be made here"
