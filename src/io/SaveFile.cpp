@@ -214,9 +214,8 @@ std::string linkUnderTemporaryName(FileOperations& files, int fd, const std::str
     return {};
 }
 
-// Opens the file the content is written into: an unnamed one, or, where the
-// file system has none, one named `temporary` (which is then filled in).
-// Gives -1 when neither can be made.
+// Opens a new file under a temporary name beside the replaced file, written
+// into `temporary` (left empty when none can be made, and -1 given).
 int openNamedFile(FileOperations& files, const std::string& directory, std::string& temporary) {
     temporary = directory + ".dbsave-XXXXXX";
     const int named = files.createNamed(temporary);
@@ -226,6 +225,9 @@ int openNamedFile(FileOperations& files, const std::string& directory, std::stri
     return named;
 }
 
+// Opens the file the content is written into: an unnamed one, or, where the
+// file system has none, one named `temporary` (which is then filled in).
+// Gives -1 when neither can be made.
 int openContentFile(FileOperations& files, const std::string& directory, mode_t mode,
                     std::string& temporary) {
     const int fd = files.openUnnamed(directory.empty() ? "." : directory, mode);
