@@ -41,12 +41,19 @@ void BM_columnGrowth(benchmark::State& state) {
     MemoryCeiling ceiling(machine);
     MemoryCeiling* const previous = useMemoryCeiling(state.range(1) == 1 ? &ceiling : nullptr);
     constexpr std::string_view cell = "a cell of twenty one";
-    for (auto _ : state) {
+    const auto grow = [&] {
         Attribute column("c", "VARCHAR", false);
         for (int32_t i = 0; i < cells; ++i) {
             column.addCell(cell);
         }
         benchmark::DoNotOptimize(column.getSize());
+    };
+    // The first column a process grows this large costs several times what
+    // the next ones cost (the kernel makes its huge pages ready), so one is
+    // grown before the timing, and both cases start alike.
+    grow();
+    for (auto _ : state) {
+        grow();
     }
     useMemoryCeiling(previous);
     state.counters["readings"] = static_cast<double>(ceiling.readings());
