@@ -12,10 +12,11 @@ std::string_view CommandLog::append(std::string_view line) {
         // Blocks start small, so that a short log costs little, and double up
         // to 4 MiB, two huge pages. A line longer than a block gets a block of
         // its own size.
+        // A block refused for want of memory leaves the next one's size as it was.
         const size_t size = std::max(line.size(), nextBlockSize);
-        nextBlockSize = std::min(nextBlockSize * 2, largestBlockSize);
         Text text(static_cast<char*>(allocateLarge(size)), FreeText{size});
         blocks.push_back(Block{std::move(text), 0, size, starts.size()});
+        nextBlockSize = std::min(nextBlockSize * 2, largestBlockSize);
     }
     Block& block = blocks.back();
     starts.push_back(static_cast<uint32_t>(block.used));
@@ -51,6 +52,9 @@ std::string_view CommandLog::operator[](size_t i) const {
 
 std::vector<std::string_view> CommandLog::all() const {
     std::vector<std::string_view> lines;
+    // 16 bytes a line, as much as the log's own text for short lines: asked
+    // of the memory ceiling as a large buffer is.
+    admitGrowth(starts.size() * sizeof(std::string_view));
     lines.reserve(starts.size());
     for (size_t i = 0; i < starts.size(); ++i) {
         lines.push_back((*this)[i]);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/Keywords.h"
+#include "io/LargeMemory.h"
 #include "io/SaveFile.h"
 
 // --- Catalog ---------------------------------------------------------------
@@ -178,7 +179,11 @@ void DBEngine::save() {
 
 SaveResult DBEngine::save(const std::string& name) {
     // The last entry is the SAVE statement being run, logged before dispatch.
+    // The list of lines is as long as the log: asked of the memory ceiling
+    // at once, as a large buffer is, rather than grown unchecked.
     std::vector<std::string_view> lines;
+    admitGrowth(commands.size() * sizeof(std::string_view));
+    lines.reserve(commands.size());
     for (size_t i = 0; i + 1 < commands.size(); ++i) {
         if (!isSkippedWhenSaving(commands[i])) {
             lines.push_back(commands[i]);

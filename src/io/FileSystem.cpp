@@ -56,6 +56,19 @@ int SystemFiles::createNamed(std::string& pathTemplate) {
     return ::mkstemp(pathTemplate.data());
 }
 
+int SystemFiles::changeOwner(int fd, uid_t owner, gid_t group) {
+    return ::fchown(fd, owner, group);
+}
+
+ssize_t SystemFiles::readLink(const std::string& path, std::string& target) {
+    // A link's text is at most PATH_MAX bytes on Linux; a longer one is cut
+    // off and then names nothing that exists.
+    target.resize(4096);
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    target.resize(length < 0 ? 0 : static_cast<size_t>(length));
+    return length;
+}
+
 int SystemFiles::changeMode(int fd, mode_t mode) {
     return ::fchmod(fd, mode);
 }
@@ -74,7 +87,15 @@ int SystemFiles::close(int fd) {
 
 int SystemFiles::link(int fd, const std::string& path) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return 0;
+    }
+    if (errno != ENOENT) {
+        return -1;
+    }
+    // No /proc: the descriptor itself names the file, where the system lets
+    // this process link a descriptor (it answers ENOENT where it does not).
+    return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
 }
 
 int SystemFiles::rename(const std::string& from, const std::string& to) {

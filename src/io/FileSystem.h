@@ -53,14 +53,17 @@ class FileSystem {
     virtual int createNamed(std::string& pathTemplate) = 0;
     //! fchmod
     virtual int changeMode(int fd, mode_t mode) = 0;
+    //! fchown
+    virtual int changeOwner(int fd, uid_t owner, gid_t group) = 0;
     //! write
     virtual ssize_t write(int fd, const char* data, size_t size) = 0;
     //! fsync
     virtual int sync(int fd) = 0;
     //! close
     virtual int close(int fd) = 0;
-    //! linkat of the file open as `fd` (through /proc/self/fd) to `path`,
-    //! which must not exist yet.
+    //! linkat of the file open as `fd` (through /proc/self/fd, or, where
+    //! there is no /proc, by the descriptor itself with AT_EMPTY_PATH, which
+    //! the system may refuse with ENOENT) to `path`, which must not exist yet.
     virtual int link(int fd, const std::string& path) = 0;
     //! rename
     virtual int rename(const std::string& from, const std::string& to) = 0;
@@ -68,6 +71,8 @@ class FileSystem {
     virtual int unlink(const std::string& path) = 0;
     //! open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC)
     virtual int openDirectory(const std::string& directory) = 0;
+    //! readlink: the text of the symbolic link `path`, into `target`.
+    virtual ssize_t readLink(const std::string& path, std::string& target) = 0;
 
     // --- Listing save names --------------------------------------------------
 
@@ -89,6 +94,7 @@ class SystemFiles : public FileSystem {
     int openUnnamed(const std::string& directory, mode_t mode) override;
     int createNamed(std::string& pathTemplate) override;
     int changeMode(int fd, mode_t mode) override;
+    int changeOwner(int fd, uid_t owner, gid_t group) override;
     ssize_t write(int fd, const char* data, size_t size) override;
     int sync(int fd) override;
     int close(int fd) override;
@@ -96,6 +102,7 @@ class SystemFiles : public FileSystem {
     int rename(const std::string& from, const std::string& to) override;
     int unlink(const std::string& path) override;
     int openDirectory(const std::string& directory) override;
+    ssize_t readLink(const std::string& path, std::string& target) override;
 
     std::vector<std::string> regularFiles(const std::string& directory) override;
 };

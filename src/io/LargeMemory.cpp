@@ -2,8 +2,11 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <new>
+
+#include "io/MachineMemory.h"
 
 namespace {
 
@@ -28,13 +31,46 @@ size_t newMappingSize(size_t bytes) {
     return mappedSize(bytes);
 }
 
+// The bytes given out, as largeBytesHeld tells them.
+size_t heldSize(size_t bytes) {
+    return isMapped(bytes) ? mappedSize(bytes) : bytes;
+}
+
+// The ceiling every request is put to; set by useMemoryCeiling.
+std::atomic<MemoryCeiling*> ceilingInUse{nullptr};
+// What large memory gives out now.
+std::atomic<size_t> held{0};
+
+// Puts `bytes` more to the ceiling in use.
+void admit(size_t bytes) {
+    if (MemoryCeiling* const ceiling = ceilingInUse.load(std::memory_order_acquire)) {
+        ceiling->admit(bytes, held.load(std::memory_order_relaxed));
+    }
+}
+
 }  // namespace
+
+MemoryCeiling* useMemoryCeiling(MemoryCeiling* ceiling) noexcept {
+    return ceilingInUse.exchange(ceiling, std::memory_order_acq_rel);
+}
+
+void admitGrowth(size_t bytes) {
+    admit(bytes);
+}
+
+size_t largeBytesHeld() noexcept {
+    return held.load(std::memory_order_relaxed);
+}
 
 void* allocateLarge(size_t bytes) {
     if (!isMapped(bytes)) {
-        return ::operator new(bytes);
+        admit(bytes);
+        void* memory = ::operator new(bytes);
+        held.fetch_add(bytes, std::memory_order_relaxed);
+        return memory;
     }
     const size_t size = newMappingSize(bytes);
+    admit(size);
     void* memory =
         ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) {
@@ -42,10 +78,12 @@ void* allocateLarge(size_t bytes) {
     }
     // Only advice: where huge pages are not offered, ordinary pages serve.
     ::madvise(memory, size, MADV_HUGEPAGE);
+    held.fetch_add(size, std::memory_order_relaxed);
     return memory;
 }
 
 void freeLarge(void* memory, size_t bytes) noexcept {
+    held.fetch_sub(heldSize(bytes), std::memory_order_relaxed);
     if (!isMapped(bytes)) {
         ::operator delete(memory);
         return;
@@ -60,11 +98,13 @@ void* resizeLarge(void* memory, size_t oldBytes, size_t keptBytes, size_t newByt
         if (newSize == oldSize) {
             return memory;
         }
+        admit(newSize - oldSize);
         // The pages move to a larger mapping; the advice moves with them.
         void* moved = ::mremap(memory, oldSize, newSize, MREMAP_MAYMOVE);
         if (moved == MAP_FAILED) {
             throw std::bad_alloc();
         }
+        held.fetch_add(newSize - oldSize, std::memory_order_relaxed);
         return moved;
     }
     void* grown = allocateLarge(newBytes);

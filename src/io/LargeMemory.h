@@ -12,6 +12,12 @@
 // are not copied. Smaller requests go to operator new. When the system cannot
 // give the memory, the functions throw std::bad_alloc, as operator new does,
 // and leave what they were given as it was. Thread-safe.
+//
+// Every request, and every growth, is first put to the memory ceiling in use
+// (see MachineMemory.h), which main sets to the machine's own memory: the
+// growth it refuses fails as one the system refuses, with std::bad_alloc. A
+// request is asked for the bytes it adds: a remapped buffer for what it grows
+// by, any other for its whole size.
 #pragma once
 
 #include <algorithm>
@@ -19,6 +25,8 @@
 #include <cstring>
 #include <type_traits>
 #include <utility>
+
+class MemoryCeiling;
 
 //! Requests of this many bytes or more get a mapping of their own.
 inline constexpr size_t largeAllocationBytes = size_t{2} << 20;
@@ -32,9 +40,21 @@ void freeLarge(void* memory, size_t bytes) noexcept;
 //! back. On failure `memory` is kept unchanged.
 void* resizeLarge(void* memory, size_t oldBytes, size_t keptBytes, size_t newBytes);
 
+//! Makes `ceiling` the one every request is put to (none with nullptr), and
+//! gives the one that was in use. The ceiling must stay until it is replaced.
+MemoryCeiling* useMemoryCeiling(MemoryCeiling* ceiling) noexcept;
+//! Puts `bytes` more to the ceiling in use, for a buffer outside large memory
+//! that grows as large ones do (a line being read, a list of every logged
+//! line); throws std::bad_alloc when it refuses them.
+void admitGrowth(size_t bytes);
+//! The bytes large memory gives out now: mappings in whole huge pages, and
+//! the requests given to operator new.
+size_t largeBytesHeld() noexcept;
+
 //! A growable array of trivially copyable items in large memory. Grows twice
-//! over, and four times over once it holds 4096 items, so that a long array
-//! is rarely remapped. Copies hold exactly the items copied. Not thread-safe.
+//! over, never more, so that a full array asks for no more than it holds
+//! again (a remapping moves pages, so growing often costs little). Copies
+//! hold exactly the items copied. Not thread-safe.
 template <typename T>
 class LargeVector {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -96,7 +116,7 @@ class LargeVector {
     //! Makes room for `more` items after the last, growing as appending does.
     void reserveMore(size_t more) {
         if (more > room - count) {
-            reserve(std::max(count + more, room * (room >= 4096 ? 4 : 2)));
+            reserve(std::max(count + more, room * 2));
         }
     }
     void push_back(const T& item) {

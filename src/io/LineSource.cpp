@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "io/LargeMemory.h"
 
 namespace {
 
@@ -13,13 +16,24 @@ constexpr size_t blockSize = size_t{1} << 16;
 
 }  // namespace
 
-LineSource::LineSource(int fd, size_t maxLength)
-    : LineSource([fd](char* into, size_t size) { return ::read(fd, into, size); }, maxLength) {}
+LineSource::LineSource(int fd, size_t maxLength, const StopRequest* stop)
+    : LineSource([fd](char* into, size_t size) { return ::read(fd, into, size); }, maxLength,
+                 stop) {}
 
-LineSource::LineSource(ReadBlock reader, size_t maxLength)
+LineSource::LineSource(ReadBlock reader, size_t maxLength, const StopRequest* stop)
     : read(std::move(reader)),
       limit(maxLength),
+      stopRequest(stop),
       block(std::make_unique_for_overwrite<char[]>(blockSize)) {}
+
+void LineSource::gather(const char* piece, size_t size) {
+    if (pending.capacity() - pending.size() < size) {
+        const size_t room = std::max(pending.size() + size, 2 * pending.capacity());
+        admitGrowth(room - pending.capacity());
+        pending.reserve(room);
+    }
+    pending.append(piece, size);
+}
 
 bool LineSource::refill() {
     position = 0;
@@ -47,6 +61,9 @@ LineSource::Result LineSource::next(std::string& line) {
     const Result result = nextLine(view, line);
     if (result == Result::line && view.data() != line.data()) {
         try {
+            if (line.capacity() < view.size()) {
+                admitGrowth(view.size() - line.capacity());
+            }
             line.assign(view);
         } catch (const std::bad_alloc&) {
             return Result::outOfMemory;
@@ -86,6 +103,15 @@ LineSource::Result LineSource::nextLine(std::string_view& line, std::string& spa
         position += lineEnd == nullptr ? piece : piece + 1;
         if (skipping) {
             skipping = lineEnd == nullptr;
+            // Skipping a line of many gigabytes takes long: a stop ends it.
+            if (skipping && stopRequest != nullptr && stopRequest->requested()) {
+                skipping = false;
+                finished = true;
+                stoppedBy = true;
+                position = filled;
+                pending.clear();
+                return Result::end;
+            }
             continue;
         }
         if (pending.size() + piece > limit) {
@@ -99,7 +125,7 @@ LineSource::Result LineSource::nextLine(std::string_view& line, std::string& spa
             return Result::line;
         }
         try {
-            pending.append(start, piece);
+            gather(start, piece);
         } catch (const std::bad_alloc&) {
             pending.clear();
             pending.shrink_to_fit();

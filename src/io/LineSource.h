@@ -3,8 +3,10 @@
 //
 // Both the typed lines (standard input) and the lines of a replayed save file
 // come from here. A line longer than the bound is never held whole: once it
-// passes the bound, the rest of it is read and dropped block by block. Not
-// thread-safe.
+// passes the bound, the rest of it is read and dropped block by block, and a
+// stop request, when one is given, ends the source between two such blocks.
+// A line being gathered grows by asking the memory ceiling first (see
+// LargeMemory.h). Not thread-safe.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "io/StopRequest.h"
 
 //! The longest line that is kept and run, in bytes without its line feed.
 inline constexpr size_t maxLineLength = size_t{64} << 20;
@@ -32,14 +36,18 @@ class LineSource {
         line,         //!< `line` holds the next line
         tooLong,      //!< the next line is longer than the bound and is skipped
         outOfMemory,  //!< the next line could not be held and is skipped
-        end,          //!< no more lines
+        end,          //!< no more lines, or a stop was asked for while a line was skipped
         readError,    //!< a read failed; errorNumber() tells why; no more lines
     };
 
     //! Lines read from `fd`, which must stay open while this source is used.
-    explicit LineSource(int fd, size_t maxLength = maxLineLength);
+    //! When `stop` is given (it must outlive the source), a stop asked for
+    //! while the rest of an over-long line is dropped ends the source.
+    explicit LineSource(int fd, size_t maxLength = maxLineLength,
+                        const StopRequest* stop = nullptr);
     //! Lines read through `read`, for sources other than a plain descriptor.
-    explicit LineSource(ReadBlock read, size_t maxLength = maxLineLength);
+    explicit LineSource(ReadBlock read, size_t maxLength = maxLineLength,
+                        const StopRequest* stop = nullptr);
 
     //! Reads the next line into `line`, without its line feed, as getline would
     //! split the input: a last line without a line feed counts, and a line
@@ -56,6 +64,8 @@ class LineSource {
 
     //! The errno of the failed read, after Result::readError.
     int errorNumber() const { return error; }
+    //! True once a stop has ended the source.
+    bool stopped() const { return stoppedBy; }
 
   private:
     // Reads the next block; false at the end of input or on an error.
@@ -64,8 +74,13 @@ class LineSource {
     // up in `spanning`, with `line` viewing it.
     Result nextLine(std::string_view& line, std::string& spanning);
 
+    // Appends `piece` to `pending`, growing it by at most two, as the
+    // ceiling allows; throws std::bad_alloc when it cannot grow.
+    void gather(const char* piece, size_t size);
+
     ReadBlock read;
     size_t limit;
+    const StopRequest* stopRequest;
     std::unique_ptr<char[]> block;  //!< blockSize bytes, not cleared beforehand
     size_t position = 0;            //!< the first byte of `block` not yet used
     size_t filled = 0;              //!< the bytes of `block` read
@@ -73,5 +88,6 @@ class LineSource {
     std::string held;               //!< the last such line given as a view
     bool skipping = false;          //!< dropping the rest of a line already reported
     bool finished = false;          //!< the end of input or an error was reached
+    bool stoppedBy = false;         //!< a stop ended the source
     int error = 0;
 };

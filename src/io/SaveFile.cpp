@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <random>
+#include <string_view>
+
+// --- The writer --------------------------------------------------------------
 
 namespace {
 
 // Writes all of `data`, resuming after partial writes and interruptions.
-bool writeAll(FileSystem& files, int fd, const std::string& data) {
+bool writeAll(FileSystem& files, int fd, std::string_view data) {
     size_t done = 0;
     while (done < data.size()) {
         ssize_t n = files.write(fd, data.data() + done, data.size() - done);
@@ -31,7 +34,9 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Writes each line and a line feed, gathered into chunks of up to 1 MiB.
+// Writes each line and a line feed, gathered into chunks of up to 1 MiB; a
+// line longer than a chunk is written from where it is, so that the chunk
+// never grows past its first size.
 bool writeLines(FileSystem& files, int fd, const std::vector<std::string_view>& lines) {
     constexpr size_t chunkSize = 1 << 20;
     // Room for the whole file when it is small, for one chunk when it is not.
@@ -40,18 +45,76 @@ bool writeLines(FileSystem& files, int fd, const std::vector<std::string_view>& 
         total += line.size() + 1;
     }
     std::string chunk;
-    chunk.reserve(std::min(total, chunkSize) + 1);
+    chunk.reserve(std::min(total, chunkSize));
     for (std::string_view line : lines) {
-        chunk += line;
-        chunk += '\n';
-        if (chunk.size() >= chunkSize) {
+        if (chunk.size() + line.size() + 1 > chunkSize) {
             if (!writeAll(files, fd, chunk)) {
                 return false;
             }
             chunk.clear();
         }
+        if (line.size() + 1 > chunkSize) {
+            if (!writeAll(files, fd, line) || !writeAll(files, fd, "\n")) {
+                return false;
+            }
+            continue;
+        }
+        chunk += line;
+        chunk += '\n';
     }
     return writeAll(files, fd, chunk);
+}
+
+// The file a save to `path` replaces: `path` itself, or, when it is a
+// symbolic link, the file at the end of its links, each relative one read
+// from the directory of the link that holds it. Found once, so that the
+// content is written beside that file and renamed over it, and the links
+// stay as they are. Empty when the links go round or on for longer than
+// the kernel itself follows (40).
+std::string fileBehindLinks(FileSystem& files, const std::string& path) {
+    constexpr int mostLinks = 40;
+    std::string current = path;
+    std::string target;
+    for (int step = 0; step <= mostLinks; ++step) {
+        // Not a link (EINVAL) or nothing there (ENOENT): this is the file. Any
+        // other failure is met again, and reported, by the steps that follow.
+        if (files.readLink(current, target) < 0) {
+            return current;
+        }
+        if (target.starts_with('/')) {
+            current = target;
+        } else {
+            current = directoryOf(current).append(target);
+        }
+    }
+    return {};
+}
+
+// The replaced file's owner and group, given to the new one where this
+// process may: root gives any, a user only a group of its own (EPERM
+// otherwise, as for a user not mapped in a namespace, EINVAL). False only
+// for another failure.
+bool keepOwner(FileSystem& files, int fd, const struct stat& replaced) {
+    if (replaced.st_uid == ::geteuid() && replaced.st_gid == ::getegid()) {
+        return true;  // the new file has them already
+    }
+    if (files.changeOwner(fd, replaced.st_uid, replaced.st_gid) == 0) {
+        return true;
+    }
+    if (errno == EPERM && replaced.st_gid != ::getegid() &&
+        files.changeOwner(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0) {
+        return true;
+    }
+    return errno == EPERM || errno == EINVAL;
+}
+
+// Gives the open content file its owner and mode and fills it with the lines,
+// synced. The owner comes first, since changing it clears the set-user-ID
+// and set-group-ID bits that the mode may hold.
+bool fillContent(FileSystem& files, int fd, mode_t mode, const struct stat* replaced,
+                 const std::vector<std::string_view>& lines) {
+    return (replaced == nullptr || keepOwner(files, fd, *replaced)) &&
+           files.changeMode(fd, mode) == 0 && writeLines(files, fd, lines) && files.sync(fd) == 0;
 }
 
 // The mode the saved file gets: that of the regular file it replaces, or the
@@ -86,6 +149,17 @@ std::string linkUnderTemporaryName(FileSystem& files, int fd, const std::string&
     return {};
 }
 
+// Opens a new file under a temporary name beside the replaced file, written
+// into `temporary` (left empty when none can be made, and -1 given).
+int openNamedFile(FileSystem& files, const std::string& directory, std::string& temporary) {
+    temporary = directory + ".dbsave-XXXXXX";
+    const int named = files.createNamed(temporary);
+    if (named < 0) {
+        temporary.clear();
+    }
+    return named;
+}
+
 // Opens the file the content is written into: an unnamed one, or, where the
 // file system has none, one named `temporary` (which is then filled in).
 // Gives -1 when neither can be made.
@@ -96,49 +170,66 @@ int openContentFile(FileSystem& files, const std::string& directory, mode_t mode
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
         return fd;
     }
-    temporary = directory + ".dbsave-XXXXXX";
-    const int named = files.createNamed(temporary);
-    if (named < 0) {
-        temporary.clear();
-    }
-    return named;
+    return openNamedFile(files, directory, temporary);
+}
+
+// True when a failed link says that an unnamed file cannot be linked here at
+// all (no /proc, and no right to link a descriptor), rather than that this
+// link failed.
+bool cannotLinkUnnamed(int error) {
+    return error == ENOENT || error == EPERM || error == EACCES;
 }
 
 }  // namespace
 
 bool writeFileAtomically(const std::string& path, const std::vector<std::string_view>& lines,
                          FileSystem& files) {
-    // The content is written beside the target so that rename() cannot cross
-    // file systems.
-    const std::string directory = directoryOf(path);
     // The system calls below end a path at its first NUL byte, so a name
     // holding one would replace another file than the one asked for.
     if (path.find('\0') != std::string::npos) {
         errno = EINVAL;
         return false;
     }
+    const std::string target = fileBehindLinks(files, path);
+    if (target.empty()) {
+        errno = ELOOP;
+        return false;
+    }
+    // The content is written beside the file it replaces so that rename()
+    // cannot cross file systems.
+    const std::string directory = directoryOf(target);
     // A file that could not be opened for writing in place is not replaced
     // either: a save file made read-only stays as it is.
     struct stat existing {};
-    const bool replacing = files.pathStatus(path, existing) == 0;
-    if (replacing && files.access(path, W_OK) != 0) {
+    const bool replacing = files.pathStatus(target, existing) == 0;
+    if (replacing && files.access(target, W_OK) != 0) {
         return false;
     }
     const mode_t mode = modeFor(replacing, existing);
+    const struct stat* const replaced =
+        replacing && S_ISREG(existing.st_mode) ? &existing : nullptr;
     std::string temporary;  // the content's name, once it has one
-    const int fd = openContentFile(files, directory, mode, temporary);
+    int fd = openContentFile(files, directory, mode, temporary);
     if (fd < 0) {
         return false;
     }
     // The creation mode is masked by the umask (or private, for mkstemp).
-    bool ok = files.changeMode(fd, mode) == 0;
-    ok = ok && writeLines(files, fd, lines) && files.sync(fd) == 0;
+    bool ok = fillContent(files, fd, mode, replaced, lines);
     if (ok && temporary.empty()) {
         temporary = linkUnderTemporaryName(files, fd, directory);
         ok = !temporary.empty();
+        if (!ok && cannotLinkUnnamed(errno)) {
+            // The unnamed file goes; the content is written again under a name.
+            files.close(fd);
+            fd = openNamedFile(files, directory, temporary);
+            if (fd < 0) {
+                return false;
+            }
+            ok = fillContent(files, fd, mode, replaced, lines);
+        }
     }
     ok = (files.close(fd) == 0) && ok;
-    ok = ok && files.rename(temporary, path) == 0;
+    ok = ok && files.rename(temporary, target) == 0;
     if (!ok) {
         const int error = errno;  // the failed step's reason, kept for the caller
         if (!temporary.empty()) {

@@ -9,20 +9,27 @@
 
 #include "io/FileSystem.h"
 
-//! Writes each of `lines` followed by a line feed to `path`. The content goes
-//! into a file without a name in the target's directory (O_TMPFILE), which is
-//! synced, linked under a temporary name beside the target and renamed over
-//! it, and then the directory is synced; a process killed while writing thus
-//! leaves nothing behind. Where the file system has no unnamed files, a
-//! temporary file under a name of its own (".dbsave-" and six characters)
-//! takes their place. The file keeps the permission bits of the file it
-//! replaces (or gets those a new file would get). Refuses a path holding a
-//! NUL byte and an existing file that is not writable. Gives false, having
-//! removed any temporary file and left `path` as it was, when any step up to
-//! the rename fails, errno then telling why (EINVAL for a NUL byte). Prints
-//! nothing and owns nothing. Every file call, the
-//! look at the file being replaced included, goes through `files`; the six
-//! characters of a temporary name come from a random engine seeded anew for
-//! each call.
+//! Writes each of `lines` followed by a line feed to `path`. When `path` is
+//! a symbolic link, the file it leads to (through every link, followed
+//! once, before anything is written) is replaced instead, and the link stays
+//! as it is; a link to nothing gives a new file where it points, when that
+//! directory exists. The content goes into a file without a name in the
+//! replaced file's directory (O_TMPFILE), which is synced, linked under a
+//! temporary name beside it and renamed over it, and then the directory is
+//! synced; a process killed while writing thus leaves nothing behind. Where
+//! the file system has no unnamed files, or one cannot be linked (no /proc,
+//! and no right to link a descriptor), a temporary file under a name of its
+//! own (".dbsave-" and six characters) takes their place, written, synced
+//! and renamed in the same order. The file keeps the permission bits of the
+//! file it replaces (or gets those a new file would get), and its owner and
+//! group where the process may give them (root, or a group of the user's
+//! own). Refuses a path holding a NUL byte, links that go round or on for
+//! more than 40 steps, and an existing file that is not writable. Gives
+//! false, having removed any temporary file and left the file as it was,
+//! when any step up to the rename fails, errno then telling why (EINVAL for
+//! a NUL byte, ELOOP for links that go round). Prints nothing and owns
+//! nothing. Every file call, the look at the file being replaced included,
+//! goes through `files`; the six characters of a temporary name come from a
+//! random engine seeded anew for each call.
 bool writeFileAtomically(const std::string& path, const std::vector<std::string_view>& lines,
                          FileSystem& files);

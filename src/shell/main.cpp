@@ -11,6 +11,8 @@
 
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
+#include "io/LargeMemory.h"
+#include "io/MachineMemory.h"
 #include "io/OutputChannel.h"
 #include "io/StopRequest.h"
 #include "shell/LineReader.h"
@@ -57,6 +59,13 @@ int main() {
     OutputChannel standardOutput(STDOUT_FILENO);
     std::streambuf* const previousOutput = std::cout.rdbuf(&standardOutput);
 
+    // Large buffers grow only while the machine can back them, so that the
+    // shell is refused memory (a statement fails, the session goes on) long
+    // before the kernel would kill it. Made before the engine, whose buffers
+    // are all given back before the ceiling goes.
+    MachineMemory machineMemory;
+    MemoryCeiling ceiling(machineMemory);
+    useMemoryCeiling(&ceiling);
     // Every message goes to std::cout, and every file call through `files`.
     SystemFiles files;
     DBEngine engine(std::cout, files);

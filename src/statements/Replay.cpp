@@ -109,7 +109,7 @@ Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& en
             case LineSource::Result::readError:
                 return couldNotRead(fileName, lines.errorNumber());
             case LineSource::Result::end:
-                return Outcome::goOn();
+                return lines.stopped() ? Outcome::interrupted() : Outcome::goOn();
         }
     }
 }
@@ -140,8 +140,8 @@ Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& s
         return Outcome::goOn();
     }
     ReplayGuard guard(session, std::move(identity));
-    LineSource lines([&files, descriptor = file.get()](char* into, size_t size) {
-        return files.read(descriptor, into, size);
-    });
+    LineSource lines([&files, descriptor = file.get()](
+                         char* into, size_t size) { return files.read(descriptor, into, size); },
+                     maxLineLength, session.stopRequest());
     return replayLines(lines, fileName, engine, session);
 }

@@ -12,11 +12,12 @@ command -v prlimit > /dev/null || skip "prlimit (util-linux) is not installed"
 message='ERROR! out of memory, the statement changed nothing'
 
 # Case 1: an INSERT whose second column cannot grow. A table of two columns
-# and 2^20 rows is loaded; each column's next cell needs its list of cell
-# ends to grow to four times as many (16 MiB, while the old 4 MiB is still
-# held). The limit is lowered to leave room for one column's growth but not
-# for both, so the first column grows and the second cannot: the row must
-# reach neither. The limit is then raised again and one more row inserted.
+# and 2^20 rows is loaded; each column's next cell needs its text (2 MiB)
+# and its list of cell ends (4 MiB) to grow to twice their size, 6 MiB more
+# a column. The limit is lowered to leave room for one column's growth but
+# not for both, so the first column grows and the second cannot: the row
+# must reach neither. The limit is then raised again and one more row
+# inserted.
 dir=$(fresh_dir)
 {
   echo 'CREATE TABLE T ( a INTEGER , b INTEGER ) ;'
@@ -38,7 +39,7 @@ wait_for() {
 printf '%s\n' 'OPEN big ;' 'CREATE TABLE Loaded ( x INTEGER ) ;' >&3
 wait_for 'Enter DBMS Commands: TokenList: CREATE  TABLE  Loaded  (  x  INTEGER  )  ;  '
 used=$(awk '/^VmSize:/ { print $2 }' "/proc/$pid/status")
-prlimit --pid "$pid" --as=$(((used + 20 * 1024) * 1024)):
+prlimit --pid "$pid" --as=$(((used + 9 * 1024) * 1024)):
 printf '%s\n' 'INSERT INTO T VALUES FROM ( 3 , 4 ) ;' 'CREATE TABLE Failed ( x INTEGER ) ;' >&3
 wait_for 'Enter DBMS Commands: TokenList: CREATE  TABLE  Failed  (  x  INTEGER  )  ;  '
 prlimit --pid "$pid" --as=unlimited:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CaptureOutput.h"
+#include "io/LargeMemory.h"
 #include "storage/Attribute.h"
 
 namespace {
@@ -162,6 +163,21 @@ TEST(Attribute, CopiesAreIndependent) {
     Cells values = original.getValues();
     values.push_back("D");
     EXPECT_EQ(original.getSize(), 2);
+}
+
+// A long column holds at most twice the memory its cells take: its text
+// and its ends grow by at most two. (Growing four times over past 4096
+// cells, 1.1 million cells of 4 bytes took 3.8 times their 10 MB.)
+TEST(Attribute, LongColumnHoldsAtMostTwiceWhatItsCellsTake) {
+    const size_t before = largeBytesHeld();
+    Attribute longColumn("c", "VARCHAR", false);
+    constexpr size_t cells = 1'100'000;
+    for (size_t i = 0; i < cells; ++i) {
+        longColumn.addCell("cell");
+    }
+    const size_t used = cells * (5 + sizeof(uint32_t));  // text and line feed, and the end
+    // Each buffer is rounded up to whole huge pages of 2 MiB.
+    EXPECT_LE(largeBytesHeld() - before, 2 * used + 2 * largeAllocationBytes);
 }
 
 }  // namespace

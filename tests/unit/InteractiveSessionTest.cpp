@@ -3,6 +3,7 @@
 // the next line while keeping what the lines before it loaded.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <streambuf>
@@ -13,6 +14,7 @@
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
+#include "io/LineSource.h"
 #include "io/StopRequest.h"
 #include "statements/Dispatcher.h"
 #include "statements/Session.h"
@@ -154,6 +156,31 @@ TEST(InteractiveSession, StopEndsNestedReplaysAtTheNextLineAndKeepsWhatLoaded) {
                                         "INSERT INTO T VALUES FROM ( 2 , \"two\" ) ;", "MARK ;"}));
     // The session reports nothing itself: the shell prints the one line.
     EXPECT_EQ(buffer.written.find("INTERRUPTED"), std::string::npos);
+}
+
+TEST(InteractiveSession, StopEndsTheSkipOfAnOverLongLineAndEveryReplayAroundIt) {
+    ScratchDirectory scratch;
+    // A last line of 1 TiB of NUL bytes, a hole in the file: skipped whole,
+    // it would take minutes.
+    std::ofstream("inner.txt") << "INSERT INTO T VALUES FROM ( 2 , \"two\" ) ;\n";
+    std::error_code error;
+    std::filesystem::resize_file("inner.txt", uint64_t{1} << 40, error);
+    if (error) {
+        GTEST_SKIP() << "this file system holds no file of 1 TiB: " << error.message();
+    }
+    std::ofstream("outer.txt") << "OPEN inner ;\n"
+                               << "INSERT INTO T VALUES FROM ( 4 , \"four\" ) ;\n";
+    Shell shell;
+    makeT(shell);
+    StopRequest stop;
+    // Ctrl-C comes once the line has been reported, while its rest is skipped.
+    StopOnText buffer(stop, std::string(lineTooLongMessage));
+    std::ostream out(&buffer);
+    Session session(out, shell.files, true);
+    session.setStopRequest(&stop);
+
+    EXPECT_TRUE(parse("OPEN outer ;", shell.engine, session).wasInterrupted());
+    EXPECT_EQ(rowsOfT(shell), (Rows{{"1", "one"}, {"2", "two"}}));
 }
 
 TEST(InteractiveSession, ShowReportsAStopMadeWhileItDisplayed) {

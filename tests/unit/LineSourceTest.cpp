@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "SmallMachine.h"
 #include "io/LineSource.h"
+#include "io/StopRequest.h"
 
 namespace {
 
@@ -141,6 +143,50 @@ TEST(LineSource, InterruptedReadIsRetriedAndTheEndIsFinal) {
     std::string line;
     EXPECT_EQ(source.next(line), Result::end);
     EXPECT_EQ(reads, readsAtEnd) << "the source was read again after its end";
+}
+
+TEST(LineSource, LineTheMemoryCeilingRefusesIsSkippedAndTheNextOneGiven) {
+    // 8 MiB to grow into: a line of 32 MiB cannot be gathered, though it is
+    // within the bound.
+    SmallMachine machine((size_t{256} << 20) + (size_t{8} << 20));
+    MemoryCeiling ceiling(machine);
+    const CeilingInUse use(ceiling);
+    const std::string text = std::string(size_t{32} << 20, 'x') + "\nok\n";
+    EXPECT_EQ(split(text, 1 << 16, maxLineLength),
+              (std::vector<std::string>{"<out of memory>", "ok"}));
+}
+
+TEST(LineSource, StopEndsTheSkipOfAnOverLongLine) {
+    // Endless bytes without a line feed (but for a bound on the reads, so
+    // that a source that misses the stop still ends).
+    StopRequest stop;
+    size_t reads = 0;
+    constexpr size_t stopAfter = 40;
+    LineSource source(
+        [&](char* into, size_t size) -> ssize_t {
+            if (++reads == stopAfter) {
+                stop.request();
+            }
+            if (reads > 5000) {
+                return 0;
+            }
+            std::memset(into, 'x', size);
+            return static_cast<ssize_t>(size);
+        },
+        1000, &stop);
+    std::string line;
+    ASSERT_EQ(source.next(line), Result::tooLong);
+    EXPECT_EQ(source.next(line), Result::end);
+    EXPECT_TRUE(source.stopped());
+    EXPECT_EQ(reads, stopAfter) << "the stop was polled once a block";
+    EXPECT_EQ(source.next(line), Result::end);
+    EXPECT_EQ(reads, stopAfter);
+
+    // A stop does not end lines that are not skipped: those are the reader's to stop.
+    size_t moreReads = 0;
+    LineSource lines(pieces("a\nb\n", 1, 0, moreReads), 1000, &stop);
+    EXPECT_EQ(drain<std::string>(lines), (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(lines.stopped());
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 // call and makes a chosen one fail: the content is written and synced before
 // it gets a name, the name is put over the target by one rename, and the
 // directory is synced after. A failure at any step up to the rename leaves
-// the earlier file whole and no temporary file behind.
+// the earlier file whole and no temporary file behind. An unnamed file that
+// cannot be linked (no /proc) is written again under a name; a save through
+// symbolic links replaces the file they lead to; a replaced file's owner is
+// kept where the process may give it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +34,9 @@ class RecordingFiles : public SystemFiles {
                             bool withUnnamedFiles = true)
         : failing(std::move(failingStep)), errorNumber(failure), unnamed(withUnnamedFiles) {}
 
+    //! When not 0, every link fails with this errno, as without /proc (ENOENT).
+    int linkFailure = 0;
+
     std::vector<std::string> steps;
 
     int openUnnamed(const std::string& directory, mode_t mode) override {
@@ -43,6 +50,9 @@ class RecordingFiles : public SystemFiles {
     }
     int changeMode(int fd, mode_t mode) override {
         return act("changeMode", [&] { return SystemFiles::changeMode(fd, mode); });
+    }
+    int changeOwner(int fd, uid_t owner, gid_t group) override {
+        return act("changeOwner", [&] { return SystemFiles::changeOwner(fd, owner, group); });
     }
     ssize_t write(int fd, const char* data, size_t size) override {
         return act("write", [&] { return SystemFiles::write(fd, data, size); });
@@ -58,6 +68,9 @@ class RecordingFiles : public SystemFiles {
         return act(step, [&] { return result; });
     }
     int link(int fd, const std::string& path) override {
+        if (linkFailure != 0) {
+            return record("link", linkFailure);
+        }
         return act("link", [&] { return SystemFiles::link(fd, path); });
     }
     int rename(const std::string& from, const std::string& to) override {
@@ -101,9 +114,9 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::set<std::string> entries() {
+std::set<std::string> entries(const std::string& directory = ".") {
     std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
         names.insert(entry.path().filename().string());
     }
     return names;
@@ -117,6 +130,12 @@ const std::vector<std::string> unnamedSteps{
     "close file",  "rename",     "openDirectory", "sync directory", "close directory"};
 const std::vector<std::string> namedSteps{
     "openUnnamed", "createNamed", "changeMode",    "write",          "sync file",
+    "close file",  "rename",      "openDirectory", "sync directory", "close directory"};
+// An unnamed file that cannot be linked is closed, and the content written
+// again under a name, in the same order.
+const std::vector<std::string> relinkedSteps{
+    "openUnnamed", "changeMode",  "write",         "sync file",      "link",
+    "close file",  "createNamed", "changeMode",    "write",          "sync file",
     "close file",  "rename",      "openDirectory", "sync directory", "close directory"};
 
 class SaveFileSteps : public testing::Test {
@@ -183,6 +202,105 @@ TEST_F(SaveFileSteps, FileSystemRefusingTheUnnamedFileStopsTheSave) {
     EXPECT_FALSE(writeFileAtomically("s.txt", content, files));
     EXPECT_EQ(files.steps, std::vector<std::string>{"openUnnamed"});
     EXPECT_EQ(readFile("s.txt"), "earlier\n");
+}
+
+TEST_F(SaveFileSteps, UnnamedFileThatCannotBeLinkedIsWrittenAgainUnderAName) {
+    // ENOENT: no /proc, and a descriptor may not be linked; EPERM and EACCES:
+    // a security module refuses.
+    for (int failure : {ENOENT, EPERM, EACCES}) {
+        RecordingFiles files;
+        files.linkFailure = failure;
+        ASSERT_TRUE(writeFileAtomically("s.txt", content, files)) << failure;
+        EXPECT_EQ(files.steps, relinkedSteps) << failure;
+        EXPECT_EQ(readFile("s.txt"), written);
+        EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
+    }
+    // A failure while it is written again keeps the earlier file.
+    for (const char* step : {"createNamed", "sync file", "rename"}) {
+        std::ofstream("s.txt") << "earlier\n";
+        RecordingFiles files(step);
+        files.linkFailure = ENOENT;
+        EXPECT_FALSE(writeFileAtomically("s.txt", content, files)) << step;
+        EXPECT_EQ(readFile("s.txt"), "earlier\n") << step;
+        EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << step;
+    }
+}
+
+TEST(SaveFileLinks, SaveReplacesTheFileTheLinksLeadToAndKeepsTheLinks) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link, its text
+        std::string saved;                                       // the path saved to
+        std::string replaced;                                    // "" when refused
+    } cases[] = {
+        {"relative link", {{"s.txt", "real.txt"}}, "s.txt", "real.txt"},
+        {"into a directory", {{"s.txt", "d/real.txt"}}, "s.txt", "d/real.txt"},
+        {"read from the link's own directory", {{"d/s.txt", "../real.txt"}}, "d/s.txt", "real.txt"},
+        {"absolute link", {{"s.txt", "@/d/real.txt"}}, "s.txt", "d/real.txt"},
+        {"a chain of links", {{"s.txt", "d/a"}, {"d/a", "b.txt"}}, "s.txt", "d/b.txt"},
+        {"dangling link", {{"s.txt", "d/new.txt"}}, "s.txt", "d/new.txt"},
+        {"dangling into no directory", {{"s.txt", "none/new.txt"}}, "s.txt", ""},
+        {"a loop", {{"s.txt", "t.txt"}, {"t.txt", "s.txt"}}, "s.txt", ""},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory scratch;
+        const std::string here = fs::current_path().string();
+        fs::create_directory("d");
+        std::ofstream("real.txt") << "earlier\n";
+        std::ofstream("d/real.txt") << "earlier\n";
+        std::ofstream("d/b.txt") << "earlier\n";
+        for (const auto& [link, text] : c.links) {
+            fs::create_symlink(text.starts_with('@') ? here + text.substr(1) : text, link);
+        }
+        SystemFiles files;
+        const bool saved = writeFileAtomically(c.saved, content, files);
+        EXPECT_EQ(saved, !c.replaced.empty()) << c.name;
+        if (saved) {
+            EXPECT_EQ(readFile(c.replaced), written) << c.name;
+            EXPECT_FALSE(fs::is_symlink(c.replaced)) << c.name;
+        }
+        for (const auto& [link, text] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(link)) << c.name << ": " << link << " is no longer a link";
+        }
+        for (const char* other : {"real.txt", "d/real.txt", "d/b.txt"}) {
+            if (other != c.replaced) {
+                EXPECT_EQ(readFile(other), "earlier\n") << c.name << ": " << other;
+            }
+        }
+        for (const char* directory : {".", "d"}) {
+            for (const std::string& entry : entries(directory)) {
+                EXPECT_FALSE(entry.starts_with(".dbsave-")) << c.name << ": " << entry;
+            }
+        }
+    }
+}
+
+TEST(SaveFileOwner, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a file of another owner";
+    }
+    ScratchDirectory scratch;
+    for (const bool refused : {false, true}) {
+        std::ofstream("s.txt") << "earlier\n";
+        ASSERT_EQ(::chown("s.txt", 65534, 65534), 0);
+        ASSERT_EQ(::chmod("s.txt", 0640), 0);
+        // A refused change of owner (EPERM, as for a user) leaves the shell's
+        // owner; the save itself goes on.
+        RecordingFiles files(refused ? "changeOwner" : "", EPERM);
+        ASSERT_TRUE(writeFileAtomically("s.txt", content, files)) << refused;
+        struct stat status {};
+        ASSERT_EQ(::stat("s.txt", &status), 0);
+        EXPECT_EQ(status.st_uid, refused ? 0U : 65534U) << refused;
+        EXPECT_EQ(status.st_gid, refused ? 0U : 65534U) << refused;
+        EXPECT_EQ(status.st_mode & 07777, 0640U) << refused;
+        EXPECT_EQ(readFile("s.txt"), written);
+    }
+    // Any other failure fails the save.
+    ASSERT_EQ(::chown("s.txt", 65534, 65534), 0);
+    RecordingFiles files("changeOwner", EIO);
+    EXPECT_FALSE(writeFileAtomically("s.txt", content, files));
+    EXPECT_EQ(readFile("s.txt"), written);
+    EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
 }
 
 }  // namespace
