@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the statement reader, one line per line feed, on a
 // fresh engine holding the shell's two start-up tables, as a user typing them
-// would. Built two ways:
+// would: inputs of an odd length as a person at a terminal (value failures
+// keep the session, failures get hints), the others as a script. Built two
+// ways:
 //   - as a libFuzzer target (LLVMFuzzerTestOneInput);
 //   - with DBSHELL_FUZZ_REPLAY_MAIN, as a plain program that runs every file
 //     named on its command line through the same code, so the test suite can
@@ -268,7 +270,10 @@ void runShell(const std::string_view whole) {
         SmallDisk disk;
         SystemFiles files;
         DBEngine engine(std::cout, files);
-        Session session(std::cout, files, false);
+        // Half the inputs run as a person at a terminal types them: value
+        // failures keep the session, and every failure gets its hint.
+        const bool atTerminal = (whole.size() & 1) != 0;
+        Session session(std::cout, files, atTerminal, atTerminal);
         addStartupTables(engine);
         // Like the interactive loop: a last line without a line feed still
         // counts, and a line that ends the session ends the input.
