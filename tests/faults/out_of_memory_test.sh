@@ -17,7 +17,8 @@ message='ERROR! out of memory, the statement changed nothing'
 # a column. The limit is lowered to leave room for one column's growth but
 # not for both, so the first column grows and the second cannot: the row
 # must reach neither. The limit is then raised again and one more row
-# inserted.
+# inserted. A SAVE then writes the rows the table holds: the failed INSERT
+# is not in the file, so a replay of it gives the same table.
 dir=$(fresh_dir)
 {
   echo 'CREATE TABLE T ( a INTEGER , b INTEGER ) ;'
@@ -43,7 +44,7 @@ prlimit --pid "$pid" --as=$(((used + 9 * 1024) * 1024)):
 printf '%s\n' 'INSERT INTO T VALUES FROM ( 3 , 4 ) ;' 'CREATE TABLE Failed ( x INTEGER ) ;' >&3
 wait_for 'Enter DBMS Commands: TokenList: CREATE  TABLE  Failed  (  x  INTEGER  )  ;  '
 prlimit --pid "$pid" --as=unlimited:
-printf '%s\n' 'INSERT INTO T VALUES FROM ( 5 , 6 ) ;' 'SHOW T ;' >&3
+printf '%s\n' 'INSERT INTO T VALUES FROM ( 5 , 6 ) ;' 'SHOW T ;' 'SAVE after ;' >&3
 exec 3>&-
 wait "$pid"
 status=$?
@@ -55,6 +56,10 @@ counts=$(awk '/^-------------$/ { inside = !inside; if (!inside) print cells; ce
 [ "$counts" = "$((1 << 20 | 1)) $((1 << 20 | 1)) " ] ||
   fail "INSERT out of memory: the columns hold $counts cells, expected 1048577 each"
 grep -q -a -x '[34]' "$dir.out" && fail "INSERT out of memory: a cell of the failed row is shown"
+grep -q -F 'INSERT INTO T VALUES FROM ( 3 , 4 ) ;' "$dir/after.txt" &&
+  fail "INSERT out of memory: the failed INSERT is in the save file"
+[ "$(grep -c '^INSERT INTO T ' "$dir/after.txt")" = $((1 << 20 | 1)) ] ||
+  fail "INSERT out of memory: the save file does not hold one INSERT per row"
 
 # Case 2: a line far past the bound is dropped without being held: a 1 GiB
 # line under a 512 MiB limit is reported as too long, not as out of memory.
