@@ -68,4 +68,40 @@ void BM_parseInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_parseInsert)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// CREATE TABLE of N columns that names every one in its PRIMARY KEY list:
+// the key names are matched through a hash of the column names, so the time
+// grows with N, not with N squared (80,000 names took 49 s when each name
+// was compared with every column).
+void BM_createWithKeyNames(benchmark::State& state) {
+    const int64_t columns = state.range(0);
+    std::string definitions;
+    std::string keys;
+    for (int64_t i = 0; i < columns; ++i) {
+        std::string name(1, 'c');
+        name += std::to_string(i);
+        if (i > 0) {
+            definitions += " , ";
+            keys += " , ";
+        }
+        definitions += name;
+        definitions += " INTEGER";
+        keys += name;
+    }
+    const std::string line =
+        "CREATE TABLE Wide ( " + definitions + " ) PRIMARY KEY ( " + keys + " ) ;";
+    bench::DiscardOutput discard;
+    SystemFiles files;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<DBEngine>(std::cout, files);
+        Session session(std::cout, files, false);
+        state.ResumeTiming();
+        parse(line, *engine, session);
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_createWithKeyNames)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
