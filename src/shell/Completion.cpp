@@ -113,7 +113,7 @@ void offerAt(const FormItem& item, Walk& walk) {
         case FormItem::Kind::word:
         case FormItem::Kind::clause:
             // Words, not punctuation: a person types those without help.
-            if (item.offered && std::isupper(static_cast<unsigned char>(item.text.front()))) {
+            if (item.offered && std::isupper(static_cast<unsigned char>(item.text.front())) != 0) {
                 walk.candidates.offer(item.text);
             }
             break;

@@ -217,7 +217,8 @@ size_t editDistance(std::string_view a, std::string_view b, size_t limit) {
         size_t smallest = row[0];
         for (size_t j = 1; j <= b.size(); ++j) {
             const size_t above = row[j];
-            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            row[j] =
+                std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1U : 0U)});
             diagonal = above;
             smallest = std::min(smallest, row[j]);
         }

@@ -90,13 +90,13 @@ Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& en
                     return Outcome::interrupted();
                 }
                 const Outcome outcome = parse(line, engine, session);
+                // The line's failure was reported where it ran; the OPEN
+                // passes up only that the session ends, or was stopped.
                 if (outcome.endsSession()) {
-                    // The line's failure was reported where it ran; the OPEN
-                    // passes up only that the session ends.
                     return Outcome::end(outcome.status());
                 }
                 if (outcome.wasInterrupted()) {
-                    return outcome;
+                    return Outcome::interrupted();
                 }
                 break;
             }
