@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "io/OutputChannel.h"
 
@@ -101,6 +105,42 @@ TEST(OutputChannel, ShowsControlBytesInWritesPastTheBufferInOrder) {
     }
     expected += "endlast^?";
     EXPECT_EQ(file.contents(), expected);
+}
+
+TEST(OutputChannel, WritesEveryByteInOrderIntoAPipeItMayEnlarge) {
+    // Pieces of every size, some past any buffer the pipe can give, with a
+    // reader that takes the pipe's bytes as they come.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int sizeBefore = ::fcntl(ends[1], F_GETPIPE_SZ);
+    std::vector<std::string> pieces;
+    std::string expected;
+    for (size_t size = 1; expected.size() < (size_t{5} << 20); size = size * 3 + 1) {
+        pieces.push_back(std::string(size, static_cast<char>('a' + size % 26)) + '\n');
+        expected += pieces.back();
+    }
+    std::string got;
+    std::thread reader([&got, in = ends[0]] {
+        char block[8192];
+        ssize_t n = 0;
+        while ((n = ::read(in, block, sizeof block)) > 0) {
+            got.append(block, static_cast<size_t>(n));
+        }
+    });
+    {
+        OutputChannel channel(ends[1]);
+        EXPECT_GE(::fcntl(ends[1], F_GETPIPE_SZ), sizeBefore);
+        std::ostream out(&channel);
+        for (const std::string& piece : pieces) {
+            out << piece;
+        }
+        out.flush();
+        EXPECT_EQ(channel.error(), 0);
+    }
+    ::close(ends[1]);
+    reader.join();
+    ::close(ends[0]);
+    EXPECT_EQ(got, expected);
 }
 
 }  // namespace
