@@ -141,9 +141,9 @@ class TokenList {
     //! Points `starts` and `lengths` at the heap arrays or the inline ones.
     void useArrays(bool heap);
 
-    std::string_view line;  //!< the text the tokens are in
-    size_t first = 0;       //!< tokens dropped from the front
-    size_t count = 0;       //!< tokens added
+    std::string_view line;         //!< the text the tokens are in
+    size_t first = 0;              //!< tokens dropped from the front
+    size_t count = 0;              //!< tokens added
     size_t room = inlineCapacity;  //!< entries of the arrays in use
     // Only the first `count` entries are ever read.
     uint32_t inlineStarts[inlineCapacity];

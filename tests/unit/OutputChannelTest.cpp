@@ -2,10 +2,9 @@
 // is, or, once control bytes are shown, each of them but tab and line feed
 // as a caret and a printable byte, whether it went through the buffer or was
 // written past it, and in the order written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cstdio>
 #include <ostream>
