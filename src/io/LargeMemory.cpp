@@ -2,7 +2,9 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <new>
 
@@ -10,7 +12,15 @@
 
 namespace {
 
+// Mappings are made in whole 2 MiB, the size of a huge page, though they are
+// not advised to use them (see LargeMemory.h).
 constexpr size_t hugePageBytes = size_t{2} << 20;
+
+constexpr size_t pageBytes = size_t{4} << 10;
+
+// False once the system has said it does not know MADV_POPULATE_WRITE
+// (Linux before 5.14): the pages are then faulted in as they are written.
+std::atomic<bool> populateKnown{true};
 
 bool isMapped(size_t bytes) {
     return bytes >= largeAllocationBytes;
@@ -76,8 +86,6 @@ void* allocateLarge(size_t bytes) {
     if (memory == MAP_FAILED) {
         throw std::bad_alloc();
     }
-    // Only advice: where huge pages are not offered, ordinary pages serve.
-    ::madvise(memory, size, MADV_HUGEPAGE);
     held.fetch_add(size, std::memory_order_relaxed);
     return memory;
 }
@@ -99,7 +107,7 @@ void* resizeLarge(void* memory, size_t oldBytes, size_t keptBytes, size_t newByt
             return memory;
         }
         admit(newSize - oldSize);
-        // The pages move to a larger mapping; the advice moves with them.
+        // The pages move to a larger mapping.
         void* moved = ::mremap(memory, oldSize, newSize, MREMAP_MAYMOVE);
         if (moved == MAP_FAILED) {
             throw std::bad_alloc();
@@ -113,4 +121,21 @@ void* resizeLarge(void* memory, size_t oldBytes, size_t keptBytes, size_t newByt
         freeLarge(memory, oldBytes);
     }
     return grown;
+}
+
+void prepareLarge(void* memory, size_t bytes, size_t from, size_t to) noexcept {
+    if (!isMapped(bytes) || !populateKnown.load(std::memory_order_relaxed)) {
+        return;
+    }
+    from = from / pageBytes * pageBytes;
+    to = std::min(mappedSize(bytes), (to + pageBytes - 1) / pageBytes * pageBytes);
+    if (from >= to) {
+        return;
+    }
+    // Only advice: pages it could not fault in (memory is short) are
+    // faulted in when they are written, as without it.
+    if (::madvise(static_cast<char*>(memory) + from, to - from, MADV_POPULATE_WRITE) != 0 &&
+        errno == EINVAL) {
+        populateKnown.store(false, std::memory_order_relaxed);
+    }
 }

@@ -1,17 +1,36 @@
 // LargeMemory: memory for the long buffers of the shell (a column's cells and
-// their ends, the command log's text and line starts), backed by huge pages
-// where the system offers them, and grown without copying.
+// their ends, the command log's text and line starts), grown without copying
+// and faulted in ahead of its first writes.
 //
-// A replayed save file fills these buffers with tens of megabytes. With
-// ordinary 4 KiB pages every page costs the kernel a fault when it is first
-// written, and growing a buffer by copying holds the old and the new one at
-// once. A request of at least largeAllocationBytes is therefore mapped on its
-// own, rounded up to whole 2 MiB, and marked for transparent huge pages, so
-// the kernel fills it 2 MiB at a time; memory is still taken only as it is
-// written. Such a mapping grows by being remapped: the pages move, the bytes
-// are not copied. Smaller requests go to operator new. When the system cannot
-// give the memory, the functions throw std::bad_alloc, as operator new does,
-// and leave what they were given as it was. Thread-safe.
+// A replayed save file fills these buffers with tens of megabytes. Growing a
+// buffer by copying would hold the old and the new one at once, so a request
+// of at least largeAllocationBytes is mapped on its own, rounded up to whole
+// 2 MiB, and grows by being remapped: the pages move, the bytes are not
+// copied. Memory is still taken only as it is written. Smaller requests go to
+// operator new. When the system cannot give the memory, the functions throw
+// std::bad_alloc, as operator new does, and leave what they were given as it
+// was. Thread-safe.
+//
+// How the pages come in was measured on the replay of 1,000,000 INSERT INTO
+// lines (80 MiB; 15-core EPYC, Linux 7.3, transparent huge pages on
+// madvise, defragmented on madvise), both warm and in a fresh process after
+// 12 s of idleness, against a floor of 0.22 s:
+//   - advised MADV_HUGEPAGE:                  warm 0.20-0.88 s (medians of
+//     two series 0.30 and 0.38), cold 0.39-0.85 s (median 0.66): a fault
+//     may first compact memory for a free 2 MiB page, and after idleness it
+//     mostly must;
+//   - 4 KiB pages faulted one by one:         warm 0.33 s, cold 0.51 s;
+//   - 4 KiB pages faulted in 2 MiB steps with MADV_POPULATE_WRITE, ahead
+//     of the items written:                   warm 0.27-0.46 s (median 0.29
+//     and 0.32), cold 0.45 s (8 MiB steps: cold 0.47 s, and 16 MiB more
+//     peak memory; huge pages with 2 MiB steps: cold 0.60 s).
+// The best warm runs with huge pages are faster, but they are not to be
+// had when the machine has been idle, and often not even warm; the 2 MiB
+// steps are steady and hold the cold replay to twice the floor.
+// So no huge pages are asked for, and LargeVector faults its memory in 2 MiB
+// at a time (largePrepareStep); where the system does not know
+// MADV_POPULATE_WRITE (Linux before 5.14) the pages are faulted in as they
+// are written.
 //
 // Every request, and every growth, is first put to the memory ceiling in use
 // (see MachineMemory.h), which main sets to the machine's own memory: the
@@ -39,6 +58,12 @@ void freeLarge(void* memory, size_t bytes) noexcept;
 //! of `memory`, which held `oldBytes` (0 with a null `memory`) and is given
 //! back. On failure `memory` is kept unchanged.
 void* resizeLarge(void* memory, size_t oldBytes, size_t keptBytes, size_t newBytes);
+//! Faults in bytes [from, to) of memory that allocateLarge or resizeLarge
+//! gave for `bytes`, in one call, ahead of their first writes; only advice,
+//! and nothing for memory from operator new.
+void prepareLarge(void* memory, size_t bytes, size_t from, size_t to) noexcept;
+//! How far ahead of the items written a LargeVector faults its memory in.
+inline constexpr size_t largePrepareStep = size_t{2} << 20;
 
 //! Makes `ceiling` the one every request is put to (none with nullptr), and
 //! gives the one that was in use. The ceiling must stay until it is replaced.
@@ -64,7 +89,7 @@ class LargeVector {
     LargeVector(const LargeVector& other) {
         if (other.count > 0) {
             items = static_cast<T*>(allocateLarge(other.count * sizeof(T)));
-            room = count = other.count;
+            prepared = room = count = other.count;
             std::memcpy(items, other.items, count * sizeof(T));
         }
     }
@@ -79,7 +104,8 @@ class LargeVector {
     LargeVector(LargeVector&& other) noexcept
         : items(std::exchange(other.items, nullptr)),
           count(std::exchange(other.count, 0)),
-          room(std::exchange(other.room, 0)) {}
+          room(std::exchange(other.room, 0)),
+          prepared(std::exchange(other.prepared, 0)) {}
     LargeVector& operator=(LargeVector&& other) noexcept {
         LargeVector taken(std::move(other));
         swap(taken);
@@ -94,6 +120,7 @@ class LargeVector {
         std::swap(items, other.items);
         std::swap(count, other.count);
         std::swap(room, other.room);
+        std::swap(prepared, other.prepared);
     }
 
     T* data() { return items; }
@@ -115,8 +142,8 @@ class LargeVector {
     }
     //! Makes room for `more` items after the last, growing as appending does.
     void reserveMore(size_t more) {
-        if (more > room - count) {
-            reserve(std::max(count + more, room * 2));
+        if (more > prepared - count) {
+            makeReady(more);
         }
     }
     void push_back(const T& item) {
@@ -143,7 +170,20 @@ class LargeVector {
     void clear() { count = 0; }
 
   private:
+    //! Makes room for `more` items after the last, and faults in the memory
+    //! of at least those, a step at a time.
+    void makeReady(size_t more) {
+        if (more > room - count) {
+            reserve(std::max(count + more, room * 2));
+        }
+        const size_t step = largePrepareStep / sizeof(T);
+        const size_t ready = std::min(room, std::max(count + more, prepared + step));
+        prepareLarge(items, room * sizeof(T), prepared * sizeof(T), ready * sizeof(T));
+        prepared = ready;
+    }
+
     T* items = nullptr;
     size_t count = 0;
     size_t room = 0;
+    size_t prepared = 0;  //!< items faulted in, or known to be
 };

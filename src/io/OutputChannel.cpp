@@ -1,11 +1,41 @@
 #include "io/OutputChannel.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-OutputChannel::OutputChannel(int fd) : descriptor(fd), buffer(size_t{1} << 16) {
+namespace {
+
+constexpr size_t smallestBuffer = size_t{64} << 10;
+constexpr size_t largestPipe = size_t{1} << 20;
+
+// The buffer for `fd`: for a pipe, as large as the pipe, which is first
+// asked to hold up to 1 MiB (the system may refuse, past
+// /proc/sys/fs/pipe-max-size or a user's share of pipe memory: then a half
+// is asked, down to the 64 KiB a pipe has anyway). A pipe read as fast as it
+// is written then takes a write a wake-up of its reader, and the pipe a
+// buffer's worth at a time. Anything else: 64 KiB.
+size_t bufferSizeFor(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) {
+        return smallestBuffer;
+    }
+    for (size_t asked = largestPipe; asked > smallestBuffer; asked /= 2) {
+        if (::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(asked)) >= 0) {
+            break;
+        }
+    }
+    const int size = ::fcntl(fd, F_GETPIPE_SZ);
+    return size < 0 ? smallestBuffer
+                    : std::clamp(static_cast<size_t>(size), smallestBuffer, largestPipe);
+}
+
+}  // namespace
+
+OutputChannel::OutputChannel(int fd) : descriptor(fd), buffer(bufferSizeFor(fd)) {
     setp(buffer.data(), buffer.data() + buffer.size());
 }
 

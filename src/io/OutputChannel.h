@@ -38,8 +38,9 @@
 class OutputChannel : public std::streambuf {
   public:
     //! Writes to `fd`, which must stay open while this buffer is used, in
-    //! blocks of up to 64 KiB. Owns nothing but its buffer; does not flush
-    //! on destruction.
+    //! blocks of up to 64 KiB; to a pipe, in blocks of the pipe's size, after
+    //! asking the pipe to hold 1 MiB (see OutputChannel.cpp). Owns nothing
+    //! but its buffer; does not flush on destruction.
     explicit OutputChannel(int fd);
     OutputChannel(const OutputChannel&) = delete;
     OutputChannel& operator=(const OutputChannel&) = delete;
@@ -125,6 +126,8 @@ class StreamWriter {
         return next;
     }
     void done(char* written) { next = written; }
+    //! The end of the room room() last offered.
+    char* roomEnd() const { return end; }
 
     //! Hands what was appended to the stream buffer, so that others may write
     //! to the stream; appending may go on afterwards.

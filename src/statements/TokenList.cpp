@@ -1,14 +1,18 @@
 #include "statements/TokenList.h"
 
 #include <cstring>
+#include <utility>
 
 TokenList& TokenList::operator=(const TokenList& other) {
     if (this != &other) {
+        std::vector<uint32_t> startsCopy = other.heapStarts;
+        std::vector<uint8_t> lengthsCopy = other.heapLengths;
         line = other.line;
         first = other.first;
         count = other.count;
-        heapStarts = other.heapStarts;
-        heapLengths = other.heapLengths;
+        room = other.room;
+        heapStarts = std::move(startsCopy);
+        heapLengths = std::move(lengthsCopy);
         useArrays(other.onHeap());
         if (!other.onHeap()) {
             copyInline(other);
@@ -24,6 +28,7 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
     line = other.line;
     first = other.first;
     count = other.count;
+    room = std::exchange(other.room, inlineCapacity);
     const bool heap = other.onHeap();
     heapStarts = std::move(other.heapStarts);
     heapLengths = std::move(other.heapLengths);
@@ -39,33 +44,25 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
 }
 
 void TokenList::reserve(size_t total) {
-    if (onHeap()) {
-        heapStarts.reserve(total);
-        heapLengths.reserve(total);
-        useArrays(true);
+    if (total <= room) {
         return;
     }
-    if (total <= inlineCapacity) {
-        return;
-    }
-    std::vector<uint32_t> heapCopy;
-    std::vector<uint8_t> lengthsCopy;
-    heapCopy.reserve(total);
-    lengthsCopy.reserve(total);
-    heapCopy.assign(inlineStarts, inlineStarts + count);
-    lengthsCopy.assign(inlineLengths, inlineLengths + count);
-    heapStarts = std::move(heapCopy);
+    // Both arrays are made before either replaces the one in use, so that
+    // running out of memory leaves the list as it was.
+    std::vector<uint32_t> startsCopy(total);
+    std::vector<uint8_t> lengthsCopy(total);
+    std::memcpy(startsCopy.data(), starts, count * sizeof(uint32_t));
+    std::memcpy(lengthsCopy.data(), lengths, count);
+    heapStarts = std::move(startsCopy);
     heapLengths = std::move(lengthsCopy);
+    room = total;
     useArrays(true);
 }
 
 void TokenList::addToHeap(uint32_t start, uint8_t mark) {
-    if (!onHeap()) {
-        reserve(2 * inlineCapacity);
-    }
-    heapStarts.push_back(start);
-    heapLengths.push_back(mark);
-    useArrays(true);
+    reserve(2 * room);
+    starts[count] = start;
+    lengths[count] = mark;
 }
 
 void TokenList::copyInline(const TokenList& other) {

@@ -43,6 +43,7 @@ class TokenList {
         : line(other.line),
           first(std::exchange(other.first, 0)),
           count(std::exchange(other.count, 0)),
+          room(std::exchange(other.room, inlineCapacity)),
           heapStarts(std::move(other.heapStarts)),
           heapLengths(std::move(other.heapLengths)) {
         if (other.onHeap()) {
@@ -62,7 +63,7 @@ class TokenList {
     //! must be a whole token, after the last one added, and start below 4 GiB.
     void add(size_t start, size_t length) {
         const auto mark = static_cast<uint8_t>(length < longToken ? length : longToken);
-        if (count < inlineCapacity && !onHeap()) {
+        if (count < room) {
             starts[count] = static_cast<uint32_t>(start);
             lengths[count] = mark;
         } else {
@@ -140,13 +141,15 @@ class TokenList {
     //! Points `starts` and `lengths` at the heap arrays or the inline ones.
     void useArrays(bool heap);
 
-    std::string_view line;  //!< the text the tokens are in
-    size_t first = 0;       //!< tokens dropped from the front
-    size_t count = 0;       //!< tokens added
+    std::string_view line;         //!< the text the tokens are in
+    size_t first = 0;              //!< tokens dropped from the front
+    size_t count = 0;              //!< tokens added
+    size_t room = inlineCapacity;  //!< entries of the arrays in use
     // Only the first `count` entries are ever read.
     uint32_t inlineStarts[inlineCapacity];
     uint8_t inlineLengths[inlineCapacity];
-    std::vector<uint32_t> heapStarts;  //!< used instead of the inline arrays once reserved
+    // Used instead of the inline arrays once reserved, `room` entries each.
+    std::vector<uint32_t> heapStarts;
     std::vector<uint8_t> heapLengths;
     uint32_t* starts = inlineStarts;  //!< the arrays in use
     uint8_t* lengths = inlineLengths;

@@ -148,27 +148,47 @@ void tokenize(std::string_view line, std::ostream& out, TokenList& tokens) {
     StreamWriter writer(out);
     // The echo holds the prefix, at most every character of the line, two
     // blanks for each token (one token for every two characters at most, and
-    // one more) and the line feed.
-    constexpr size_t roomyLine = 1024;
+    // one more) and the line feed. When the stream's buffer has room for all
+    // of that, the line is split and echoed in one pass: the echo counts only
+    // once it is whole, so a line that runs out of memory echoes nothing.
     const size_t most = echoPrefix.size() + 2 * line.size() + 3;
-    if (char* room = line.size() <= roomyLine ? writer.room(most) : nullptr) {
+    if (char* room = writer.room(most)) {
         EchoInPlace echo{std::copy(echoPrefix.begin(), echoPrefix.end(), room), room + most,
                          line.data() + line.size()};
         split(line, tokens, echo);
         *echo.at++ = '\n';
         writer.done(echo.at);
-    } else {
-        // Split first: the list's one allocation is made before any of the
-        // echo is written, so a line that runs out of memory echoes nothing.
-        NoCopy none;
-        split(line, tokens, none);
-        writer.append(echoPrefix);
-        for (std::string_view token : tokens) {
-            writer.append(token);
-            writer.append("  ");
-        }
-        writer.append('\n');
+        return;
     }
+    // Longer: split first, so that the list's one allocation is made before
+    // any of the echo is written, then echo the tokens into the buffer a
+    // buffer's worth at a time. A token longer than what the buffer offers
+    // is handed over from the line itself.
+    NoCopy none;
+    split(line, tokens, none);
+    writer.append(echoPrefix);
+    size_t k = 0;
+    while (k < tokens.size()) {
+        const std::string_view first = tokens[k];
+        char* room = writer.room(first.size() + 2);
+        if (room == nullptr) {
+            writer.append(first);
+            writer.append("  ");
+            ++k;
+            continue;
+        }
+        char* const roomEnd = writer.roomEnd();
+        EchoInPlace echo{room, roomEnd, line.data() + line.size()};
+        for (; k < tokens.size(); ++k) {
+            const std::string_view token = tokens[k];
+            if (token.size() + 2 > static_cast<size_t>(roomEnd - echo.at)) {
+                break;
+            }
+            echo.token(token.data(), token.size());
+        }
+        writer.done(echo.at);
+    }
+    writer.append('\n');
 }
 
 void writeTokenList(std::string_view before, const TokenList& tokens, std::ostream& out) {

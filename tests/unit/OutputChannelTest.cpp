@@ -2,12 +2,15 @@
 // is, or, once control bytes are shown, each of them but tab and line feed
 // as a caret and a printable byte, whether it went through the buffer or was
 // written past it, and in the order written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "io/OutputChannel.h"
 
@@ -116,6 +119,42 @@ TEST(OutputChannel, KnowsWhetherWhatWasWrittenEndsALine) {
     EXPECT_TRUE(channel.atLineStart());
     out << std::string(size_t{1} << 17, 'x');  // past the buffer, written directly
     EXPECT_FALSE(channel.atLineStart());
+}
+
+TEST(OutputChannel, WritesEveryByteInOrderIntoAPipeItMayEnlarge) {
+    // Pieces of every size, some past any buffer the pipe can give, with a
+    // reader that takes the pipe's bytes as they come.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int sizeBefore = ::fcntl(ends[1], F_GETPIPE_SZ);
+    std::vector<std::string> pieces;
+    std::string expected;
+    for (size_t size = 1; expected.size() < (size_t{5} << 20); size = size * 3 + 1) {
+        pieces.push_back(std::string(size, static_cast<char>('a' + size % 26)) + '\n');
+        expected += pieces.back();
+    }
+    std::string got;
+    std::thread reader([&got, in = ends[0]] {
+        char block[8192];
+        ssize_t n = 0;
+        while ((n = ::read(in, block, sizeof block)) > 0) {
+            got.append(block, static_cast<size_t>(n));
+        }
+    });
+    {
+        OutputChannel channel(ends[1]);
+        EXPECT_GE(::fcntl(ends[1], F_GETPIPE_SZ), sizeBefore);
+        std::ostream out(&channel);
+        for (const std::string& piece : pieces) {
+            out << piece;
+        }
+        out.flush();
+        EXPECT_EQ(channel.error(), 0);
+    }
+    ::close(ends[1]);
+    reader.join();
+    ::close(ends[0]);
+    EXPECT_EQ(got, expected);
 }
 
 }  // namespace
