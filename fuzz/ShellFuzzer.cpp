@@ -43,6 +43,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/DBEngine.h"
@@ -263,13 +264,53 @@ void relayStandardError() {
     ::close(ends[1]);
 }
 
+//! The most tables of one name an input may build before its replays stop.
+constexpr size_t mostTablesOfOneName = 64;
+
+// The system's files, except that a save file is not opened for a replay
+// once the catalog holds more than mostTablesOfOneName tables of one name.
+// A row goes to every table of its name, so replays that build thousands of
+// tables of one name and then insert rows cost the product of the two (see
+// fuzz/README.md): correct, but it would make every such input a timeout and
+// hide the others. OPEN then fails as it does for a file that cannot be read.
+class BoundedReplays : public SystemFiles {
+  public:
+    explicit BoundedReplays(const DBEngine& shellEngine) : engine(shellEngine) {}
+    int openForReading(const std::string& path) override {
+        if (tooManyOfOneName()) {
+            errno = EMFILE;
+            return -1;
+        }
+        return SystemFiles::openForReading(path);
+    }
+
+  private:
+    bool tooManyOfOneName() const {
+        const auto& tables = engine.viewRelations();
+        if (tables.size() <= mostTablesOfOneName) {
+            return false;
+        }
+        std::unordered_map<std::string_view, size_t> counts;
+        for (const auto& table : tables) {
+            if (++counts[table->getTableName()] > mostTablesOfOneName) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const DBEngine& engine;
+};
+
 void runShell(const std::string_view whole) {
     workspace();
     {
         std::string_view input = whole;
         SmallDisk disk;
-        SystemFiles files;
-        DBEngine engine(std::cout, files);
+        // The engine saves through the system's files; replays are opened
+        // through files that know the engine's catalog.
+        SystemFiles saving;
+        DBEngine engine(std::cout, saving);
+        BoundedReplays files(engine);
         // Half the inputs run as a person at a terminal types them: value
         // failures keep the session, and every failure gets its hint.
         const bool atTerminal = (whole.size() & 1) != 0;
