@@ -3,8 +3,77 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// The fixed parts of a row line, around the table's name and the cells.
+constexpr std::string_view rowLineStart = "INSERT INTO ";
+constexpr std::string_view rowLineValues = " VALUES FROM ( ";
+constexpr std::string_view rowLineComma = " , ";
+constexpr std::string_view rowLineEnd = " ) ;";
+
+// Takes `piece` off the front of `line`; false when the line does not start with it.
+bool takeFront(std::string_view& line, std::string_view piece) {
+    if (!line.starts_with(piece)) {
+        return false;
+    }
+    line.remove_prefix(piece.size());
+    return true;
+}
+
+}  // namespace
+
+void appendRowLine(std::string& out, const Relation& table, int32_t row) {
+    out += rowLineStart;
+    out += table.getTableName();
+    out += rowLineValues;
+    bool first = true;
+    for (const Attribute& column : table.viewAttributes()) {
+        if (!first) {
+            out += rowLineComma;
+        }
+        first = false;
+        if (column.isIntegerType()) {
+            out += column.cellAt(row);
+        } else {
+            out += '"';
+            out += column.cellAt(row);
+            out += '"';
+        }
+    }
+    out += rowLineEnd;
+}
+
+bool isRowLine(std::string_view line, const Relation& table, int32_t row) {
+    if (!takeFront(line, rowLineStart) || !takeFront(line, table.getTableName()) ||
+        !takeFront(line, rowLineValues)) {
+        return false;
+    }
+    bool first = true;
+    for (const Attribute& column : table.viewAttributes()) {
+        if (!first && !takeFront(line, rowLineComma)) {
+            return false;
+        }
+        first = false;
+        if (column.isIntegerType()) {
+            if (!takeFront(line, column.cellAt(row))) {
+                return false;
+            }
+        } else if (!takeFront(line, "\"") || !takeFront(line, column.cellAt(row)) ||
+                   !takeFront(line, "\"")) {
+            return false;
+        }
+    }
+    return line == rowLineEnd;
+}
+
 std::string_view CommandLog::append(std::string_view line) {
     constexpr size_t largestBlockSize = size_t{4} << 20;
+    // Room for everything first, so that running out of memory changes nothing.
+    const bool newRun = runs.empty() || lastRun().table != nullptr;
+    if (newRun) {
+        runs.reserveMore(1);
+    }
+    starts.reserveMore(1);
     // A line starts below 4 GiB in its block: only a line longer than that,
     // alone in a block of its own, could leave the block fuller.
     if (blocks.empty() || line.size() > blocks.back().capacity - blocks.back().used ||
@@ -13,47 +82,135 @@ std::string_view CommandLog::append(std::string_view line) {
         // to 4 MiB, two huge pages. A line longer than a block gets a block of
         // its own size.
         const size_t size = std::max(line.size(), nextBlockSize);
-        nextBlockSize = std::min(nextBlockSize * 2, largestBlockSize);
         Text text(static_cast<char*>(allocateLarge(size)), FreeText{size});
-        blocks.push_back(Block{std::move(text), 0, size, starts.size()});
+        Block block{std::move(text), 0, size, starts.size()};
+        if (!blocks.empty() && blocks.back().firstText == starts.size()) {
+            blocks.back() = std::move(block);  // it holds no line: too small, it makes way
+        } else {
+            blocks.push_back(std::move(block));
+        }
+        nextBlockSize = std::min(nextBlockSize * 2, largestBlockSize);
     }
     Block& block = blocks.back();
     starts.push_back(static_cast<uint32_t>(block.used));
     char* copy = block.text.get() + block.used;
     std::copy(line.begin(), line.end(), copy);
     block.used += line.size();
+    if (newRun) {
+        runs.push_back(Run{lineCount, nullptr, starts.size() - 1});
+    }
+    ++lineCount;
     return std::string_view(copy, line.size());
 }
 
-void CommandLog::dropLast() {
-    Block& block = blocks.back();
-    block.used = starts[starts.size() - 1];
-    starts.truncate(starts.size() - 1);
-    if (block.firstLine == starts.size()) {
-        blocks.pop_back();  // it held that line alone
+void CommandLog::appendRow(const Relation& table, int32_t row) {
+    if (!runs.empty()) {
+        const Run& last = lastRun();
+        if (last.table == &table && last.first + lastRunLength() == static_cast<size_t>(row)) {
+            ++lineCount;  // the next row of the same table: the run grows
+            return;
+        }
     }
+    runs.reserveMore(1);
+    if (!tables.contains(&table)) {
+        tables.insert(&table);
+    }
+    runs.push_back(Run{lineCount, &table, static_cast<size_t>(row)});
+    ++lineCount;
 }
 
-const CommandLog::Block& CommandLog::blockOf(size_t i) const {
-    // The last block whose first line is at most i.
-    auto after = std::upper_bound(blocks.begin(), blocks.end(), i,
-                                  [](size_t line, const Block& b) { return line < b.firstLine; });
+void CommandLog::dropLast() {
+    const Run& last = lastRun();
+    if (last.table == nullptr) {
+        const size_t t = starts.size() - 1;
+        // The block holding the line: the last one, or the one before when
+        // the last holds no line.
+        const size_t holding = blocks.back().firstText <= t ? blocks.size() - 1 : blocks.size() - 2;
+        blocks[holding].used = starts[t];
+        starts.truncate(t);
+        // One block that holds no line is kept, with its first line to come,
+        // so that a line logged and dropped again and again does not map and
+        // unmap memory each time.
+        if (holding + 2 == blocks.size()) {
+            if (blocks[holding].firstText == t) {
+                blocks.pop_back();  // two without a line: the one holding it stays
+            } else {
+                blocks.back().firstText = t;
+            }
+        }
+    }
+    if (lastRunLength() == 1) {
+        runs.truncate(runs.size() - 1);
+    }
+    --lineCount;
+}
+
+void CommandLog::replaceLastWithRow(const Relation& table, int32_t row) {
+    // Whether the row continues the run before the text line's, which it
+    // then joins without any memory.
+    const bool textAlone = lastRunLength() == 1;
+    bool joins = false;
+    if (textAlone && runs.size() >= 2) {
+        const Run& before = runs[runs.size() - 2];
+        joins = before.table == &table &&
+                before.first + (lastRun().firstLine - before.firstLine) ==
+                    static_cast<size_t>(row);
+    }
+    if (!joins) {
+        runs.reserveMore(1);
+        tables.insert(&table);
+    }
+    dropLast();
+    appendRow(table, row);  // the memory it needs is there
+}
+
+const CommandLog::Run& CommandLog::runOf(size_t i) const {
+    // The last run whose first line is at most i.
+    const Run* begin = runs.data();
+    const Run* after = std::upper_bound(begin, begin + runs.size(), i,
+                                        [](size_t line, const Run& r) { return line < r.firstLine; });
     return *(after - 1);
 }
 
-std::string_view CommandLog::operator[](size_t i) const {
-    const Block& block = blockOf(i);
-    const bool lastInBlock =
-        &block == &blocks.back() ? i + 1 == starts.size() : i + 1 == (&block + 1)->firstLine;
-    const size_t end = lastInBlock ? block.used : starts[i + 1];
-    return std::string_view(block.text.get() + starts[i], end - starts[i]);
+const CommandLog::Block& CommandLog::blockOf(size_t t) const {
+    // The last block whose first line is at most t.
+    auto after = std::upper_bound(blocks.begin(), blocks.end(), t,
+                                  [](size_t line, const Block& b) { return line < b.firstText; });
+    return *(after - 1);
 }
 
-std::vector<std::string_view> CommandLog::all() const {
-    std::vector<std::string_view> lines;
-    lines.reserve(starts.size());
-    for (size_t i = 0; i < starts.size(); ++i) {
-        lines.push_back((*this)[i]);
+std::string_view CommandLog::textLine(size_t t) const {
+    const Block& block = blockOf(t);
+    const bool lastInBlock = t + 1 == starts.size() ||
+                             (&block != &blocks.back() && t + 1 == (&block + 1)->firstText);
+    const size_t end = lastInBlock ? block.used : starts[t + 1];
+    return std::string_view(block.text.get() + starts[t], end - starts[t]);
+}
+
+CommandLog::Entry CommandLog::entry(size_t i) const {
+    const Run& run = runOf(i);
+    const size_t offset = i - run.firstLine;
+    if (run.table == nullptr) {
+        return Entry{textLine(run.first + offset)};
     }
-    return lines;
+    return Entry{{}, run.table, static_cast<int32_t>(run.first + offset)};
+}
+
+std::string_view CommandLog::line(size_t i, std::string& scratch) const {
+    const Entry found = entry(i);
+    if (found.table == nullptr) {
+        return found.text;
+    }
+    scratch.clear();
+    appendRowLine(scratch, *found.table, found.row);
+    return scratch;
+}
+
+void CommandLog::appendLine(size_t i, std::string& out) const {
+    const Entry found = entry(i);
+    if (found.table == nullptr) {
+        out += found.text;
+    } else {
+        appendRowLine(out, *found.table, found.row);
+    }
 }

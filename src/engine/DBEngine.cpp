@@ -1,6 +1,8 @@
 #include "engine/DBEngine.h"
 
 #include <algorithm>
+#include <new>
+#include <string>
 #include <utility>
 
 #include "engine/Keywords.h"
@@ -97,12 +99,25 @@ void DBEngine::deleteRelation(const std::string& name) {
     if (found == byName.end()) {
         return;
     }
+    // The tables the log refers to move to `retired`: room for them first,
+    // so that nothing changes when memory runs out.
+    const std::vector<Relation*>& named = found->second;
+    const auto referred = static_cast<size_t>(std::count_if(
+        named.begin(), named.end(), [&](const Relation* table) { return commands.refersTo(*table); }));
+    retired.reserve(retired.size() + referred);
     std::vector<Relation*> removed = std::move(found->second);
     byName.erase(found);
     lastFound = nullptr;
     std::sort(removed.begin(), removed.end(), std::less<>());
+    for (std::unique_ptr<Relation>& table : relations) {
+        if (std::binary_search(removed.begin(), removed.end(), table.get(), std::less<>()) &&
+            commands.refersTo(*table)) {
+            retired.push_back(std::move(table));
+        }
+    }
     std::erase_if(relations, [&](const std::unique_ptr<Relation>& table) {
-        return std::binary_search(removed.begin(), removed.end(), table.get(), std::less<>());
+        return table == nullptr ||
+               std::binary_search(removed.begin(), removed.end(), table.get(), std::less<>());
     });
 }
 
@@ -131,11 +146,32 @@ void DBEngine::forgetCommand(size_t index) {
     }
 }
 
+void DBEngine::recordInsert(size_t index, const Relation& table, int32_t row) {
+    if (index + 1 != commands.size() || row < 0 || row >= table.getRowCount()) {
+        return;
+    }
+    // Only a catalog table is kept alive for the log (see deleteRelation).
+    const std::span<Relation* const> named = tablesNamed(table.getTableName());
+    if (named.empty() || named.front() != &table) {
+        return;
+    }
+    const CommandLog::Entry logged = commands.entry(index);
+    if (logged.table != nullptr || !isRowLine(logged.text, table, row)) {
+        return;
+    }
+    try {
+        commands.replaceLastWithRow(table, row);
+    } catch (const std::bad_alloc&) {
+        // The text stays: the same bytes, in more memory.
+    }
+}
+
 std::vector<std::string> DBEngine::getCommands() const {
     std::vector<std::string> lines;
     lines.reserve(commands.size());
+    std::string scratch;
     for (size_t i = 0; i < commands.size(); ++i) {
-        lines.emplace_back(commands[i]);
+        lines.emplace_back(commands.line(i, scratch));
     }
     return lines;
 }
@@ -156,9 +192,30 @@ bool isSkippedWhenSaving(std::string_view line) {
            line.starts_with(keyword::open) || line.starts_with(keyword::close);
 }
 
-void writeSaveFile(const std::string& name, const std::vector<std::string_view>& lines,
+// Writes lines [0, count) of the log to NAME.txt, pulling them one by one;
+// `filtered` leaves out the lines isSkippedWhenSaving names. A row line is
+// rebuilt into a buffer of one line.
+void writeSaveFile(const std::string& name, const CommandLog& log, size_t count, bool filtered,
                    FileSystem& files, std::ostream& out) {
-    if (!writeFileAtomically(name + ".txt", lines, files)) {
+    size_t next = 0;
+    std::string rebuilt;
+    const NextLine nextLine = [&](std::string_view& line) {
+        while (next < count) {
+            const CommandLog::Entry entry = log.entry(next++);
+            if (entry.table != nullptr) {
+                rebuilt.clear();
+                appendRowLine(rebuilt, *entry.table, entry.row);
+                line = rebuilt;  // an INSERT INTO line: never left out
+                return true;
+            }
+            if (!filtered || !isSkippedWhenSaving(entry.text)) {
+                line = entry.text;
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!writeFileAtomically(name + ".txt", nextLine, files)) {
         out << "FAILURE TO SAVE: could not write " << name << ".txt.\n";
     }
 }
@@ -166,16 +223,11 @@ void writeSaveFile(const std::string& name, const std::vector<std::string_view>&
 }  // namespace
 
 void DBEngine::save() {
-    writeSaveFile("savefile", commands.all(), fileSystem, output);
+    writeSaveFile("savefile", commands, commands.size(), false, fileSystem, output);
 }
 
 void DBEngine::save(const std::string& name) {
     // The last entry is the SAVE statement being run, logged before dispatch.
-    std::vector<std::string_view> lines;
-    for (size_t i = 0; i + 1 < commands.size(); ++i) {
-        if (!isSkippedWhenSaving(commands[i])) {
-            lines.push_back(commands[i]);
-        }
-    }
-    writeSaveFile(name, lines, fileSystem, output);
+    const size_t count = commands.empty() ? 0 : commands.size() - 1;
+    writeSaveFile(name, commands, count, true, fileSystem, output);
 }

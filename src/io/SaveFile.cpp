@@ -3,9 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <random>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -31,20 +32,24 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Writes each line and a line feed, gathered into chunks of up to 1 MiB.
-bool writeLines(FileSystem& files, int fd, const std::vector<std::string_view>& lines) {
-    constexpr size_t chunkSize = 1 << 20;
-    // Room for the whole file when it is small, for one chunk when it is not.
-    size_t total = 0;
-    for (std::string_view line : lines) {
-        total += line.size() + 1;
-    }
+// Writes each line and a line feed, gathered into chunks of 256 KiB: a line
+// that does not fit in what is left of a chunk fills it and goes on in the
+// next, so the chunk never grows.
+bool writeLines(FileSystem& files, int fd, const NextLine& nextLine) {
+    constexpr size_t chunkSize = size_t{256} << 10;
     std::string chunk;
-    chunk.reserve(std::min(total, chunkSize) + 1);
-    for (std::string_view line : lines) {
-        chunk += line;
-        chunk += '\n';
-        if (chunk.size() >= chunkSize) {
+    chunk.reserve(chunkSize);
+    std::string_view line;
+    while (nextLine(line)) {
+        for (;;) {
+            const size_t room = chunkSize - chunk.size();
+            if (line.size() < room) {
+                chunk += line;
+                chunk += '\n';
+                break;
+            }
+            chunk += line.substr(0, room);
+            line.remove_prefix(room);
             if (!writeAll(files, fd, chunk)) {
                 return false;
             }
@@ -106,8 +111,7 @@ int openContentFile(FileSystem& files, const std::string& directory, mode_t mode
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, const std::vector<std::string_view>& lines,
-                         FileSystem& files) {
+bool writeFileAtomically(const std::string& path, const NextLine& nextLine, FileSystem& files) {
     // The content is written beside the target so that rename() cannot cross
     // file systems.
     const std::string directory = directoryOf(path);
@@ -131,7 +135,7 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::string_
     }
     // The creation mode is masked by the umask (or private, for mkstemp).
     bool ok = files.changeMode(fd, mode) == 0;
-    ok = ok && writeLines(files, fd, lines) && files.sync(fd) == 0;
+    ok = ok && writeLines(files, fd, nextLine) && files.sync(fd) == 0;
     if (ok && temporary.empty()) {
         temporary = linkUnderTemporaryName(files, fd, directory);
         ok = !temporary.empty();

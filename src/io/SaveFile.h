@@ -3,13 +3,19 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "io/FileSystem.h"
 
-//! Writes each of `lines` followed by a line feed to `path`. The content goes
+//! The lines of a file, pulled one at a time: each call gives the next line,
+//! without its line feed, in `line` and true, or false once every line has
+//! been given. The view must stay valid until the next call.
+using NextLine = std::function<bool(std::string_view& line)>;
+
+//! Writes each line `nextLine` gives, followed by a line feed, to `path`,
+//! pulling them as it writes: it holds at most 256 KiB of the content at once. The content goes
 //! into a file without a name in the target's directory (O_TMPFILE), which is
 //! synced, linked under a temporary name beside the target and renamed over
 //! it, and then the directory is synced; a process killed while writing thus
@@ -23,5 +29,4 @@
 //! look at the file being replaced included, goes through `files`; the six
 //! characters of a temporary name come from a random engine seeded anew for
 //! each call.
-bool writeFileAtomically(const std::string& path, const std::vector<std::string_view>& lines,
-                         FileSystem& files);
+bool writeFileAtomically(const std::string& path, const NextLine& nextLine, FileSystem& files);

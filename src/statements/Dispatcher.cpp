@@ -67,6 +67,9 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
     Outcome outcome = par_line(tokens, engine, session);
     if (isLeftOutOfLog(outcome)) {
         engine.forgetCommand(logged);
+    } else if (const Relation* table = outcome.addedTo()) {
+        // The log may keep the row in place of the line's text.
+        engine.recordInsert(logged, *table, outcome.addedRowIndex());
     }
     return outcome;
 }

@@ -11,7 +11,9 @@
 #include "statements/TokenList.h"
 
 //! Tokenizes the line (writing its echo), appends it unchanged to the
-//! engine's command log, and dispatches its tokens with par_line. Gives the
+//! engine's command log, and dispatches its tokens with par_line; an INSERT
+//! INTO that added a row is then recorded as that row (DBEngine::recordInsert),
+//! and a line left out of the log (isLeftOutOfLog) is forgotten. Gives the
 //! statement's outcome. A line given outside any replay is a typed line: the
 //! count of replays it may start begins again. When memory runs out before
 //! the line is logged, writes outOfMemoryMessage and neither logs nor runs it.

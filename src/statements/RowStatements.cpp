@@ -254,7 +254,7 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     engine.insertRow(tables, row.cells());
     cursor.skip();
     cursor.rest();
-    return Outcome::goOn();
+    return Outcome::addedRow(table, table.getRowCount() - 1);
 }
 
 Outcome updateCMD(TokenList& args, DBEngine& engine, Session& session) {

@@ -109,7 +109,17 @@ std::set<std::string> entries() {
     return names;
 }
 
-const std::vector<std::string_view> content{"CREATE TABLE A ;", "INSERT INTO A ;"};
+const std::vector<std::string_view> lines{"CREATE TABLE A ;", "INSERT INTO A ;"};
+// The lines above, pulled afresh for each save.
+NextLine content() {
+    return [next = size_t{0}](std::string_view& line) mutable {
+        if (next == lines.size()) {
+            return false;
+        }
+        line = lines[next++];
+        return true;
+    };
+}
 constexpr std::string_view written = "CREATE TABLE A ;\nINSERT INTO A ;\n";
 
 const std::vector<std::string> unnamedSteps{
@@ -137,7 +147,7 @@ class SaveFileSteps : public testing::Test {
 TEST_F(SaveFileSteps, ContentIsSyncedBeforeItIsNamedAndRenamedInOneStep) {
     for (bool unnamed : {true, false}) {
         RecordingFiles files("", 0, unnamed);
-        ASSERT_TRUE(writeFileAtomically("s.txt", content, files));
+        ASSERT_TRUE(writeFileAtomically("s.txt", content(), files));
         EXPECT_EQ(files.steps, unnamed ? unnamedSteps : namedSteps);
         EXPECT_EQ(readFile("s.txt"), written);
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
@@ -154,7 +164,7 @@ TEST_F(SaveFileSteps, FailedStepBeforeTheRenameKeepsTheEarlierFile) {
             }
             std::ofstream("s.txt") << "earlier\n";
             RecordingFiles files(*step, EIO, unnamed);
-            EXPECT_FALSE(writeFileAtomically("s.txt", content, files)) << *step;
+            EXPECT_FALSE(writeFileAtomically("s.txt", content(), files)) << *step;
             EXPECT_EQ(readFile("s.txt"), "earlier\n") << *step;
             EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << *step;
             // Nothing is attempted after the failure but closing and removing.
@@ -170,7 +180,7 @@ TEST_F(SaveFileSteps, FailedStepBeforeTheRenameKeepsTheEarlierFile) {
 TEST_F(SaveFileSteps, FailedDirectorySyncLosesNothingWritten) {
     for (const char* step : {"openDirectory", "sync directory"}) {
         RecordingFiles files(step);
-        EXPECT_TRUE(writeFileAtomically("s.txt", content, files)) << step;
+        EXPECT_TRUE(writeFileAtomically("s.txt", content(), files)) << step;
         EXPECT_EQ(readFile("s.txt"), written) << step;
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << step;
     }
@@ -180,7 +190,7 @@ TEST_F(SaveFileSteps, FileSystemRefusingTheUnnamedFileStopsTheSave) {
     // Only a file system without unnamed files gets a named one; a directory
     // that cannot be written is not tried twice.
     RecordingFiles files("openUnnamed", EACCES);
-    EXPECT_FALSE(writeFileAtomically("s.txt", content, files));
+    EXPECT_FALSE(writeFileAtomically("s.txt", content(), files));
     EXPECT_EQ(files.steps, std::vector<std::string>{"openUnnamed"});
     EXPECT_EQ(readFile("s.txt"), "earlier\n");
 }
