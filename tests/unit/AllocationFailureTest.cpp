@@ -1,7 +1,9 @@
 // Adding a table when memory runs out: every allocation createTable makes is
 // failed in turn, and each time the catalog and its name index must be
 // exactly as before, so that a later lookup (as Tab completion makes) finds
-// the tables it found before and nothing else.
+// the tables it found before and nothing else. Likewise for recording an
+// INSERT INTO line as its row and closing the table it refers to: the log
+// keeps every line's bytes whichever allocation fails.
 //
 // The failures come from a replacement of the global operator new for this
 // test binary. It allocates as usual until a test arms it, and then fails
@@ -129,6 +131,47 @@ TEST(CatalogOutOfMemory, FailedCreateLeavesCatalogAndIndexAsTheyWere) {
         // at least (and a new name its index entry).
         EXPECT_GE(failures, 3) << name;
     }
+}
+
+TEST(LogOutOfMemory, RecordingARowAndClosingItsTableKeepEveryLine) {
+    const std::vector<std::string> lines{"CREATE TABLE T ( a VARCHAR ) ;",
+                                         R"(INSERT INTO T VALUES FROM ( "x" ) ;)", "SHOW T ;",
+                                         R"(INSERT INTO U VALUES FROM ( "y" ) ;)"};
+    long failures = 0;
+    for (long n = 0;; ++n) {
+        std::ostringstream out;
+        SystemFiles files;
+        DBEngine engine(out, files);
+        engine.createTable(makeTable("T", {"a"}, {{"x"}}));
+        engine.createTable(makeTable("U", {"a"}, {{"y"}}));
+        for (size_t i = 0; i < 3; ++i) {
+            engine.storeCommands(lines[i]);
+        }
+        engine.recordInsert(1, *engine.findTable("T"), 0);
+        engine.storeCommands(lines[3]);
+        bool threw = false;
+        bool failed = false;
+        {
+            FailingAllocation failing(n);
+            try {
+                engine.recordInsert(3, *engine.findTable("U"), 0);
+                engine.deleteRelation("U");
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            failed = FailingAllocation::failed();
+        }
+        ASSERT_EQ(engine.getCommands(), lines) << "allocation " << n;
+        // Only the close passes a failure on, and then it changed nothing.
+        ASSERT_EQ(engine.findTable("U") != nullptr, threw) << "allocation " << n;
+        if (!failed) {
+            EXPECT_NE(engine.viewCommands().entry(3).table, nullptr);
+            break;
+        }
+        ++failures;
+    }
+    // The row line's run and its table's note, and the closed table's place.
+    EXPECT_GE(failures, 3);
 }
 
 }  // namespace
