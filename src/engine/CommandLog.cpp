@@ -1,6 +1,7 @@
 #include "engine/CommandLog.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -11,12 +12,40 @@ constexpr std::string_view rowLineValues = " VALUES FROM ( ";
 constexpr std::string_view rowLineComma = " , ";
 constexpr std::string_view rowLineEnd = " ) ;";
 
-// Takes `piece` off the front of `line`; false when the line does not start with it.
-bool takeFront(std::string_view& line, std::string_view piece) {
-    if (!line.starts_with(piece)) {
+// True when the n bytes at `a` and at `b` are the same. A row line is checked
+// for every INSERT INTO, piece by short piece, so the bytes are compared in
+// place, eight at a time and the rest in two overlapping loads, without a call.
+inline bool sameBytes(const char* a, const char* b, size_t n) {
+    auto load8 = [](const char* p) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    };
+    auto load4 = [](const char* p) {
+        uint32_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    };
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+        if (load8(a) != load8(b)) {
+            return false;
+        }
+    }
+    if (n >= 4) {
+        return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    }
+    // 0 to 3 bytes: the first, the middle and the last cover them all.
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
+// Takes `piece` off the front of the bytes [at, end); false when they do not
+// start with it.
+inline bool takeFront(const char*& at, const char* end, std::string_view piece) {
+    if (static_cast<size_t>(end - at) < piece.size() ||
+        !sameBytes(at, piece.data(), piece.size())) {
         return false;
     }
-    line.remove_prefix(piece.size());
+    at += piece.size();
     return true;
 }
 
@@ -43,45 +72,54 @@ void appendRowLine(std::string& out, const Relation& table, int32_t row) {
     out += rowLineEnd;
 }
 
-bool isRowLine(std::string_view line, const Relation& table, int32_t row) {
-    if (!takeFront(line, rowLineStart) || !takeFront(line, table.getTableName()) ||
-        !takeFront(line, rowLineValues)) {
+bool isRowLine(std::string_view line, const Relation& table,
+               std::span<const std::string_view> cells) {
+    const std::vector<Attribute>& columns = table.viewAttributes();
+    if (columns.empty() || cells.size() != columns.size()) {
         return false;
     }
-    bool first = true;
-    for (const Attribute& column : table.viewAttributes()) {
-        if (!first && !takeFront(line, rowLineComma)) {
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    if (!takeFront(at, end, rowLineStart) || !takeFront(at, end, table.getTableName()) ||
+        !takeFront(at, end, rowLineValues)) {
+        return false;
+    }
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const std::string_view cell = cells[c];
+        const bool quoted = !columns[c].isIntegerType();
+        if (static_cast<size_t>(end - at) < cell.size() + (quoted ? 2 : 0)) {
             return false;
         }
-        first = false;
-        if (column.isIntegerType()) {
-            if (!takeFront(line, column.cellAt(row))) {
-                return false;
-            }
-        } else if (!takeFront(line, "\"") || !takeFront(line, column.cellAt(row)) ||
-                   !takeFront(line, "\"")) {
+        if (quoted && *at++ != '"') {
+            return false;
+        }
+        // A cell read from this very line, where it should be, holds the same bytes.
+        if (cell.data() != at && !sameBytes(at, cell.data(), cell.size())) {
+            return false;
+        }
+        at += cell.size();
+        if (quoted && *at++ != '"') {
+            return false;
+        }
+        if (!takeFront(at, end, c + 1 < columns.size() ? rowLineComma : rowLineEnd)) {
             return false;
         }
     }
-    return line == rowLineEnd;
+    return at == end;
 }
 
-std::string_view CommandLog::append(std::string_view line) {
+void CommandLog::reserveFor(size_t length) {
     constexpr size_t largestBlockSize = size_t{4} << 20;
-    // Room for everything first, so that running out of memory changes nothing.
-    const bool newRun = runs.empty() || lastRun().table != nullptr;
-    if (newRun) {
-        runs.reserveMore(1);
-    }
+    runs.reserveMore(1);
     starts.reserveMore(1);
     // A line starts below 4 GiB in its block: only a line longer than that,
     // alone in a block of its own, could leave the block fuller.
-    if (blocks.empty() || line.size() > blocks.back().capacity - blocks.back().used ||
+    if (blocks.empty() || length > blocks.back().capacity - blocks.back().used ||
         blocks.back().used > UINT32_MAX) {
         // Blocks start small, so that a short log costs little, and double up
         // to 4 MiB, two huge pages. A line longer than a block gets a block of
         // its own size.
-        const size_t size = std::max(line.size(), nextBlockSize);
+        const size_t size = std::max(length, nextBlockSize);
         Text text(static_cast<char*>(allocateLarge(size)), FreeText{size});
         Block block{std::move(text), 0, size, starts.size()};
         if (!blocks.empty() && blocks.back().firstText == starts.size()) {
@@ -91,12 +129,16 @@ std::string_view CommandLog::append(std::string_view line) {
         }
         nextBlockSize = std::min(nextBlockSize * 2, largestBlockSize);
     }
+}
+
+std::string_view CommandLog::append(std::string_view line) {
+    reserveFor(line.size());
     Block& block = blocks.back();
     starts.push_back(static_cast<uint32_t>(block.used));
     char* copy = block.text.get() + block.used;
     std::copy(line.begin(), line.end(), copy);
     block.used += line.size();
-    if (newRun) {
+    if (runs.empty() || lastRun().table != nullptr) {
         runs.push_back(Run{lineCount, nullptr, starts.size() - 1});
     }
     ++lineCount;
@@ -145,30 +187,12 @@ void CommandLog::dropLast() {
     --lineCount;
 }
 
-void CommandLog::replaceLastWithRow(const Relation& table, int32_t row) {
-    // Whether the row continues the run before the text line's, which it
-    // then joins without any memory.
-    const bool textAlone = lastRunLength() == 1;
-    bool joins = false;
-    if (textAlone && runs.size() >= 2) {
-        const Run& before = runs[runs.size() - 2];
-        joins = before.table == &table &&
-                before.first + (lastRun().firstLine - before.firstLine) ==
-                    static_cast<size_t>(row);
-    }
-    if (!joins) {
-        runs.reserveMore(1);
-        tables.insert(&table);
-    }
-    dropLast();
-    appendRow(table, row);  // the memory it needs is there
-}
-
 const CommandLog::Run& CommandLog::runOf(size_t i) const {
     // The last run whose first line is at most i.
     const Run* begin = runs.data();
-    const Run* after = std::upper_bound(begin, begin + runs.size(), i,
-                                        [](size_t line, const Run& r) { return line < r.firstLine; });
+    const Run* after =
+        std::upper_bound(begin, begin + runs.size(), i,
+                         [](size_t line, const Run& r) { return line < r.firstLine; });
     return *(after - 1);
 }
 
@@ -181,8 +205,8 @@ const CommandLog::Block& CommandLog::blockOf(size_t t) const {
 
 std::string_view CommandLog::textLine(size_t t) const {
     const Block& block = blockOf(t);
-    const bool lastInBlock = t + 1 == starts.size() ||
-                             (&block != &blocks.back() && t + 1 == (&block + 1)->firstText);
+    const bool lastInBlock =
+        t + 1 == starts.size() || (&block != &blocks.back() && t + 1 == (&block + 1)->firstText);
     const size_t end = lastInBlock ? block.used : starts[t + 1];
     return std::string_view(block.text.get() + starts[t], end - starts[t]);
 }

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -35,9 +36,11 @@
 //! by " , " (the cell of an INTEGER column as it is, any other between double
 //! quotes), and " ) ;". Requires 0 <= row < table.getRowCount().
 void appendRowLine(std::string& out, const Relation& table, int32_t row);
-//! True when `line` holds exactly the bytes appendRowLine gives for the row.
-//! Requires 0 <= row < table.getRowCount().
-bool isRowLine(std::string_view line, const Relation& table, int32_t row);
+//! True when `line` holds exactly the bytes appendRowLine would give for a
+//! row of `table` holding `cells`, one per column (the views may lie in
+//! `line` itself).
+bool isRowLine(std::string_view line, const Relation& table,
+               std::span<const std::string_view> cells);
 
 class CommandLog {
   public:
@@ -45,22 +48,25 @@ class CommandLog {
     CommandLog(const CommandLog&) = delete;
     CommandLog& operator=(const CommandLog&) = delete;
 
+    //! Makes room for one more line of up to `length` bytes, so that the
+    //! append of such a line, or of a row line that continues the last run,
+    //! that follows cannot fail for want of memory. When memory runs out
+    //! (std::bad_alloc, passed on), the lines are left as they were.
+    void reserveFor(size_t length);
     //! Appends a copy of the line as text; gives the copy, valid until that
-    //! line is removed or replaced.
+    //! line is removed. When memory runs out (std::bad_alloc, passed on), the
+    //! log is left as it was.
     std::string_view append(std::string_view line);
     //! Appends the row line of row `row` of `table` (see appendRowLine), as a
     //! reference to the row. Requires 0 <= row < table.getRowCount(); the
     //! table must outlive the log, with the row unchanged. When memory runs
-    //! out (std::bad_alloc, passed on), the log is left as it was.
+    //! out (std::bad_alloc, passed on; only a row line that starts a run
+    //! allocates, and only once reserveFor's room is used), the log is left
+    //! as it was.
     void appendRow(const Relation& table, int32_t row);
     //! Removes the line logged last, as if it had never been appended; views
     //! of it are no longer valid. Requires !empty().
     void dropLast();
-    //! Replaces the line logged last, a text line, by a reference to row
-    //! `row` of `table` (as appendRow); the caller has checked that the text
-    //! is that row's line. When memory runs out (std::bad_alloc, passed on),
-    //! the text line stays.
-    void replaceLastWithRow(const Relation& table, int32_t row);
 
     //! The number of lines logged.
     size_t size() const { return lineCount; }
@@ -116,9 +122,9 @@ class CommandLog {
 
     //! starts[t]: where text line t begins in its block.
     LargeVector<uint32_t> starts;
-    std::vector<Block> blocks;  //!< in line order; only the last may hold no line
-    LargeVector<Run> runs;      //!< in line order
+    std::vector<Block> blocks;                   //!< in line order; only the last may hold no line
+    LargeVector<Run> runs;                       //!< in line order
     std::unordered_set<const Relation*> tables;  //!< every table a row line refers to
-    size_t lineCount = 0;                     //!< lines in all runs
-    size_t nextBlockSize = size_t{16} << 10;  //!< the size of the next block but for a long line
+    size_t lineCount = 0;                        //!< lines in all runs
+    size_t nextBlockSize = size_t{16} << 10;     //!< the size of the next block but for a long line
 };

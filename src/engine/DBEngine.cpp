@@ -94,6 +94,24 @@ void DBEngine::insertRow(std::span<Relation* const> tables, std::span<const std:
     }
 }
 
+void DBEngine::insertRowAndLog(std::span<Relation* const> tables,
+                               std::span<const std::string_view> row, std::string_view line) {
+    commands.reserveFor(line.size());  // so that the line can be logged once the row is in
+    insertRow(tables, row);
+    // The first table now holds copies of `row`: a line that is their row
+    // line is rebuilt from that table's last row.
+    const Relation& first = *tables.front();
+    if (isRowLine(line, first, row)) {
+        try {
+            commands.appendRow(first, first.getRowCount() - 1);
+            return;
+        } catch (const std::bad_alloc&) {
+            // Kept as text instead, in the room made for it.
+        }
+    }
+    commands.append(line);
+}
+
 void DBEngine::deleteRelation(const std::string& name) {
     const auto found = byName.find(name);
     if (found == byName.end()) {
@@ -102,8 +120,10 @@ void DBEngine::deleteRelation(const std::string& name) {
     // The tables the log refers to move to `retired`: room for them first,
     // so that nothing changes when memory runs out.
     const std::vector<Relation*>& named = found->second;
-    const auto referred = static_cast<size_t>(std::count_if(
-        named.begin(), named.end(), [&](const Relation* table) { return commands.refersTo(*table); }));
+    const auto referred =
+        static_cast<size_t>(std::count_if(named.begin(), named.end(), [&](const Relation* table) {
+            return commands.refersTo(*table);
+        }));
     retired.reserve(retired.size() + referred);
     std::vector<Relation*> removed = std::move(found->second);
     byName.erase(found);
@@ -146,24 +166,8 @@ void DBEngine::forgetCommand(size_t index) {
     }
 }
 
-void DBEngine::recordInsert(size_t index, const Relation& table, int32_t row) {
-    if (index + 1 != commands.size() || row < 0 || row >= table.getRowCount()) {
-        return;
-    }
-    // Only a catalog table is kept alive for the log (see deleteRelation).
-    const std::span<Relation* const> named = tablesNamed(table.getTableName());
-    if (named.empty() || named.front() != &table) {
-        return;
-    }
-    const CommandLog::Entry logged = commands.entry(index);
-    if (logged.table != nullptr || !isRowLine(logged.text, table, row)) {
-        return;
-    }
-    try {
-        commands.replaceLastWithRow(table, row);
-    } catch (const std::bad_alloc&) {
-        // The text stays: the same bytes, in more memory.
-    }
+void DBEngine::reserveCommand(size_t length) {
+    commands.reserveFor(length);
 }
 
 std::vector<std::string> DBEngine::getCommands() const {

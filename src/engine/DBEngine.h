@@ -4,10 +4,9 @@
 // whole tables. An INSERT INTO line that can be rebuilt from the row it added
 // is logged as a reference to that row (see CommandLog), so the log does not
 // hold a second copy of the tables; a table the log refers to is kept, out of
-// the catalog, after it is removed from it. Its messages, and those of the tables it changes, go to the
-// stream it is given at construction (the session's); its save files are
-// written through the file interface it is given. It owns neither. Not
-// thread-safe.
+// the catalog, after it is removed from it. Its messages, and those of the tables it changes, go to
+// the stream it is given at construction (the session's); its save files are written through the
+// file interface it is given. It owns neither. Not thread-safe.
 //
 // The catalog is indexed by name: a lookup costs the same however many
 // tables there are, and finds the tables of a name in catalog order.
@@ -59,6 +58,17 @@ class DBEngine {
     //! Relation::insertRow of each of `tables` in order. When memory runs out
     //! (std::bad_alloc, passed on), no table has the row.
     void insertRow(std::span<Relation* const> tables, std::span<const std::string_view> row);
+    //! As insertRow, and then logs `line`, the INSERT INTO line that gave the
+    //! row, whose first table of the name is tables.front(): when its bytes
+    //! are exactly those appendRowLine gives for the row (isRowLine), as a
+    //! reference to the row (the log keeps no copy of its text); otherwise
+    //! (another spacing, a comma left out, a cell quoted oddly, a carriage
+    //! return at the end, ...) as text. When memory runs out (std::bad_alloc,
+    //! passed on) before the row is in the tables, nothing has changed; once
+    //! it is, the line is logged whatever happens, as text when the memory a
+    //! reference needs cannot be had.
+    void insertRowAndLog(std::span<Relation* const> tables, std::span<const std::string_view> row,
+                         std::string_view line);
     //! Removes every table with this name from the catalog; the others keep
     //! their order. A removed table that the log refers to stays alive, out
     //! of the catalog, for the save files. When memory runs out
@@ -90,22 +100,17 @@ class DBEngine {
     // --- Command log and save files ----------------------------------------
 
     //! Appends a copy of the line, exactly as given, to the command log, and
-    //! gives that copy, which stays valid until the line is forgotten or
-    //! recorded as a row (recordInsert).
+    //! gives that copy, which stays valid until the line is forgotten.
     std::string_view storeCommands(std::string_view line);
     //! Removes the line logged last, when it is line `index` of the log: a
     //! statement that failed or ran out of memory is left out of the save
     //! files. Does nothing when other lines were logged after it.
     void forgetCommand(size_t index);
-    //! Tells the log that line `index`, an INSERT INTO logged last, added row
-    //! `row` to `table`, the first catalog table of its name. When the line's
-    //! bytes are exactly those appendRowLine rebuilds from that row, the log
-    //! keeps a reference to the row in place of the text; otherwise (another
-    //! spacing, a comma left out, a cell quoted oddly, a carriage return at
-    //! the end, ...), when other lines were logged after it, when the table
-    //! is not in the catalog under its name, or when memory runs out, the
-    //! text stays. Either way the log's bytes are the same. Prints nothing.
-    void recordInsert(size_t index, const Relation& table, int32_t row);
+    //! Makes room in the log for one more line of `length` bytes, so that
+    //! storing such a line (storeCommands, insertRowAndLog) cannot then fail
+    //! for want of memory. When memory runs out (std::bad_alloc, passed on),
+    //! the log is left as it was.
+    void reserveCommand(size_t length);
     //! A copy of the command log, oldest line first, each line as received.
     std::vector<std::string> getCommands() const;
     //! Read-only access to the command log, without copying any line.

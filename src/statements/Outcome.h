@@ -9,9 +9,6 @@
 // interrupted outcome, passed up the same way through every replay, so that
 // main reports the stop once and the session goes on.
 //
-// An INSERT INTO that added a row says which, so that the dispatcher can
-// tell the engine's log (DBEngine::recordInsert).
-//
 // A statement that failed (a numbered syntax error, a value that does not fit
 // its column) carries a Failure: the message the dispatcher prints for it and
 // the facts that chose the message, from which a hint is made.
@@ -23,8 +20,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-
-class Relation;
 
 //! What is printed when memory runs out while a line is read or a statement
 //! runs (std::bad_alloc); the tables are then as they were before it.
@@ -66,14 +61,6 @@ class Outcome {
     static Outcome end(int status) { return Outcome(Kind::end, status); }
     //! The statement was stopped on request before it finished; the session goes on.
     static Outcome interrupted() { return Outcome(Kind::interrupted, 0); }
-    //! The statement added row `row` to `table` (the first table of its name;
-    //! every table of the name got the row); the session goes on.
-    static Outcome addedRow(const Relation& table, int32_t row) {
-        Outcome outcome(Kind::goOn, 0);
-        outcome.rowTable = &table;
-        outcome.rowIndex = row;
-        return outcome;
-    }
     //! The statement failed; the session goes on.
     static Outcome failed(Failure why) {
         Outcome outcome(Kind::goOn, 0);
@@ -95,17 +82,11 @@ class Outcome {
     int status() const { return exitStatus; }
     //! Why the statement failed, or nullptr when it did not.
     const Failure* failure() const { return why ? &*why : nullptr; }
-    //! The table an INSERT INTO added a row to (see addedRow), or nullptr.
-    const Relation* addedTo() const { return rowTable; }
-    //! The row it added; meaningful when addedTo() is not nullptr.
-    int32_t addedRowIndex() const { return rowIndex; }
 
   private:
     enum class Kind : uint8_t { goOn, end, interrupted };
     Outcome(Kind outcomeKind, int statusCode) : kind(outcomeKind), exitStatus(statusCode) {}
     Kind kind;
     int exitStatus;
-    const Relation* rowTable = nullptr;
-    int32_t rowIndex = -1;
     std::optional<Failure> why;
 };

@@ -24,7 +24,8 @@
 //! many) is a failure whose message lists the expected types; it adds
 //! nothing, and ends the session with status 1 unless the session is
 //! interactive. Every message but the lookup's is the outcome's failure. A
-//! row added gives Outcome::addedRow with the first table of the name.
+//! row added is logged with the line (DBEngine::insertRowAndLog); any other
+//! outcome logs nothing.
 Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session);
 
 //! UPDATE name SET [ ( name = value [,] ... ) ] [ WHERE ( groups ) ] ;

@@ -16,6 +16,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TestTables.h"
@@ -133,44 +134,50 @@ TEST(CatalogOutOfMemory, FailedCreateLeavesCatalogAndIndexAsTheyWere) {
     }
 }
 
-TEST(LogOutOfMemory, RecordingARowAndClosingItsTableKeepEveryLine) {
+TEST(LogOutOfMemory, InsertingALoggedRowAndClosingItsTableKeepEveryLine) {
     const std::vector<std::string> lines{"CREATE TABLE T ( a VARCHAR ) ;",
                                          R"(INSERT INTO T VALUES FROM ( "x" ) ;)", "SHOW T ;",
                                          R"(INSERT INTO U VALUES FROM ( "y" ) ;)"};
+    const std::vector<std::string_view> x{"x"};
+    const std::vector<std::string_view> y{"y"};
     long failures = 0;
     for (long n = 0;; ++n) {
         std::ostringstream out;
         SystemFiles files;
         DBEngine engine(out, files);
-        engine.createTable(makeTable("T", {"a"}, {{"x"}}));
-        engine.createTable(makeTable("U", {"a"}, {{"y"}}));
-        for (size_t i = 0; i < 3; ++i) {
-            engine.storeCommands(lines[i]);
-        }
-        engine.recordInsert(1, *engine.findTable("T"), 0);
-        engine.storeCommands(lines[3]);
-        bool threw = false;
+        engine.createTable(makeTable("T", {"a"}));
+        engine.createTable(makeTable("U", {"a"}));
+        engine.storeCommands(lines[0]);
+        engine.insertRowAndLog(engine.findTables("T"), x, lines[1]);
+        engine.storeCommands(lines[2]);
+        const Relation* u = engine.findTable("U");
+        bool inserted = false;
+        bool closed = false;
         bool failed = false;
         {
+            // The row line of a table not referred to yet starts a run and
+            // notes the table; closing the table keeps it for the log.
             FailingAllocation failing(n);
             try {
-                engine.recordInsert(3, *engine.findTable("U"), 0);
+                engine.insertRowAndLog(engine.findTables("U"), y, lines[3]);
+                inserted = true;
                 engine.deleteRelation("U");
+                closed = true;
             } catch (const std::bad_alloc&) {
-                threw = true;
             }
             failed = FailingAllocation::failed();
         }
-        ASSERT_EQ(engine.getCommands(), lines) << "allocation " << n;
-        // Only the close passes a failure on, and then it changed nothing.
-        ASSERT_EQ(engine.findTable("U") != nullptr, threw) << "allocation " << n;
+        // The row and its line, both or neither; a failed close changes nothing.
+        const std::vector<std::string> expected(lines.begin(), lines.end() - (inserted ? 0 : 1));
+        ASSERT_EQ(engine.getCommands(), expected) << "allocation " << n;
+        ASSERT_EQ(u->getRowCount(), inserted ? 1 : 0) << "allocation " << n;
+        ASSERT_EQ(engine.findTable("U") == nullptr, closed) << "allocation " << n;
         if (!failed) {
             EXPECT_NE(engine.viewCommands().entry(3).table, nullptr);
             break;
         }
         ++failures;
     }
-    // The row line's run and its table's note, and the closed table's place.
     EXPECT_GE(failures, 3);
 }
 

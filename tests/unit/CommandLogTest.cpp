@@ -190,18 +190,18 @@ TEST_F(LoggedShell, ClosedTablesStillSaveTheRowsTheLogRefersTo) {
     }
     EXPECT_TRUE(engine.viewRelations().empty());
     EXPECT_EQ(engine.getCommands(), lines);
-    EXPECT_EQ(fileText("s.txt"), fileOf({lines[0], lines[1], lines[2], lines[3], lines[5],
-                                         lines[6]}));
+    EXPECT_EQ(fileText("s.txt"),
+              fileOf({lines[0], lines[1], lines[2], lines[3], lines[5], lines[6]}));
 }
 
 TEST_F(LoggedShell, NestedReplaysLogTheirInsertsAsRows) {
     std::ofstream("inner.txt", std::ios::binary) << createT << "\n"
                                                  << R"(INSERT INTO T VALUES FROM ( 1 , "a" ) ;)"
                                                  << "\n";
-    std::ofstream("outer.txt", std::ios::binary)
-        << "OPEN inner ;\n"
-        << R"(INSERT INTO T VALUES FROM ( 2 , "b" ) ;)" << "\n"
-        << "INSERT INTO T VALUES FROM ( 3 , \"c\" ) ;\r\n";
+    std::ofstream("outer.txt", std::ios::binary) << "OPEN inner ;\n"
+                                                 << R"(INSERT INTO T VALUES FROM ( 2 , "b" ) ;)"
+                                                 << "\n"
+                                                 << "INSERT INTO T VALUES FROM ( 3 , \"c\" ) ;\r\n";
     parse("OPEN outer ;", engine, session);
     const CommandLog& log = engine.viewCommands();
     ASSERT_EQ(log.size(), 6u);
@@ -216,9 +216,9 @@ TEST_F(LoggedShell, NestedReplaysLogTheirInsertsAsRows) {
 
 // The log against a list of the lines it should hold, through a long mixed
 // run of text lines (of every size, across block ends), row lines of
-// consecutive and scattered rows, lines replaced by their rows and lines
-// dropped, several in a row.
-TEST(CommandLogRows, MixedAppendsReplacementsAndDropsKeepEveryLine) {
+// consecutive and scattered rows, room made ahead, and lines dropped,
+// several in a row.
+TEST(CommandLogRows, MixedAppendsReservationsAndDropsKeepEveryLine) {
     Relation table = makeTable("T", {"a", "b"});
     for (int r = 0; r < 500; ++r) {
         table.insertTuple({std::to_string(r), std::string(static_cast<size_t>(r % 7), 'x')},
@@ -244,10 +244,9 @@ TEST(CommandLogRows, MixedAppendsReplacementsAndDropsKeepEveryLine) {
             nextRow = (row + 1) % 500;
             log.appendRow(table, row);
             expected.push_back(rowLine(row));
-        } else if (pick < 8 && !expected.empty() && log.entry(log.size() - 1).table == nullptr) {
-            const auto row = static_cast<int32_t>(random() % 500);
-            expected.back() = rowLine(row);
-            log.replaceLastWithRow(table, row);
+        } else if (pick < 8) {
+            // Room for a line of any size, perhaps a block that stays empty.
+            log.reserveFor(random() % 2 == 0 ? random() % 60 : random() % 70000);
         } else {
             for (unsigned drops = random() % 3; drops > 0 && !expected.empty(); --drops) {
                 expected.pop_back();
