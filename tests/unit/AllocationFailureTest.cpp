@@ -150,7 +150,6 @@ TEST(LogOutOfMemory, InsertingALoggedRowAndClosingItsTableKeepEveryLine) {
         engine.storeCommands(lines[0]);
         engine.insertRowAndLog(engine.findTables("T"), x, lines[1]);
         engine.storeCommands(lines[2]);
-        const Relation* u = engine.findTable("U");
         bool inserted = false;
         bool closed = false;
         bool failed = false;
@@ -170,8 +169,11 @@ TEST(LogOutOfMemory, InsertingALoggedRowAndClosingItsTableKeepEveryLine) {
         // The row and its line, both or neither; a failed close changes nothing.
         const std::vector<std::string> expected(lines.begin(), lines.end() - (inserted ? 0 : 1));
         ASSERT_EQ(engine.getCommands(), expected) << "allocation " << n;
-        ASSERT_EQ(u->getRowCount(), inserted ? 1 : 0) << "allocation " << n;
-        ASSERT_EQ(engine.findTable("U") == nullptr, closed) << "allocation " << n;
+        const Relation* u = engine.findTable("U");
+        ASSERT_EQ(u == nullptr, closed) << "allocation " << n;
+        if (u != nullptr) {
+            ASSERT_EQ(u->getRowCount(), inserted ? 1 : 0) << "allocation " << n;
+        }
         if (!failed) {
             EXPECT_NE(engine.viewCommands().entry(3).table, nullptr);
             break;
