@@ -108,7 +108,7 @@ bool isRowLine(std::string_view line, const Relation& table,
     return at == end;
 }
 
-void CommandLog::reserveFor(size_t length) {
+void CommandLog::makeRoomFor(size_t length) {
     constexpr size_t largestBlockSize = size_t{4} << 20;
     runs.reserveMore(1);
     starts.reserveMore(1);
@@ -145,14 +145,7 @@ std::string_view CommandLog::append(std::string_view line) {
     return std::string_view(copy, line.size());
 }
 
-void CommandLog::appendRow(const Relation& table, int32_t row) {
-    if (!runs.empty()) {
-        const Run& last = lastRun();
-        if (last.table == &table && last.first + lastRunLength() == static_cast<size_t>(row)) {
-            ++lineCount;  // the next row of the same table: the run grows
-            return;
-        }
-    }
+void CommandLog::startRowRun(const Relation& table, int32_t row) {
     runs.reserveMore(1);
     if (!tables.contains(&table)) {
         tables.insert(&table);

@@ -52,7 +52,14 @@ class CommandLog {
     //! append of such a line, or of a row line that continues the last run,
     //! that follows cannot fail for want of memory. When memory runs out
     //! (std::bad_alloc, passed on), the lines are left as they were.
-    void reserveFor(size_t length);
+    void reserveFor(size_t length) {
+        // Checked for every INSERT INTO: the room is mostly there.
+        if (runs.size() == runs.capacity() || starts.size() == starts.capacity() ||
+            blocks.empty() || length > blocks.back().capacity - blocks.back().used ||
+            blocks.back().used > UINT32_MAX) {
+            makeRoomFor(length);
+        }
+    }
     //! Appends a copy of the line as text; gives the copy, valid until that
     //! line is removed. When memory runs out (std::bad_alloc, passed on), the
     //! log is left as it was.
@@ -63,7 +70,15 @@ class CommandLog {
     //! out (std::bad_alloc, passed on; only a row line that starts a run
     //! allocates, and only once reserveFor's room is used), the log is left
     //! as it was.
-    void appendRow(const Relation& table, int32_t row);
+    void appendRow(const Relation& table, int32_t row) {
+        // The next row of the table the last run refers to: the run grows.
+        if (lineCount > 0 && lastRun().table == &table &&
+            lastRun().first + lastRunLength() == static_cast<size_t>(row)) {
+            ++lineCount;
+        } else {
+            startRowRun(table, row);
+        }
+    }
     //! Removes the line logged last, as if it had never been appended; views
     //! of it are no longer valid. Requires !empty().
     void dropLast();
@@ -109,6 +124,10 @@ class CommandLog {
         const Relation* table;  //!< nullptr for a run of text lines
         size_t first;           //!< the index in `starts` of its first text line, or its first row
     };
+    //! reserveFor when some room is missing.
+    void makeRoomFor(size_t length);
+    //! appendRow of a row that starts a run of its own.
+    void startRowRun(const Relation& table, int32_t row);
     //! The run holding line i.
     const Run& runOf(size_t i) const;
     //! The block holding text line t (an index in `starts`).
