@@ -1,63 +1,234 @@
 #include "engine/CommandLog.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
-std::string_view CommandLog::append(std::string_view line) {
+namespace {
+
+// The fixed parts of a row line, around the table's name and the cells.
+constexpr std::string_view rowLineStart = "INSERT INTO ";
+constexpr std::string_view rowLineValues = " VALUES FROM ( ";
+constexpr std::string_view rowLineComma = " , ";
+constexpr std::string_view rowLineEnd = " ) ;";
+
+// True when the n bytes at `a` and at `b` are the same. A row line is checked
+// for every INSERT INTO, piece by short piece, so the bytes are compared in
+// place, eight at a time and the rest in two overlapping loads, without a call.
+inline bool sameBytes(const char* a, const char* b, size_t n) {
+    auto load8 = [](const char* p) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    };
+    auto load4 = [](const char* p) {
+        uint32_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    };
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+        if (load8(a) != load8(b)) {
+            return false;
+        }
+    }
+    if (n >= 4) {
+        return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    }
+    // 0 to 3 bytes: the first, the middle and the last cover them all.
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
+// Takes `piece` off the front of the bytes [at, end); false when they do not
+// start with it.
+inline bool takeFront(const char*& at, const char* end, std::string_view piece) {
+    if (static_cast<size_t>(end - at) < piece.size() ||
+        !sameBytes(at, piece.data(), piece.size())) {
+        return false;
+    }
+    at += piece.size();
+    return true;
+}
+
+}  // namespace
+
+void appendRowLine(std::string& out, const Relation& table, int32_t row) {
+    out += rowLineStart;
+    out += table.getTableName();
+    out += rowLineValues;
+    bool first = true;
+    for (const Attribute& column : table.viewAttributes()) {
+        if (!first) {
+            out += rowLineComma;
+        }
+        first = false;
+        if (column.isIntegerType()) {
+            out += column.cellAt(row);
+        } else {
+            out += '"';
+            out += column.cellAt(row);
+            out += '"';
+        }
+    }
+    out += rowLineEnd;
+}
+
+bool isRowLine(std::string_view line, const Relation& table,
+               std::span<const std::string_view> cells) {
+    const std::vector<Attribute>& columns = table.viewAttributes();
+    if (columns.empty() || cells.size() != columns.size()) {
+        return false;
+    }
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    if (!takeFront(at, end, rowLineStart) || !takeFront(at, end, table.getTableName()) ||
+        !takeFront(at, end, rowLineValues)) {
+        return false;
+    }
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const std::string_view cell = cells[c];
+        const bool quoted = !columns[c].isIntegerType();
+        if (static_cast<size_t>(end - at) < cell.size() + (quoted ? 2 : 0)) {
+            return false;
+        }
+        if (quoted && *at++ != '"') {
+            return false;
+        }
+        // A cell read from this very line, where it should be, holds the same bytes.
+        if (cell.data() != at && !sameBytes(at, cell.data(), cell.size())) {
+            return false;
+        }
+        at += cell.size();
+        if (quoted && *at++ != '"') {
+            return false;
+        }
+        if (!takeFront(at, end, c + 1 < columns.size() ? rowLineComma : rowLineEnd)) {
+            return false;
+        }
+    }
+    return at == end;
+}
+
+void CommandLog::makeRoomFor(size_t length) {
     constexpr size_t largestBlockSize = size_t{4} << 20;
+    runs.reserveMore(1);
+    starts.reserveMore(1);
     // A line starts below 4 GiB in its block: only a line longer than that,
     // alone in a block of its own, could leave the block fuller.
-    if (blocks.empty() || line.size() > blocks.back().capacity - blocks.back().used ||
+    if (blocks.empty() || length > blocks.back().capacity - blocks.back().used ||
         blocks.back().used > UINT32_MAX) {
         // Blocks start small, so that a short log costs little, and double up
         // to 4 MiB, two huge pages. A line longer than a block gets a block of
         // its own size.
         // A block refused for want of memory leaves the next one's size as it was.
-        const size_t size = std::max(line.size(), nextBlockSize);
+        const size_t size = std::max(length, nextBlockSize);
         Text text(static_cast<char*>(allocateLarge(size)), FreeText{size});
-        blocks.push_back(Block{std::move(text), 0, size, starts.size()});
+        Block block{std::move(text), 0, size, starts.size()};
+        if (!blocks.empty() && blocks.back().firstText == starts.size()) {
+            blocks.back() = std::move(block);  // it holds no line: too small, it makes way
+        } else {
+            blocks.push_back(std::move(block));
+        }
         nextBlockSize = std::min(nextBlockSize * 2, largestBlockSize);
     }
+}
+
+std::string_view CommandLog::append(std::string_view line) {
+    reserveFor(line.size());
     Block& block = blocks.back();
     starts.push_back(static_cast<uint32_t>(block.used));
     char* copy = block.text.get() + block.used;
     std::copy(line.begin(), line.end(), copy);
     block.used += line.size();
+    if (runs.empty() || lastRun().table != nullptr) {
+        runs.push_back(Run{lineCount, nullptr, starts.size() - 1});
+    }
+    ++lineCount;
     return std::string_view(copy, line.size());
 }
 
-void CommandLog::dropLast() {
-    Block& block = blocks.back();
-    block.used = starts[starts.size() - 1];
-    starts.truncate(starts.size() - 1);
-    if (block.firstLine == starts.size()) {
-        blocks.pop_back();  // it held that line alone
+void CommandLog::startRowRun(const Relation& table, int32_t row) {
+    runs.reserveMore(1);
+    if (!tables.contains(&table)) {
+        tables.insert(&table);
     }
+    runs.push_back(Run{lineCount, &table, static_cast<size_t>(row)});
+    ++lineCount;
 }
 
-const CommandLog::Block& CommandLog::blockOf(size_t i) const {
-    // The last block whose first line is at most i.
-    auto after = std::upper_bound(blocks.begin(), blocks.end(), i,
-                                  [](size_t line, const Block& b) { return line < b.firstLine; });
+void CommandLog::dropLast() {
+    const Run& last = lastRun();
+    if (last.table == nullptr) {
+        const size_t t = starts.size() - 1;
+        // The block holding the line: the last one, or the one before when
+        // the last holds no line.
+        const size_t holding = blocks.back().firstText <= t ? blocks.size() - 1 : blocks.size() - 2;
+        blocks[holding].used = starts[t];
+        starts.truncate(t);
+        // One block that holds no line is kept, with its first line to come,
+        // so that a line logged and dropped again and again does not map and
+        // unmap memory each time.
+        if (holding + 2 == blocks.size()) {
+            if (blocks[holding].firstText == t) {
+                blocks.pop_back();  // two without a line: the one holding it stays
+            } else {
+                blocks.back().firstText = t;
+            }
+        }
+    }
+    if (lastRunLength() == 1) {
+        runs.truncate(runs.size() - 1);
+    }
+    --lineCount;
+}
+
+const CommandLog::Run& CommandLog::runOf(size_t i) const {
+    // The last run whose first line is at most i.
+    const Run* begin = runs.data();
+    const Run* after =
+        std::upper_bound(begin, begin + runs.size(), i,
+                         [](size_t line, const Run& r) { return line < r.firstLine; });
     return *(after - 1);
 }
 
-std::string_view CommandLog::operator[](size_t i) const {
-    const Block& block = blockOf(i);
-    const bool lastInBlock =
-        &block == &blocks.back() ? i + 1 == starts.size() : i + 1 == (&block + 1)->firstLine;
-    const size_t end = lastInBlock ? block.used : starts[i + 1];
-    return std::string_view(block.text.get() + starts[i], end - starts[i]);
+const CommandLog::Block& CommandLog::blockOf(size_t t) const {
+    // The last block whose first line is at most t.
+    auto after = std::upper_bound(blocks.begin(), blocks.end(), t,
+                                  [](size_t line, const Block& b) { return line < b.firstText; });
+    return *(after - 1);
 }
 
-std::vector<std::string_view> CommandLog::all() const {
-    std::vector<std::string_view> lines;
-    // 16 bytes a line, as much as the log's own text for short lines: asked
-    // of the memory ceiling as a large buffer is.
-    admitGrowth(starts.size() * sizeof(std::string_view));
-    lines.reserve(starts.size());
-    for (size_t i = 0; i < starts.size(); ++i) {
-        lines.push_back((*this)[i]);
+std::string_view CommandLog::textLine(size_t t) const {
+    const Block& block = blockOf(t);
+    const bool lastInBlock =
+        t + 1 == starts.size() || (&block != &blocks.back() && t + 1 == (&block + 1)->firstText);
+    const size_t end = lastInBlock ? block.used : starts[t + 1];
+    return std::string_view(block.text.get() + starts[t], end - starts[t]);
+}
+
+CommandLog::Entry CommandLog::entry(size_t i) const {
+    const Run& run = runOf(i);
+    const size_t offset = i - run.firstLine;
+    if (run.table == nullptr) {
+        return Entry{textLine(run.first + offset)};
     }
-    return lines;
+    return Entry{{}, run.table, static_cast<int32_t>(run.first + offset)};
+}
+
+std::string_view CommandLog::line(size_t i, std::string& scratch) const {
+    const Entry found = entry(i);
+    if (found.table == nullptr) {
+        return found.text;
+    }
+    scratch.clear();
+    appendRowLine(scratch, *found.table, found.row);
+    return scratch;
+}
+
+void CommandLog::appendLine(size_t i, std::string& out) const {
+    const Entry found = entry(i);
+    if (found.table == nullptr) {
+        out += found.text;
+    } else {
+        appendRowLine(out, *found.table, found.row);
+    }
 }

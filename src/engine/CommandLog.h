@@ -1,21 +1,46 @@
 // CommandLog: every input line that reached the statement reader, exactly as
 // received, in order. Only the line logged last can be removed.
 //
-// The text of the lines is kept one line after another in blocks that are
-// never moved or freed before the log: one allocation per block instead of
-// one per line. A line is found by its start within its block, 4 bytes a
-// line, and a block by the first line it holds; a line ends where the next
-// one starts or its block's text does. A view handed out stays valid for the
-// log's lifetime. Not thread-safe.
+// A line is kept in one of two ways:
+//   - as text: its bytes, one line after another in blocks that are never
+//     moved before the log is destroyed (one allocation per block instead of
+//     one per line), each found by its start within its block, 4 bytes a
+//     line;
+//   - as a row line: a reference to row r of a table, standing for the
+//     INSERT INTO line that rowLine() rebuilds from that row. The table holds
+//     the row's cells already, so the line costs no text of its own.
+// Consecutive lines of one kind make a run: a run of text lines, or a run of
+// row lines naming consecutive rows of one table, which costs the same
+// however long it is. A line is found by its run (a binary search over the
+// runs) and its place in it.
+//
+// A row line relies on its row staying as it was when it was logged, and on
+// its table keeping its name and its columns' types and living as long as the
+// log: the log does not own the tables it refers to. Not thread-safe.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "io/LargeMemory.h"
+#include "storage/Relation.h"
+
+//! Appends to `out` the INSERT INTO line of row `row` of `table`: "INSERT INTO
+//! ", the table's name, " VALUES FROM ( ", the cells in column order separated
+//! by " , " (the cell of an INTEGER column as it is, any other between double
+//! quotes), and " ) ;". Requires 0 <= row < table.getRowCount().
+void appendRowLine(std::string& out, const Relation& table, int32_t row);
+//! True when `line` holds exactly the bytes appendRowLine would give for a
+//! row of `table` holding `cells`, one per column (the views may lie in
+//! `line` itself).
+bool isRowLine(std::string_view line, const Relation& table,
+               std::span<const std::string_view> cells);
 
 class CommandLog {
   public:
@@ -23,18 +48,61 @@ class CommandLog {
     CommandLog(const CommandLog&) = delete;
     CommandLog& operator=(const CommandLog&) = delete;
 
-    //! Appends a copy of the line; gives the copy, valid for the log's lifetime.
+    //! Makes room for one more line of up to `length` bytes, so that the
+    //! append of such a line, or of a row line that continues the last run,
+    //! that follows cannot fail for want of memory. When memory runs out
+    //! (std::bad_alloc, passed on), the lines are left as they were.
+    void reserveFor(size_t length) {
+        // Checked for every INSERT INTO: the room is mostly there.
+        if (runs.size() == runs.capacity() || starts.size() == starts.capacity() ||
+            blocks.empty() || length > blocks.back().capacity - blocks.back().used ||
+            blocks.back().used > UINT32_MAX) {
+            makeRoomFor(length);
+        }
+    }
+    //! Appends a copy of the line as text; gives the copy, valid until that
+    //! line is removed. When memory runs out (std::bad_alloc, passed on), the
+    //! log is left as it was.
     std::string_view append(std::string_view line);
+    //! Appends the row line of row `row` of `table` (see appendRowLine), as a
+    //! reference to the row. Requires 0 <= row < table.getRowCount(); the
+    //! table must outlive the log, with the row unchanged. When memory runs
+    //! out (std::bad_alloc, passed on; only a row line that starts a run
+    //! allocates, and only once reserveFor's room is used), the log is left
+    //! as it was.
+    void appendRow(const Relation& table, int32_t row) {
+        // The next row of the table the last run refers to: the run grows.
+        if (lineCount > 0 && lastRun().table == &table &&
+            lastRun().first + lastRunLength() == static_cast<size_t>(row)) {
+            ++lineCount;
+        } else {
+            startRowRun(table, row);
+        }
+    }
     //! Removes the line logged last, as if it had never been appended; views
     //! of it are no longer valid. Requires !empty().
     void dropLast();
+
     //! The number of lines logged.
-    size_t size() const { return starts.size(); }
-    bool empty() const { return starts.empty(); }
-    //! Line i, oldest first. Requires i < size().
-    std::string_view operator[](size_t i) const;
-    //! Every line, oldest first, as a list made for the call.
-    std::vector<std::string_view> all() const;
+    size_t size() const { return lineCount; }
+    bool empty() const { return lineCount == 0; }
+    //! How line i is kept: a text line's bytes, or a row line's table and row.
+    struct Entry {
+        std::string_view text;            //!< a text line's bytes
+        const Relation* table = nullptr;  //!< a row line's table; nullptr for a text line
+        int32_t row = -1;                 //!< a row line's row
+    };
+    //! How line i is kept; a text line's view is valid until the line is
+    //! removed or replaced. Requires i < size().
+    Entry entry(size_t i) const;
+    //! Line i's bytes: a view into the log for a text line, or the row line
+    //! rebuilt into `scratch` (replacing what it held). The view is valid
+    //! until `scratch` or the log changes. Requires i < size().
+    std::string_view line(size_t i, std::string& scratch) const;
+    //! Appends line i's bytes to `out`. Requires i < size().
+    void appendLine(size_t i, std::string& out) const;
+    //! True when a row line refers to a row of `table`.
+    bool refersTo(const Relation& table) const { return tables.contains(&table); }
 
   private:
     //! Gives a block's text back to allocateLarge, which gave `bytes` of it.
@@ -47,13 +115,35 @@ class CommandLog {
         Text text;
         size_t used;       //!< bytes of text held
         size_t capacity;   //!< bytes of room
-        size_t firstLine;  //!< the index of the first line it holds
+        size_t firstText;  //!< the index in `starts` of the first text line it holds
     };
-    //! The block holding line i.
-    const Block& blockOf(size_t i) const;
+    //! Consecutive lines of one kind: text lines, or row lines of consecutive
+    //! rows of one table.
+    struct Run {
+        size_t firstLine;       //!< the index in the log of its first line
+        const Relation* table;  //!< nullptr for a run of text lines
+        size_t first;           //!< the index in `starts` of its first text line, or its first row
+    };
+    //! reserveFor when some room is missing.
+    void makeRoomFor(size_t length);
+    //! appendRow of a row that starts a run of its own.
+    void startRowRun(const Relation& table, int32_t row);
+    //! The run holding line i.
+    const Run& runOf(size_t i) const;
+    //! The block holding text line t (an index in `starts`).
+    const Block& blockOf(size_t t) const;
+    //! The bytes of text line t.
+    std::string_view textLine(size_t t) const;
+    //! The last run. Requires !runs.empty().
+    const Run& lastRun() const { return runs[runs.size() - 1]; }
+    //! The number of lines in the last run.
+    size_t lastRunLength() const { return lineCount - lastRun().firstLine; }
 
-    //! starts[i]: where line i begins in its block.
+    //! starts[t]: where text line t begins in its block.
     LargeVector<uint32_t> starts;
-    std::vector<Block> blocks;                //!< in line order
-    size_t nextBlockSize = size_t{16} << 10;  //!< the size of the next block but for a long line
+    std::vector<Block> blocks;                   //!< in line order; only the last may hold no line
+    LargeVector<Run> runs;                       //!< in line order
+    std::unordered_set<const Relation*> tables;  //!< every table a row line refers to
+    size_t lineCount = 0;                        //!< lines in all runs
+    size_t nextBlockSize = size_t{16} << 10;     //!< the size of the next block but for a long line
 };

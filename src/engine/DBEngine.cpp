@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
+#include <string>
 #include <utility>
 
 #include "engine/Keywords.h"
@@ -94,17 +96,50 @@ void DBEngine::insertRow(std::span<Relation* const> tables, std::span<const std:
     }
 }
 
+void DBEngine::insertRowAndLog(std::span<Relation* const> tables,
+                               std::span<const std::string_view> row, std::string_view line) {
+    commands.reserveFor(line.size());  // so that the line can be logged once the row is in
+    insertRow(tables, row);
+    // The first table now holds copies of `row`: a line that is their row
+    // line is rebuilt from that table's last row.
+    const Relation& first = *tables.front();
+    if (isRowLine(line, first, row)) {
+        try {
+            commands.appendRow(first, first.getRowCount() - 1);
+            return;
+        } catch (const std::bad_alloc&) {
+            // Kept as text instead, in the room made for it.
+        }
+    }
+    commands.append(line);
+}
+
 void DBEngine::deleteRelation(const std::string& name) {
     const auto found = byName.find(name);
     if (found == byName.end()) {
         return;
     }
+    // The tables the log refers to move to `retired`: room for them first,
+    // so that nothing changes when memory runs out.
+    const std::vector<Relation*>& named = found->second;
+    const auto referred =
+        static_cast<size_t>(std::count_if(named.begin(), named.end(), [&](const Relation* table) {
+            return commands.refersTo(*table);
+        }));
+    retired.reserve(retired.size() + referred);
     std::vector<Relation*> removed = std::move(found->second);
     byName.erase(found);
     lastFound = nullptr;
     std::sort(removed.begin(), removed.end(), std::less<>());
+    for (std::unique_ptr<Relation>& table : relations) {
+        if (std::binary_search(removed.begin(), removed.end(), table.get(), std::less<>()) &&
+            commands.refersTo(*table)) {
+            retired.push_back(std::move(table));
+        }
+    }
     std::erase_if(relations, [&](const std::unique_ptr<Relation>& table) {
-        return std::binary_search(removed.begin(), removed.end(), table.get(), std::less<>());
+        return table == nullptr ||
+               std::binary_search(removed.begin(), removed.end(), table.get(), std::less<>());
     });
 }
 
@@ -133,11 +168,16 @@ void DBEngine::forgetCommand(size_t index) {
     }
 }
 
+void DBEngine::reserveCommand(size_t length) {
+    commands.reserveFor(length);
+}
+
 std::vector<std::string> DBEngine::getCommands() const {
     std::vector<std::string> lines;
     lines.reserve(commands.size());
+    std::string scratch;
     for (size_t i = 0; i < commands.size(); ++i) {
-        lines.emplace_back(commands[i]);
+        lines.emplace_back(commands.line(i, scratch));
     }
     return lines;
 }
@@ -158,15 +198,44 @@ bool isSkippedWhenSaving(std::string_view line) {
            line.starts_with(keyword::open) || line.starts_with(keyword::close);
 }
 
-SaveResult writeSaveFile(const std::string& name, const std::vector<std::string_view>& lines,
-                         FileSystem& files, std::ostream& out) {
+// Writes lines [0, count) of the log to NAME.txt, pulling them one by one;
+// `filtered` leaves out the lines isSkippedWhenSaving names. A row line is
+// rebuilt into a buffer of one line. Gives the lines written, or the reason
+// for nothing written.
+SaveResult writeSaveFile(const std::string& name, const CommandLog& log, size_t count,
+                         bool filtered, FileSystem& files, std::ostream& out) {
+    size_t next = 0;
+    size_t written = 0;
+    std::string rebuilt;
+    const SaveLines lines{[&] {
+                              next = 0;  // the writer may go through the lines again
+                              written = 0;
+                          },
+                          [&](std::string_view& line) {
+                              while (next < count) {
+                                  const CommandLog::Entry entry = log.entry(next++);
+                                  if (entry.table != nullptr) {
+                                      rebuilt.clear();
+                                      appendRowLine(rebuilt, *entry.table, entry.row);
+                                      line = rebuilt;  // an INSERT INTO line: never left out
+                                      ++written;
+                                      return true;
+                                  }
+                                  if (!filtered || !isSkippedWhenSaving(entry.text)) {
+                                      line = entry.text;
+                                      ++written;
+                                      return true;
+                                  }
+                              }
+                              return false;
+                          }};
     SaveResult result;
     result.written = writeFileAtomically(name + ".txt", lines, files);
     if (!result.written) {
         result.error = errno;
         out << "FAILURE TO SAVE: could not write " << name << ".txt.\n";
     } else {
-        result.lines = lines.size();
+        result.lines = written;
     }
     return result;
 }
@@ -174,20 +243,11 @@ SaveResult writeSaveFile(const std::string& name, const std::vector<std::string_
 }  // namespace
 
 void DBEngine::save() {
-    writeSaveFile("savefile", commands.all(), fileSystem, output);
+    writeSaveFile("savefile", commands, commands.size(), false, fileSystem, output);
 }
 
 SaveResult DBEngine::save(const std::string& name) {
     // The last entry is the SAVE statement being run, logged before dispatch.
-    // The list of lines is as long as the log: asked of the memory ceiling
-    // at once, as a large buffer is, rather than grown unchecked.
-    std::vector<std::string_view> lines;
-    admitGrowth(commands.size() * sizeof(std::string_view));
-    lines.reserve(commands.size());
-    for (size_t i = 0; i + 1 < commands.size(); ++i) {
-        if (!isSkippedWhenSaving(commands[i])) {
-            lines.push_back(commands[i]);
-        }
-    }
-    return writeSaveFile(name, lines, fileSystem, output);
+    const size_t count = commands.empty() ? 0 : commands.size() - 1;
+    return writeSaveFile(name, commands, count, true, fileSystem, output);
 }

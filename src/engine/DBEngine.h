@@ -1,10 +1,12 @@
 // DBEngine: the one engine of the shell. It owns the catalog of tables (in
 // the order added; names need not be unique), the command log (every input
 // line, in the order received) and the relational-algebra operations on
-// whole tables. Its messages, and those of the tables it changes, go to the
-// stream it is given at construction (the session's); its save files are
-// written through the file interface it is given. It owns neither. Not
-// thread-safe.
+// whole tables. An INSERT INTO line that can be rebuilt from the row it added
+// is logged as a reference to that row (see CommandLog), so the log does not
+// hold a second copy of the tables; a table the log refers to is kept, out of
+// the catalog, after it is removed from it. Its messages, and those of the tables it changes, go to
+// the stream it is given at construction (the session's); its save files are written through the
+// file interface it is given. It owns neither. Not thread-safe.
 //
 // The catalog is indexed by name: a lookup costs the same however many
 // tables there are, and finds the tables of a name in catalog order.
@@ -63,7 +65,21 @@ class DBEngine {
     //! Relation::insertRow of each of `tables` in order. When memory runs out
     //! (std::bad_alloc, passed on), no table has the row.
     void insertRow(std::span<Relation* const> tables, std::span<const std::string_view> row);
-    //! Removes every table with this name; the others keep their order.
+    //! As insertRow, and then logs `line`, the INSERT INTO line that gave the
+    //! row, whose first table of the name is tables.front(): when its bytes
+    //! are exactly those appendRowLine gives for the row (isRowLine), as a
+    //! reference to the row (the log keeps no copy of its text); otherwise
+    //! (another spacing, a comma left out, a cell quoted oddly, a carriage
+    //! return at the end, ...) as text. When memory runs out (std::bad_alloc,
+    //! passed on) before the row is in the tables, nothing has changed; once
+    //! it is, the line is logged whatever happens, as text when the memory a
+    //! reference needs cannot be had.
+    void insertRowAndLog(std::span<Relation* const> tables, std::span<const std::string_view> row,
+                         std::string_view line);
+    //! Removes every table with this name from the catalog; the others keep
+    //! their order. A removed table that the log refers to stays alive, out
+    //! of the catalog, for the save files. When memory runs out
+    //! (std::bad_alloc, passed on), the catalog is left as it was.
     void deleteRelation(const std::string& name);
     //! A copy of the whole catalog.
     std::vector<Relation> getRelations() const;
@@ -91,19 +107,25 @@ class DBEngine {
     // --- Command log and save files ----------------------------------------
 
     //! Appends a copy of the line, exactly as given, to the command log, and
-    //! gives that copy, which stays valid as long as the engine.
+    //! gives that copy, which stays valid until the line is forgotten.
     std::string_view storeCommands(std::string_view line);
     //! Removes the line logged last, when it is line `index` of the log: a
     //! statement that failed or ran out of memory is left out of the save
     //! files. Does nothing when other lines were logged after it.
     void forgetCommand(size_t index);
-    //! A copy of the command log, oldest line first.
+    //! Makes room in the log for one more line of `length` bytes, so that
+    //! storing such a line (storeCommands, insertRowAndLog) cannot then fail
+    //! for want of memory. When memory runs out (std::bad_alloc, passed on),
+    //! the log is left as it was.
+    void reserveCommand(size_t length);
+    //! A copy of the command log, oldest line first, each line as received.
     std::vector<std::string> getCommands() const;
     //! Read-only access to the command log, without copying any line.
     const CommandLog& viewCommands() const { return commands; }
     //! Writes every logged line to savefile.txt.
     void save();
-    //! Writes the log to NAME.txt, except its last line (the SAVE being run)
+    //! Writes the log to NAME.txt, streaming it line by line (the row lines
+    //! rebuilt one at a time), except its last line (the SAVE being run)
     //! and lines beginning with SAVE, SHOW, OPEN or CLOSE after any leading
     //! blanks, tabs, vertical tabs, form feeds and carriage returns (a
     //! case-sensitive prefix test: SHOWING is left out too). An empty log gives
@@ -169,6 +191,8 @@ class DBEngine {
     //! The entry of byName found last: statements in a row mostly name the
     //! same table. Entries stay where they are until erased.
     Index::value_type* lastFound = nullptr;
-    CommandLog commands;        //!< every line the statement reader was given
+    CommandLog commands;  //!< every line the statement reader was given
+    //! Tables removed from the catalog that the log refers to, kept for SAVE.
+    std::vector<std::unique_ptr<Relation>> retired;
     int32_t relationCount = 0;  //!< tables ever added
 };

@@ -3,12 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <random>
+#include <string>
 #include <string_view>
-
-// --- The writer --------------------------------------------------------------
 
 namespace {
 
@@ -34,33 +32,30 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Writes each line and a line feed, gathered into chunks of up to 1 MiB; a
-// line longer than a chunk is written from where it is, so that the chunk
-// never grows past its first size.
-bool writeLines(FileSystem& files, int fd, const std::vector<std::string_view>& lines) {
-    constexpr size_t chunkSize = 1 << 20;
-    // Room for the whole file when it is small, for one chunk when it is not.
-    size_t total = 0;
-    for (std::string_view line : lines) {
-        total += line.size() + 1;
-    }
+// Writes each line and a line feed from the first line on, gathered into
+// chunks of 256 KiB: a line that does not fit in what is left of a chunk
+// fills it and goes on in the next, so the chunk never grows.
+bool writeLines(FileSystem& files, int fd, const SaveLines& lines) {
+    constexpr size_t chunkSize = size_t{256} << 10;
     std::string chunk;
-    chunk.reserve(std::min(total, chunkSize));
-    for (std::string_view line : lines) {
-        if (chunk.size() + line.size() + 1 > chunkSize) {
+    chunk.reserve(chunkSize);
+    lines.rewind();
+    std::string_view line;
+    while (lines.next(line)) {
+        for (;;) {
+            const size_t room = chunkSize - chunk.size();
+            if (line.size() < room) {
+                chunk += line;
+                chunk += '\n';
+                break;
+            }
+            chunk += line.substr(0, room);
+            line.remove_prefix(room);
             if (!writeAll(files, fd, chunk)) {
                 return false;
             }
             chunk.clear();
         }
-        if (line.size() + 1 > chunkSize) {
-            if (!writeAll(files, fd, line) || !writeAll(files, fd, "\n")) {
-                return false;
-            }
-            continue;
-        }
-        chunk += line;
-        chunk += '\n';
     }
     return writeAll(files, fd, chunk);
 }
@@ -112,7 +107,7 @@ bool keepOwner(FileSystem& files, int fd, const struct stat& replaced) {
 // synced. The owner comes first, since changing it clears the set-user-ID
 // and set-group-ID bits that the mode may hold.
 bool fillContent(FileSystem& files, int fd, mode_t mode, const struct stat* replaced,
-                 const std::vector<std::string_view>& lines) {
+                 const SaveLines& lines) {
     return (replaced == nullptr || keepOwner(files, fd, *replaced)) &&
            files.changeMode(fd, mode) == 0 && writeLines(files, fd, lines) && files.sync(fd) == 0;
 }
@@ -182,8 +177,7 @@ bool cannotLinkUnnamed(int error) {
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, const std::vector<std::string_view>& lines,
-                         FileSystem& files) {
+bool writeFileAtomically(const std::string& path, const SaveLines& lines, FileSystem& files) {
     // The system calls below end a path at its first NUL byte, so a name
     // holding one would replace another file than the one asked for.
     if (path.find('\0') != std::string::npos) {

@@ -3,13 +3,26 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "io/FileSystem.h"
 
-//! Writes each of `lines` followed by a line feed to `path`. When `path` is
+//! The lines of a file, pulled one at a time.
+struct SaveLines {
+    //! Goes back to before the first line.
+    std::function<void()> rewind;
+    //! Gives the next line, without its line feed, in `line` and true, or
+    //! false once every line has been given. The view must stay valid until
+    //! the next call.
+    std::function<bool(std::string_view& line)> next;
+};
+
+//! Writes each line `lines` gives, followed by a line feed, to `path`,
+//! pulling them as it writes: it holds at most 256 KiB of the content at
+//! once, and goes through the lines a second time when it must write the
+//! content again under a name (see below). When `path` is
 //! a symbolic link, the file it leads to (through every link, followed
 //! once, before anything is written) is replaced instead, and the link stays
 //! as it is; a link to nothing gives a new file where it points, when that
@@ -31,5 +44,4 @@
 //! nothing. Every file call, the look at the file being replaced included,
 //! goes through `files`; the six characters of a temporary name come from a
 //! random engine seeded anew for each call.
-bool writeFileAtomically(const std::string& path, const std::vector<std::string_view>& lines,
-                         FileSystem& files);
+bool writeFileAtomically(const std::string& path, const SaveLines& lines, FileSystem& files);

@@ -55,17 +55,31 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
     }
     TokenList tokens(line);  // views into `line`, which outlives the statement
     size_t logged = 0;
+    bool insert = false;
     try {
         tokenize(line, session.out(), tokens);
-        // Logged before dispatch, so a SAVE finds itself as the last entry.
         logged = engine.viewCommands().size();
-        engine.storeCommands(line);
+        // An INSERT INTO is logged once it has run, by the engine with the
+        // row it added (so that the log can keep the row in place of the
+        // text), or here when it added none; its room is made now. Any other
+        // line is logged before dispatch, so a SAVE finds itself as the last
+        // entry.
+        insert = !tokens.empty() && tokens.is(0, keyword::insert);
+        if (insert) {
+            engine.reserveCommand(line.size());
+        } else {
+            engine.storeCommands(line);
+        }
     } catch (const std::bad_alloc&) {
         session.out() << outOfMemoryMessage;  // neither logged nor run
         return Outcome::goOn();
     }
     Outcome outcome = par_line(tokens, engine, session);
-    if (isLeftOutOfLog(outcome)) {
+    if (insert) {
+        if (!isLeftOutOfLog(outcome) && engine.viewCommands().size() == logged) {
+            engine.storeCommands(line);  // added no row; cannot fail in the room made
+        }
+    } else if (isLeftOutOfLog(outcome)) {
         engine.forgetCommand(logged);
     }
     return outcome;

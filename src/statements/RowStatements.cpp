@@ -251,7 +251,8 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<Outcome> failed = readValues(cursor, table, session, row.cells())) {
         return std::move(*failed);
     }
-    engine.insertRow(tables, row.cells());
+    // The engine logs the line with the row, so that the log can refer to it.
+    engine.insertRowAndLog(tables, row.cells(), args.text());
     cursor.skip();
     cursor.rest();
     return Outcome::goOn();

@@ -23,7 +23,9 @@
 //! string for an INTEGER column, an integer for any other, or a value too
 //! many) is a failure whose message lists the expected types; it adds
 //! nothing, and ends the session with status 1 unless the session is
-//! interactive. Every message but the lookup's is the outcome's failure.
+//! interactive. Every message but the lookup's is the outcome's failure. A
+//! row added is logged with the line (DBEngine::insertRowAndLog); any other
+//! outcome logs nothing.
 Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session);
 
 //! UPDATE name SET [ ( name = value [,] ... ) ] [ WHERE ( groups ) ] ;

@@ -36,6 +36,8 @@ class TokenList {
     TokenList() = default;
     //! An empty list of tokens in `line`, to be filled with add().
     explicit TokenList(std::string_view text) : line(text) {}
+    //! The whole line the tokens are in, dropped ones included.
+    std::string_view text() const { return line; }
     TokenList(const TokenList& other) { *this = other; }
     TokenList& operator=(const TokenList& other);
     //! Moving leaves the other list empty.

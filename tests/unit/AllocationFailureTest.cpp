@@ -1,7 +1,9 @@
 // Adding a table when memory runs out: every allocation createTable makes is
 // failed in turn, and each time the catalog and its name index must be
 // exactly as before, so that a later lookup (as Tab completion makes) finds
-// the tables it found before and nothing else.
+// the tables it found before and nothing else. Likewise for recording an
+// INSERT INTO line as its row and closing the table it refers to: the log
+// keeps every line's bytes whichever allocation fails.
 //
 // The failures come from a replacement of the global operator new for this
 // test binary. It allocates as usual until a test arms it, and then fails
@@ -14,6 +16,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TestTables.h"
@@ -129,6 +132,55 @@ TEST(CatalogOutOfMemory, FailedCreateLeavesCatalogAndIndexAsTheyWere) {
         // at least (and a new name its index entry).
         EXPECT_GE(failures, 3) << name;
     }
+}
+
+TEST(LogOutOfMemory, InsertingALoggedRowAndClosingItsTableKeepEveryLine) {
+    const std::vector<std::string> lines{"CREATE TABLE T ( a VARCHAR ) ;",
+                                         R"(INSERT INTO T VALUES FROM ( "x" ) ;)", "SHOW T ;",
+                                         R"(INSERT INTO U VALUES FROM ( "y" ) ;)"};
+    const std::vector<std::string_view> x{"x"};
+    const std::vector<std::string_view> y{"y"};
+    long failures = 0;
+    for (long n = 0;; ++n) {
+        std::ostringstream out;
+        SystemFiles files;
+        DBEngine engine(out, files);
+        engine.createTable(makeTable("T", {"a"}));
+        engine.createTable(makeTable("U", {"a"}));
+        engine.storeCommands(lines[0]);
+        engine.insertRowAndLog(engine.findTables("T"), x, lines[1]);
+        engine.storeCommands(lines[2]);
+        bool inserted = false;
+        bool closed = false;
+        bool failed = false;
+        {
+            // The row line of a table not referred to yet starts a run and
+            // notes the table; closing the table keeps it for the log.
+            FailingAllocation failing(n);
+            try {
+                engine.insertRowAndLog(engine.findTables("U"), y, lines[3]);
+                inserted = true;
+                engine.deleteRelation("U");
+                closed = true;
+            } catch (const std::bad_alloc&) {
+            }
+            failed = FailingAllocation::failed();
+        }
+        // The row and its line, both or neither; a failed close changes nothing.
+        const std::vector<std::string> expected(lines.begin(), lines.end() - (inserted ? 0 : 1));
+        ASSERT_EQ(engine.getCommands(), expected) << "allocation " << n;
+        const Relation* u = engine.findTable("U");
+        ASSERT_EQ(u == nullptr, closed) << "allocation " << n;
+        if (u != nullptr) {
+            ASSERT_EQ(u->getRowCount(), inserted ? 1 : 0) << "allocation " << n;
+        }
+        if (!failed) {
+            EXPECT_NE(engine.viewCommands().entry(3).table, nullptr);
+            break;
+        }
+        ++failures;
+    }
+    EXPECT_GE(failures, 3);
 }
 
 }  // namespace

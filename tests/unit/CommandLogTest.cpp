@@ -1,17 +1,24 @@
-// The command log keeps its lines' text in large blocks. These cases cross
-// block ends, give a line longer than a block, and check that every line
-// comes back whole and in order, from getCommands and from both saves.
+// The command log keeps its lines' text in large blocks, and an INSERT INTO
+// line its row rebuilds as a reference to the row. These cases cross block
+// ends, give a line longer than a block, keep each form of INSERT INTO line
+// as a row or as text, close the tables the log refers to, and check that
+// every line comes back whole and in order, from getCommands and the saves.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "CaptureOutput.h"
+#include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
+#include "statements/Dispatcher.h"
+#include "statements/Session.h"
 
 namespace {
 
@@ -63,6 +70,198 @@ TEST(CommandLog, LongLogsComeBackWholeAndInOrder) {
     EXPECT_EQ(fileText("s.txt"), joined(lines, lines.size() - 1));
     EXPECT_EQ(fileText("savefile.txt"), joined(lines, lines.size()));
     EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace
+
+// --- Row lines ---------------------------------------------------------------
+//
+// An INSERT INTO line whose bytes its row rebuilds is kept as a reference to
+// the row; any other line stays text. Either way every line comes back, and
+// is saved, byte for byte.
+
+namespace {
+
+// An engine and a script session that run lines as the shell does, in a
+// scratch directory.
+class LoggedShell : public testing::Test {
+  protected:
+    ScratchDirectory scratch;
+    std::ostringstream out;
+    SystemFiles files;
+    DBEngine engine{out, files};
+    Session session{out, files, true};
+
+    //! Runs the line; gives whether the log grew by one line that holds
+    //! exactly its bytes.
+    bool logged(const std::string& line) {
+        const size_t before = engine.viewCommands().size();
+        parse(line, engine, session);
+        const std::vector<std::string> log = engine.getCommands();
+        return log.size() == before + 1 && log.back() == line;
+    }
+    //! True when the line logged last is kept as a reference to a row.
+    bool lastIsRow() const {
+        const CommandLog& log = engine.viewCommands();
+        return log.entry(log.size() - 1).table != nullptr;
+    }
+};
+
+struct LineForm {
+    const char* why;
+    std::string line;
+    bool asRow;
+};
+
+const std::string createT = "CREATE TABLE T ( id INTEGER , name VARCHAR(20) ) ;";
+
+const std::vector<LineForm> lineForms{
+    {"the common form", R"(INSERT INTO T VALUES FROM ( 1 , "a" ) ;)", true},
+    {"an empty cell", R"(INSERT INTO T VALUES FROM ( 2 , "" ) ;)", true},
+    {"a quote inside the cell", R"(INSERT INTO T VALUES FROM ( 3 , "a"b" ) ;)", true},
+    {"a cell of one quote", R"(INSERT INTO T VALUES FROM ( 4 , """ ) ;)", true},
+    {"digits in a string column", R"(INSERT INTO T VALUES FROM ( 12 , "12" ) ;)", true},
+    {"a quote inside an integer", R"(INSERT INTO T VALUES FROM ( x"y , "b" ) ;)", true},
+    {"two blanks", R"(INSERT INTO T VALUES FROM (  5 , "a" ) ;)", false},
+    {"a leading blank", R"( INSERT INTO T VALUES FROM ( 5 , "a" ) ;)", false},
+    {"a trailing blank", R"(INSERT INTO T VALUES FROM ( 5 , "a" ) ; )", false},
+    {"a tab", "INSERT INTO T VALUES FROM ( 5 ,\t\"a\" ) ;", false},
+    {"a carriage return at the end", "INSERT INTO T VALUES FROM ( 5 , \"a\" ) ;\r", false},
+    {"a missing comma", R"(INSERT INTO T VALUES FROM ( 5 "a" ) ;)", false},
+    {"a comma after the last value", R"(INSERT INTO T VALUES FROM ( 5 , "a" , ) ;)", false},
+    {"a value past the columns", R"(INSERT INTO T VALUES FROM ( 5 , "a" ) "b" ;)", false},
+    {"an opening quote only", R"(INSERT INTO T VALUES FROM ( 5 , "abc ) ;)", false},
+    {"text after the last quote", R"(INSERT INTO T VALUES FROM ( 5 , "a"b ) ;)", false},
+    {"the common form again", R"(INSERT INTO T VALUES FROM ( 6 , "c" ) ;)", true},
+};
+
+std::string fileOf(const std::vector<std::string>& lines) {
+    return joined(lines, lines.size());
+}
+
+TEST_F(LoggedShell, RebuildableInsertsBecomeRowsAndEveryLineComesBackExactly) {
+    ASSERT_TRUE(logged(createT));
+    std::vector<std::string> saved{createT};
+    for (const LineForm& form : lineForms) {
+        ASSERT_TRUE(logged(form.line)) << form.why;
+        EXPECT_EQ(lastIsRow(), form.asRow) << form.why;
+        saved.push_back(form.line);
+        // A value that does not fit adds nothing and is not logged.
+        const size_t size = engine.viewCommands().size();
+        parse(R"(INSERT INTO T VALUES FROM ( "7" , "a" ) ;)", engine, session);
+        parse(R"(INSERT INTO T VALUES FROM ( 7 , "a" , 8 ) ;)", engine, session);
+        EXPECT_EQ(engine.viewCommands().size(), size) << form.why;
+    }
+    EXPECT_EQ(engine.findTable("T")->getRowCount(), static_cast<int32_t>(lineForms.size()));
+    parse("SHOW T ;", engine, session);
+    parse("SAVE s ;", engine, session);
+    EXPECT_EQ(fileText("s.txt"), fileOf(saved));
+
+    // Replayed, the lines are kept the same ways, and saved the same again.
+    DBEngine again(out, files);
+    parse("OPEN s ;", again, session);
+    const CommandLog& log = again.viewCommands();
+    ASSERT_EQ(log.size(), saved.size() + 1);
+    for (size_t i = 0; i < lineForms.size(); ++i) {
+        EXPECT_EQ(log.entry(i + 2).table != nullptr, lineForms[i].asRow) << lineForms[i].why;
+    }
+    parse("SAVE t ;", again, session);
+    EXPECT_EQ(fileText("t.txt"), fileOf(saved));
+}
+
+TEST_F(LoggedShell, ClosedTablesStillSaveTheRowsTheLogRefersTo) {
+    // Two tables of one name get every row; the log refers to the first.
+    const std::vector<std::string> lines{
+        "CREATE TABLE T ( a INTEGER ) ;",
+        "CREATE TABLE T ( a INTEGER ) ;",
+        "INSERT INTO T VALUES FROM ( 1 ) ;",
+        "INSERT INTO T VALUES FROM ( 2 ) ;",
+        "CLOSE T ;",
+        "CREATE TABLE T ( b VARCHAR(5) ) ;",
+        R"(INSERT INTO T VALUES FROM ( "new" ) ;)",
+        "CLOSE T ;",
+        "SAVE s ;",
+    };
+    for (const std::string& line : lines) {
+        ASSERT_TRUE(logged(line)) << line;
+        if (line.starts_with("INSERT")) {
+            EXPECT_TRUE(lastIsRow()) << line;
+        }
+    }
+    EXPECT_TRUE(engine.viewRelations().empty());
+    EXPECT_EQ(engine.getCommands(), lines);
+    EXPECT_EQ(fileText("s.txt"),
+              fileOf({lines[0], lines[1], lines[2], lines[3], lines[5], lines[6]}));
+}
+
+TEST_F(LoggedShell, NestedReplaysLogTheirInsertsAsRows) {
+    std::ofstream("inner.txt", std::ios::binary) << createT << "\n"
+                                                 << R"(INSERT INTO T VALUES FROM ( 1 , "a" ) ;)"
+                                                 << "\n";
+    std::ofstream("outer.txt", std::ios::binary) << "OPEN inner ;\n"
+                                                 << R"(INSERT INTO T VALUES FROM ( 2 , "b" ) ;)"
+                                                 << "\n"
+                                                 << "INSERT INTO T VALUES FROM ( 3 , \"c\" ) ;\r\n";
+    parse("OPEN outer ;", engine, session);
+    const CommandLog& log = engine.viewCommands();
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log.entry(3).table, engine.findTable("T"));
+    EXPECT_EQ(log.entry(4).table, engine.findTable("T"));
+    EXPECT_EQ(log.entry(5).table, nullptr);
+    parse("SAVE s ;", engine, session);
+    EXPECT_EQ(fileText("s.txt"), createT + "\n" + R"(INSERT INTO T VALUES FROM ( 1 , "a" ) ;)" +
+                                     "\n" + R"(INSERT INTO T VALUES FROM ( 2 , "b" ) ;)" + "\n" +
+                                     "INSERT INTO T VALUES FROM ( 3 , \"c\" ) ;\r\n");
+}
+
+// The log against a list of the lines it should hold, through a long mixed
+// run of text lines (of every size, across block ends), row lines of
+// consecutive and scattered rows, room made ahead, and lines dropped,
+// several in a row.
+TEST(CommandLogRows, MixedAppendsReservationsAndDropsKeepEveryLine) {
+    Relation table = makeTable("T", {"a", "b"});
+    for (int r = 0; r < 500; ++r) {
+        table.insertTuple({std::to_string(r), std::string(static_cast<size_t>(r % 7), 'x')},
+                          std::cerr);
+    }
+    auto rowLine = [&](int32_t row) {
+        std::string line;
+        appendRowLine(line, table, row);
+        return line;
+    };
+    CommandLog log;
+    std::vector<std::string> expected;
+    std::mt19937 random(21);
+    int32_t nextRow = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const unsigned pick = random() % 10;
+        if (pick < 3) {
+            const size_t length = random() % 8 == 0 ? random() % 40000 : random() % 60;
+            expected.emplace_back(length, static_cast<char>('a' + step % 26));
+            log.append(expected.back());
+        } else if (pick < 6) {
+            const int32_t row = random() % 4 == 0 ? static_cast<int32_t>(random() % 500) : nextRow;
+            nextRow = (row + 1) % 500;
+            log.appendRow(table, row);
+            expected.push_back(rowLine(row));
+        } else if (pick < 8) {
+            // Room for a line of any size, perhaps a block that stays empty.
+            log.reserveFor(random() % 2 == 0 ? random() % 60 : random() % 70000);
+        } else {
+            for (unsigned drops = random() % 3; drops > 0 && !expected.empty(); --drops) {
+                expected.pop_back();
+                log.dropLast();
+            }
+        }
+        ASSERT_EQ(log.size(), expected.size()) << "step " << step;
+        if (step % 500 == 0 || step == 19999) {
+            std::string scratch;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_EQ(log.line(i, scratch), expected[i]) << "step " << step << ", line " << i;
+            }
+        }
+    }
+    EXPECT_TRUE(log.refersTo(table));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -122,7 +123,19 @@ std::set<std::string> entries(const std::string& directory = ".") {
     return names;
 }
 
-const std::vector<std::string_view> content{"CREATE TABLE A ;", "INSERT INTO A ;"};
+const std::vector<std::string_view> lines{"CREATE TABLE A ;", "INSERT INTO A ;"};
+// The lines above, pulled afresh for each save, and again when it rewinds.
+SaveLines content() {
+    auto next = std::make_shared<size_t>(0);
+    return SaveLines{[next] { *next = 0; },
+                     [next](std::string_view& line) {
+                         if (*next == lines.size()) {
+                             return false;
+                         }
+                         line = lines[(*next)++];
+                         return true;
+                     }};
+}
 constexpr std::string_view written = "CREATE TABLE A ;\nINSERT INTO A ;\n";
 
 const std::vector<std::string> unnamedSteps{
@@ -156,7 +169,7 @@ class SaveFileSteps : public testing::Test {
 TEST_F(SaveFileSteps, ContentIsSyncedBeforeItIsNamedAndRenamedInOneStep) {
     for (bool unnamed : {true, false}) {
         RecordingFiles files("", 0, unnamed);
-        ASSERT_TRUE(writeFileAtomically("s.txt", content, files));
+        ASSERT_TRUE(writeFileAtomically("s.txt", content(), files));
         EXPECT_EQ(files.steps, unnamed ? unnamedSteps : namedSteps);
         EXPECT_EQ(readFile("s.txt"), written);
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
@@ -173,7 +186,7 @@ TEST_F(SaveFileSteps, FailedStepBeforeTheRenameKeepsTheEarlierFile) {
             }
             std::ofstream("s.txt") << "earlier\n";
             RecordingFiles files(*step, EIO, unnamed);
-            EXPECT_FALSE(writeFileAtomically("s.txt", content, files)) << *step;
+            EXPECT_FALSE(writeFileAtomically("s.txt", content(), files)) << *step;
             EXPECT_EQ(readFile("s.txt"), "earlier\n") << *step;
             EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << *step;
             // Nothing is attempted after the failure but closing and removing.
@@ -189,7 +202,7 @@ TEST_F(SaveFileSteps, FailedStepBeforeTheRenameKeepsTheEarlierFile) {
 TEST_F(SaveFileSteps, FailedDirectorySyncLosesNothingWritten) {
     for (const char* step : {"openDirectory", "sync directory"}) {
         RecordingFiles files(step);
-        EXPECT_TRUE(writeFileAtomically("s.txt", content, files)) << step;
+        EXPECT_TRUE(writeFileAtomically("s.txt", content(), files)) << step;
         EXPECT_EQ(readFile("s.txt"), written) << step;
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << step;
     }
@@ -199,7 +212,7 @@ TEST_F(SaveFileSteps, FileSystemRefusingTheUnnamedFileStopsTheSave) {
     // Only a file system without unnamed files gets a named one; a directory
     // that cannot be written is not tried twice.
     RecordingFiles files("openUnnamed", EACCES);
-    EXPECT_FALSE(writeFileAtomically("s.txt", content, files));
+    EXPECT_FALSE(writeFileAtomically("s.txt", content(), files));
     EXPECT_EQ(files.steps, std::vector<std::string>{"openUnnamed"});
     EXPECT_EQ(readFile("s.txt"), "earlier\n");
 }
@@ -210,7 +223,7 @@ TEST_F(SaveFileSteps, UnnamedFileThatCannotBeLinkedIsWrittenAgainUnderAName) {
     for (int failure : {ENOENT, EPERM, EACCES}) {
         RecordingFiles files;
         files.linkFailure = failure;
-        ASSERT_TRUE(writeFileAtomically("s.txt", content, files)) << failure;
+        ASSERT_TRUE(writeFileAtomically("s.txt", content(), files)) << failure;
         EXPECT_EQ(files.steps, relinkedSteps) << failure;
         EXPECT_EQ(readFile("s.txt"), written);
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
@@ -220,7 +233,7 @@ TEST_F(SaveFileSteps, UnnamedFileThatCannotBeLinkedIsWrittenAgainUnderAName) {
         std::ofstream("s.txt") << "earlier\n";
         RecordingFiles files(step);
         files.linkFailure = ENOENT;
-        EXPECT_FALSE(writeFileAtomically("s.txt", content, files)) << step;
+        EXPECT_FALSE(writeFileAtomically("s.txt", content(), files)) << step;
         EXPECT_EQ(readFile("s.txt"), "earlier\n") << step;
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << step;
     }
@@ -253,7 +266,7 @@ TEST(SaveFileLinks, SaveReplacesTheFileTheLinksLeadToAndKeepsTheLinks) {
             fs::create_symlink(text.starts_with('@') ? here + text.substr(1) : text, link);
         }
         SystemFiles files;
-        const bool saved = writeFileAtomically(c.saved, content, files);
+        const bool saved = writeFileAtomically(c.saved, content(), files);
         EXPECT_EQ(saved, !c.replaced.empty()) << c.name;
         if (saved) {
             EXPECT_EQ(readFile(c.replaced), written) << c.name;
@@ -287,7 +300,7 @@ TEST(SaveFileOwner, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt) {
         // A refused change of owner (EPERM, as for a user) leaves the shell's
         // owner; the save itself goes on.
         RecordingFiles files(refused ? "changeOwner" : "", EPERM);
-        ASSERT_TRUE(writeFileAtomically("s.txt", content, files)) << refused;
+        ASSERT_TRUE(writeFileAtomically("s.txt", content(), files)) << refused;
         struct stat status {};
         ASSERT_EQ(::stat("s.txt", &status), 0);
         EXPECT_EQ(status.st_uid, refused ? 0U : 65534U) << refused;
@@ -298,7 +311,7 @@ TEST(SaveFileOwner, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt) {
     // Any other failure fails the save.
     ASSERT_EQ(::chown("s.txt", 65534, 65534), 0);
     RecordingFiles files("changeOwner", EIO);
-    EXPECT_FALSE(writeFileAtomically("s.txt", content, files));
+    EXPECT_FALSE(writeFileAtomically("s.txt", content(), files));
     EXPECT_EQ(readFile("s.txt"), written);
     EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
 }
