@@ -4,6 +4,7 @@
 #include <cctype>
 #include <span>
 
+#include "engine/Keywords.h"
 #include "statements/Grammar.h"
 #include "statements/TokenList.h"
 #include "statements/Tokenizer.h"
@@ -197,6 +198,7 @@ std::vector<std::string> completionCandidates(std::string_view before, std::stri
         for (const Statement& statement : statements()) {
             candidates.offer(statement.keyword);
         }
+        candidates.offer(keyword::help);  // completion is for a person, whom HELP answers
         // A keyword begun in lower case is completed to the keyword itself.
         if (!word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
                 return std::islower(static_cast<unsigned char>(c)) != 0;
@@ -204,6 +206,7 @@ std::vector<std::string> completionCandidates(std::string_view before, std::stri
             for (const Statement& statement : statements()) {
                 candidates.offerIgnoringCase(statement.keyword);
             }
+            candidates.offerIgnoringCase(keyword::help);
         }
     } else if (const Statement* statement = findStatement(words.front())) {
         Walk walk{words, engine, files, candidates, {}};

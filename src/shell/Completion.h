@@ -3,7 +3,7 @@
 //
 // Words are white-space-separated tokens and case-sensitive, as in the
 // statement language. The candidates depend on the tokens before the word:
-//   - none: the nine statement keywords; a word typed in lower case is
+//   - none: the nine statement keywords and HELP; a word typed in lower case is
 //     completed to the keyword it begins (sho to SHOW);
 //   - the keyword that must come next: TABLE after CREATE, INTO after
 //     INSERT, VALUES after INSERT INTO's table name and FROM after VALUES,

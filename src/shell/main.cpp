@@ -77,8 +77,11 @@ int main() {
     if (session.interactive()) {
         session.setStopRequest(&statementStop);
         catchInterrupts();
-        // A person reads what is written: the control bytes of a table's or a
-        // typed line's text are shown, not obeyed by the terminal.
+    }
+    if (session.explains()) {
+        // A person reads what is written at the terminal: the control bytes
+        // of a table's or a typed line's text are shown, not obeyed by it.
+        // Output that goes elsewhere gets the bytes as they are.
         standardOutput.showControlBytes();
     }
     runStartupDemonstration(engine, session.out());

@@ -74,6 +74,7 @@ bool readType(std::string_view token, PAttribute& definition) {
 struct Malformed {
     std::string_view message;
     std::string_view expected;
+    size_t back = 0;  //!< the token it concerns is this many before the front
 };
 
 constexpr std::string_view wantsColumnName = "a column name";
@@ -112,7 +113,8 @@ std::optional<Malformed> readDefinitions(TokenCursor& cursor,
         const std::string_view name = cursor.take();
         if (cursor.atEnd()) {
             // The ";" ending the line was read as a name: the ")" is missing.
-            return Malformed{createIncomplete, name == word::end ? word::close : wantsType};
+            return name == word::end ? Malformed{createIncomplete, word::close, 1}
+                                     : Malformed{createIncomplete, wantsType};
         }
         definition.setPAttributeName(std::string(name));
         if (!readType(cursor.front(), definition)) {
@@ -172,9 +174,11 @@ Outcome createCMD(TokenList& args, DBEngine& engine, Session& /*session*/) {
         return fail(cursor, createIncomplete, "the new table's name");
     }
     PRelation relation;
+    const size_t nameAt = cursor.lineIndex();
     relation.setPRelation(std::string(cursor.take()));
     if (cursor.atEnd()) {
-        return fail(cursor, createIncomplete, word::open);  // CREATE TABLE ; : ";" read as the name
+        // CREATE TABLE ; : the ";" was read as the name, and the name is missing.
+        return failAt(cursor, createIncomplete, "the new table's name", nameAt);
     }
     if (!cursor.is(word::open)) {
         return fail(cursor, createNoParen, word::open);
@@ -186,7 +190,7 @@ Outcome createCMD(TokenList& args, DBEngine& engine, Session& /*session*/) {
         error = readKeyClause(cursor, definitions);
     }
     if (error) {
-        return fail(cursor, error->message, error->expected);
+        return failAt(cursor, error->message, error->expected, cursor.lineIndex() - error->back);
     }
     std::vector<Attribute> columns;
     columns.reserve(definitions.size());

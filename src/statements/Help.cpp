@@ -14,13 +14,18 @@ void writeHelp(const DBEngine& engine, std::ostream& out) {
     if (tables.empty()) {
         out << "Tables: none\n";
     } else {
+        // A catalog of thousands of tables is listed by its first ones.
+        constexpr size_t listed = 20;
         out << "Tables:";
         const char* separator = " ";
-        for (const std::unique_ptr<Relation>& table : tables) {
-            const int32_t columns = table->getSize();
-            out << separator << table->getTableName() << " (" << columns
+        for (size_t i = 0; i < tables.size() && i < listed; ++i) {
+            const int32_t columns = tables[i]->getSize();
+            out << separator << tables[i]->getTableName() << " (" << columns
                 << (columns == 1 ? " column)" : " columns)");
             separator = ", ";
+        }
+        if (tables.size() > listed) {
+            out << " and " << tables.size() - listed << " more";
         }
         out << '\n';
     }

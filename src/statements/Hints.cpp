@@ -11,17 +11,19 @@
 
 namespace {
 
-// A token as a hint shows it: in double quotes, cut short when long.
+// A token as a hint shows it: in double quotes, or in single quotes when it
+// holds a double quote itself, cut short when long.
 std::string quoted(std::string_view token) {
     constexpr size_t longest = 40;
-    std::string text = "\"";
+    const char quote = token.find('"') == std::string_view::npos ? '"' : '\'';
+    std::string text(1, quote);
     if (token.size() > longest) {
         text += token.substr(0, longest);
         text += "...";
     } else {
         text += token;
     }
-    text += '"';
+    text += quote;
     return text;
 }
 
@@ -82,14 +84,17 @@ std::string_view nearestKeyword(std::string_view token) {
     const std::string word = upper(token);
     std::string_view nearest;
     size_t best = 3;
-    for (const Statement& statement : statements()) {
-        const size_t distance =
-            word == statement.keyword ? 0 : editDistance(word, statement.keyword, best - 1);
+    const auto consider = [&](std::string_view candidate) {
+        const size_t distance = word == candidate ? 0 : editDistance(word, candidate, best - 1);
         if (distance < best) {
             best = distance;
-            nearest = statement.keyword;
+            nearest = candidate;
         }
+    };
+    for (const Statement& statement : statements()) {
+        consider(statement.keyword);
     }
+    consider(keyword::help);  // a person at a terminal may ask for it
     return nearest;
 }
 
@@ -97,9 +102,6 @@ std::string unknownStatementHint(const TokenList& line) {
     const std::string_view first = line.ofLine(0);
     if (isLeaveWord(first)) {
         return std::string(leaveHint);
-    }
-    if (upper(first) == keyword::help) {
-        return "HELP ; lists the statements";
     }
     const std::string_view nearest = nearestKeyword(first);
     if (!nearest.empty()) {
@@ -126,12 +128,17 @@ std::string missingSemicolonHint(const TokenList& line) {
            quoted(before(line, count) + " ;");
 }
 
-// A quoted value holding a blank is split by the blank into two tokens: the
-// first opens a quote it does not close. Gives that token's index, or 0.
+// A quoted value holding a blank is split by the blank into two tokens: one
+// that opens a quote it does not close, and one that closes a quote it did
+// not open. Gives the index of the first of such a pair among tokens
+// [from, to], or 0 when there is none.
 size_t splitQuoteAt(const TokenList& line, size_t from, size_t to) {
-    for (size_t k = from; k < to && k + 1 < line.dropped() + line.size(); ++k) {
-        const std::string_view token = line.ofLine(k);
-        if (token.front() == '"' && (token.size() == 1 || token.back() != '"')) {
+    const size_t count = line.dropped() + line.size();
+    for (size_t k = from; k < to && k + 1 < count; ++k) {
+        const std::string_view opens = line.ofLine(k);
+        const std::string_view closes = line.ofLine(k + 1);
+        if (opens.front() == '"' && (opens.size() == 1 || opens.back() != '"') &&
+            closes.front() != '"' && closes.back() == '"') {
             return k;
         }
     }
@@ -143,21 +150,19 @@ std::string valueHint(const Failure& failure, const TokenList& line) {
     constexpr size_t firstValue = 6;
     const size_t split = splitQuoteAt(line, firstValue, failure.token + 1);
     if (split != 0) {
-        return "a quoted value cannot hold a blank, so " + std::string(line.ofLine(split)) +
-               " and " + std::string(line.ofLine(split + 1)) + " were read as two values";
+        return "a quoted value cannot hold a blank, so " + quoted(line.ofLine(split)) + " and " +
+               quoted(line.ofLine(split + 1)) + " were read as two values";
     }
-    std::string_view token;
-    tokenAt(line, failure.token, token);
     const std::string column = "the " + failure.columnType + " column " + failure.columnName;
     switch (failure.kind) {
         case Failure::Kind::stringValue:
-            return column + " takes a value without quotes, found " + std::string(token);
+            return column + " takes a value without quotes, " + found(line, failure.token);
         case Failure::Kind::integerValue:
-            return column + " takes a value in double quotes, as \"text\", found " +
-                   std::string(token);
+            return column + " takes a value in double quotes, as \"text\", " +
+                   found(line, failure.token);
         default:
             return "the table takes " + std::to_string(failure.columnCount) +
-                   " values, one per column, then ), found " + std::string(token);
+                   " values, one per column, then ), " + found(line, failure.token);
     }
 }
 

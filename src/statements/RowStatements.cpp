@@ -238,7 +238,9 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     cursor.skip(2);
     if (cursor.is(word::relation)) {
         cursor.skip();
-        return fail(cursor, insertRelationForm, word::open);
+        return failAt(cursor, insertRelationForm,
+                      "( and the values: rows taken from a table are not yet implemented",
+                      cursor.lineIndex() - 1);
     }
     if (!cursor.is(word::open)) {
         return fail(cursor, insertNoParen, word::open);
@@ -263,9 +265,11 @@ Outcome updateCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (cursor.atEnd()) {
         return fail(cursor, updateIncomplete, wantsTableName);
     }
+    const size_t nameAt = cursor.lineIndex();
     PRelation relation{std::string(cursor.take())};
     if (cursor.atEnd()) {
-        return fail(cursor, updateIncomplete, word::set);
+        // UPDATE ; : the ";" was read as the name, and the name is missing.
+        return failAt(cursor, updateIncomplete, wantsTableName, nameAt);
     }
     if (!cursor.is(word::set)) {
         return fail(cursor, updateNoSet, word::set);
@@ -293,10 +297,11 @@ Outcome deleteCMD(TokenList& args, DBEngine& /*engine: parsed only*/, Session& /
     if (cursor.atEnd()) {
         return fail(cursor, deleteIncomplete, wantsTableName);
     }
+    const size_t nameAt = cursor.lineIndex();
     PRelation relation{std::string(cursor.take())};
     if (cursor.atEnd()) {
-        // DELETE FROM ; : ";" read as the name
-        return fail(cursor, deleteIncomplete, word::end);
+        // DELETE FROM ; : the ";" was read as the name, and the name is missing.
+        return failAt(cursor, deleteIncomplete, wantsTableName, nameAt);
     }
     PComparison condition;
     if (!readCondition(cursor, condition)) {

@@ -59,18 +59,23 @@ inline Outcome failMissingTable(TokenCursor& cursor) {
     return Outcome::failed(std::move(why));
 }
 
-//! Ends a statement at the cursor's front token with a syntax error: the
-//! message (a line end is added), the index of that token in the line and
-//! what the statement wanted there; `ahead` names a token after the front
-//! instead. The cursor's list is left holding the tokens not consumed.
-inline Outcome fail(TokenCursor& cursor, std::string_view message, std::string_view expected,
-                    size_t ahead = 0) {
+//! Ends a statement with a syntax error at token `at` of the line: the
+//! message (a line end is added), that index and what the statement wanted
+//! there. The cursor's list is left holding the tokens not consumed.
+inline Outcome failAt(TokenCursor& cursor, std::string_view message, std::string_view expected,
+                      size_t at) {
     Failure why;
     why.message.reserve(message.size() + 1);
     why.message += message;
     why.message += '\n';
-    why.token = cursor.lineIndex(ahead);
+    why.token = at;
     why.expected = expected;
     cursor.rest();
     return Outcome::failed(std::move(why));
+}
+
+//! As failAt, at the cursor's front token, or the token `ahead` places after it.
+inline Outcome fail(TokenCursor& cursor, std::string_view message, std::string_view expected,
+                    size_t ahead = 0) {
+    return failAt(cursor, message, expected, cursor.lineIndex(ahead));
 }

@@ -10,7 +10,9 @@
 #     and SAVE confirms the file it wrote;
 #   - `sh` + Tab completes to SHOW;
 #   - with the output piped into cat, a person typing still keeps the
-#     session through a failed INSERT INTO.
+#     session through a failed INSERT INTO;
+#   - with the output going to a file, the file gets the raw bytes and no
+#     hint.
 # Usage: explains.sh SHELL READLINE (see tmux_helpers.sh)
 . "$(dirname "$0")/tmux_helpers.sh"
 work=$tmp/work
@@ -76,4 +78,18 @@ shows_row 'Ice Cream Sundae' || fail "the SHOW after a failed INSERT did not run
 keys C-d
 wait_until "the piped shell ends on Ctrl-D" has_ended
 [ "$(exit_status)" = 0 ] || fail "the piped shell ended with status $(exit_status)"
+# The output into a file while a person types: the file gets every byte as
+# it is, control bytes too, and no hint.
+rm -f "$tmp/status"
+printf -v command '%q > %q; echo $? > %q' "$shell" "$work/typed.out" "$tmp/status"
+start_pane "$work" "$command"
+type_text $'INSERT INTO Food VALUES FROM ( "t\a\x01" ) ;'
+keys Enter
+type_text 'show Food ;'
+keys Enter
+keys C-d
+wait_until "the shell writing to a file ends on Ctrl-D" has_ended
+grep -q -a -F $'TokenList: INSERT  INTO  Food  VALUES  FROM  (  "t\a\x01"  )  ;  ' "$work/typed.out" ||
+  fail "the file did not get the control bytes raw"
+! grep -q -a -F 'hint:' "$work/typed.out" || fail "the file got a hint"
 echo "a person at a terminal is told what went wrong"

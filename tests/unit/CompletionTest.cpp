@@ -42,8 +42,8 @@ class Completion : public ::testing::Test {
 };
 
 TEST_F(Completion, CandidatesByPlaceInTheStatement) {
-    const Words keywords{"CLOSE", "CREATE", "DELETE", "EXIT",  "INSERT",
-                         "OPEN",  "SAVE",   "SHOW",   "UPDATE"};
+    const Words keywords{"CLOSE",  "CREATE", "DELETE", "EXIT", "HELP",
+                         "INSERT", "OPEN",   "SAVE",   "SHOW", "UPDATE"};
     const Words tables{"Food", "MoarFood", "pets"};
     const Words types{"CHAR(", "INTEGER", "VARCHAR("};
     const struct {

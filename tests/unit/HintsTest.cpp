@@ -59,9 +59,9 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
         {"CREATE TABLE Pets a INTEGER ) ;", "Syntax error! 2\n",
          "CREATE TABLE Pets wants ( next, found \"a\""},
         {"CREATE TABLE ;", "Syntax error! 3\n",
-         "CREATE TABLE ; wants ( next, found the end of the line"},
+         "CREATE TABLE wants the new table's name next, found \";\""},
         {"CREATE TABLE Pets ( a INTEGER ;", "Syntax error! 3\n",
-         "CREATE TABLE Pets ( a INTEGER ; wants ) next, found the end of the line"},
+         "CREATE TABLE Pets ( a INTEGER wants ) next, found \";\""},
         {"CREATE TABLE Pets ( a NUMBER ) ;", "Syntax error! 4\n",
          "CREATE TABLE Pets ( a wants a type: INTEGER, or a word and its length as VARCHAR(20) "
          "next, found \"NUMBER\""},
@@ -77,13 +77,14 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
         {"INSERT INTO Food VALUES ( \"a\" , \"b\" , \"c\" ) ;", "Syntax error! 2\n",
          "INSERT INTO Food VALUES wants FROM next, found \"(\""},
         {"INSERT INTO Food VALUES FROM \"a\" , \"b\" ) ;", "Syntax error! 3\nSyntax error! 2\n",
-         "INSERT INTO Food VALUES FROM wants ( next, found \"\"a\"\""},
+         "INSERT INTO Food VALUES FROM wants ( next, found '\"a\"'"},
         {"INSERT INTO", "ERROR! missing semicolon \n",
          "a statement ends with ; as a token of its own, after a blank: \"INSERT INTO ;\""},
         {"INSERT INTO R VALUES FROM ( \"a\" ;", "Syntax error! 4\n",
          "( \"a\" ; wants ) next, found the end of the line"},
         {"INSERT INTO Food VALUES FROM RELATION Other ;", "Not yet implemented.\n",
-         "INSERT INTO Food VALUES FROM RELATION wants ( next, found \"Other\""},
+         "INSERT INTO Food VALUES FROM wants ( and the values: rows taken from a table are not "
+         "yet implemented next, found \"RELATION\""},
         {"INSERT INTO Fod VALUES FROM ( \"a\" , \"b\" ) ;",
          "FAILURE TO FIND: could not locate a Relation with this name.",
          "no table is named \"Fod\": did you mean Food?"},
@@ -94,29 +95,29 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
         {"INSERT INTO P VALUES FROM ( \"x\" , \"y\" ) ;",
          "Incorrect type matching. Tried to insert string.\nThe values should be: INTEGER\n"
          "VARCHAR(20)\n",
-         "the INTEGER column id takes a value without quotes, found \"x\""},
+         "the INTEGER column id takes a value without quotes, found '\"x\"'"},
         {"INSERT INTO P VALUES FROM ( 1 , 2 ) ;",
          "Incorrect type matching. Tried to insert integer.\nThe values should be: INTEGER\n"
          "VARCHAR(20)\n",
-         "the VARCHAR(20) column name takes a value in double quotes, as \"text\", found 2"},
+         "the VARCHAR(20) column name takes a value in double quotes, as \"text\", found \"2\""},
         {"INSERT INTO P VALUES FROM ( 1 , \"y\" , 3 ) ;",
          "Too many values trying to be inserted. Only insert 2 values.The values should be: "
          "INTEGER\nVARCHAR(20)\n",
-         "the table takes 2 values, one per column, then ), found 3"},
+         "the table takes 2 values, one per column, then ), found \"3\""},
         {"INSERT INTO Food VALUES FROM ( \"Tom Cat\" , \"cat\" ) ;",
          "Incorrect type matching. Tried to insert integer.\nThe values should be: "
          "VARCHAR(20)\nVARCHAR(20)\n",
-         "a quoted value cannot hold a blank, so \"Tom and Cat\" were read as two values"},
+         "a quoted value cannot hold a blank, so '\"Tom' and 'Cat\"' were read as two values"},
         // UPDATE and DELETE
         {"UPDATE Food ( name = \"a\" ) ;", "Syntax error! 1\n",
          "UPDATE Food wants SET next, found \"(\""},
         {"UPDATE Food SET ( name \"a\" = 1 ) ;", "Syntax error! 2\n",
-         "UPDATE Food SET ( name wants = next, found \"\"a\"\""},
+         "UPDATE Food SET ( name wants = next, found '\"a\"'"},
         {"UPDATE Food SET ( name = ;", "Syntax error! 3\n",
          "wants an assignment of a column, = and a value, or ) next, found the end of the line"},
-        {"UPDATE ;", "Syntax error! 3\n", "UPDATE ; wants SET next, found the end of the line"},
+        {"UPDATE ;", "Syntax error! 3\n", "UPDATE wants a table name next, found \";\""},
         {"DELETE Food ;", "Syntax error!\n", "DELETE wants FROM next, found \"Food\""},
-        {"DELETE FROM ;", "Syntax error! 1\n", "DELETE FROM ; wants ; next"},
+        {"DELETE FROM ;", "Syntax error! 1\n", "DELETE FROM wants a table name next, found \";\""},
         {"DELETE FROM Food WHERE ( name ;", "Syntax error! 1\n",
          "wants a condition of two operands and an operator, or ) next"},
         // SHOW, SAVE, OPEN and CLOSE with tokens to spare
@@ -137,6 +138,12 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
         {"show Food ;", "",
          "no statement begins with \"show\"; keywords are upper case: did you mean SHOW?"},
         {"SHWO Food ;", "", "no statement begins with \"SHWO\"; did you mean SHOW?"},
+        {"help ;", "", "keywords are upper case: did you mean HELP?"},
+        // An unclosed quote without a blank is no split value.
+        {"INSERT INTO P VALUES FROM ( \"x , \"y\" ) ;",
+         "Incorrect type matching. Tried to insert string.\nThe values should be: INTEGER\n"
+         "VARCHAR(20)\n",
+         "the INTEGER column id takes a value without quotes, found '\"x'"},
         {"SELECT * FROM Food ;", "",
          "no statement begins with \"SELECT\"; HELP ; lists the statements"},
     };
