@@ -140,6 +140,15 @@ class LargeVector {
             room = total;
         }
     }
+    //! Items that can be appended without growing or faulting anything in.
+    size_t readyRoom() const { return prepared - count; }
+    //! Appends n items left for the caller to write, and gives where they
+    //! start. Requires n <= readyRoom().
+    T* appendReady(size_t n) {
+        T* const at = items + count;
+        count += n;
+        return at;
+    }
     //! Makes room for `more` items after the last, growing as appending does.
     void reserveMore(size_t more) {
         if (more > prepared - count) {

@@ -88,15 +88,29 @@ size_t countTokens(std::string_view line) {
     return count;
 }
 
+// The most tokens `rest` of a line can hold: one for every two characters
+// (a token and its white space), and one more.
+size_t mostTokens(std::string_view rest) {
+    return rest.size() / 2 + 1;
+}
+
+// Lines whose remaining tokens are sized by mostTokens instead of being
+// counted: a list of this many is 5 bytes a token, at most 320 KiB.
+constexpr size_t boundedTokens = size_t{1} << 16;
+
 // Adds each token of the line to `tokens`, and hands it to `copy.token`. The
 // list is sized once: a line of up to TokenList::inlineCapacity tokens needs
-// no room beyond the list's own, and a longer one is counted before it grows,
-// so even a line of millions of tokens takes one allocation of the exact size.
+// no room beyond the list's own. A longer one that is short enough (a wide
+// INSERT INTO row) gets room for the most tokens its rest can hold, without
+// a second scan of the line; any other is counted before it grows, so even a
+// line of millions of tokens takes one allocation of the exact size.
 template <typename Copy>
 void split(std::string_view line, TokenList& tokens, Copy& copy) {
     forEachToken(line, [&](size_t start, size_t length) {
         if (tokens.size() == TokenList::inlineCapacity) {
-            tokens.reserve(tokens.size() + countTokens(line.substr(start)));
+            const std::string_view rest = line.substr(start);
+            const size_t most = mostTokens(rest);
+            tokens.reserve(tokens.size() + (most <= boundedTokens ? most : countTokens(rest)));
         }
         tokens.add(start, length);
         copy.token(line.data() + start, length);

@@ -18,6 +18,10 @@ Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyCol
       length(declaredLength) {}
 
 void Attribute::makeRoomFor(size_t cellLength) {
+    if (text.capacity() == 0) {
+        text.reserve(firstTextRoom);
+        ends.reserveFirst(firstEndsRoom);
+    }
     text.reserveMore(cellLength + 1);
     ends.reserveFor(text.size() + cellLength + 1);
 }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -37,19 +38,19 @@ class Attribute {
     void addCell(std::string_view cell) {
         if (hasRoomFor(cell.size())) {
             // No growth, so the text stays where it is even when it is our own.
-            text.append(cell.data(), cell.size());
-            text.push_back('\n');
+            char* const at = text.appendReady(cell.size() + 1);
+            copyCell(at, cell.data(), cell.size());
+            at[cell.size()] = '\n';
             ends.append(text.size());
         } else {
             addCellMakingRoom(cell);
         }
     }
-    //! Makes room for one more cell of `length` bytes, so that the addCell of
-    //! such a cell that follows cannot fail for want of memory.
-    void reserveCell(size_t cellLength) {
-        if (!hasRoomFor(cellLength)) {
-            makeRoomFor(cellLength);
-        }
+    //! Removes the last cell, which cannot fail. Requires getSize() > 0.
+    void removeLastCell() noexcept {
+        const size_t last = ends.size() - 1;
+        text.truncate(startOf(last));
+        ends.truncate(last);
     }
     //! Removes the cell at position i; later cells move up. Requires 0 <= i < getSize().
     void removeCell(int32_t i);
@@ -93,12 +94,43 @@ class Attribute {
     void display(std::ostream& out, const StopRequest* stop = nullptr) const;
 
   private:
-    //! True when a cell of `length` bytes fits without growing anything and
-    //! ends below 4 GiB, where no high half is noted.
+    //! True when a cell of `length` bytes fits without growing anything or
+    //! faulting memory in, and ends below 4 GiB, where no high half is noted.
     bool hasRoomFor(size_t cellLength) const {
-        return text.capacity() - text.size() > cellLength && ends.hasRoom() &&
+        return text.readyRoom() > cellLength && ends.hasRoom() &&
                text.size() + cellLength < UINT32_MAX;
     }
+    //! Copies the n bytes of a cell at `from` to `to`. Most cells are a few
+    //! bytes long: up to 16 are copied as two overlapping copies of fixed
+    //! size, which cost no call, as a call to memcpy for each would.
+    static void copyCell(char* to, const char* from, size_t n) {
+        if (n >= 8 && n <= 16) {
+            copyTwice<uint64_t>(to, from, n);
+        } else if (n >= 4 && n < 8) {
+            copyTwice<uint32_t>(to, from, n);
+        } else if (n < 4) {
+            for (size_t j = 0; j < n; ++j) {
+                to[j] = from[j];
+            }
+        } else {
+            std::memcpy(to, from, n);
+        }
+    }
+    //! Copies n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as the first
+    //! and the last Word of them.
+    template <typename Word>
+    static void copyTwice(char* to, const char* from, size_t n) {
+        Word head;
+        Word tail;
+        std::memcpy(&head, from, sizeof(Word));
+        std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+        std::memcpy(to, &head, sizeof(Word));
+        std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+    }
+    //! The room a column's text and ends are first given: growing twice over
+    //! from there takes few steps, each a copy while below largeAllocationBytes.
+    static constexpr size_t firstTextRoom = 4096;
+    static constexpr size_t firstEndsRoom = 1024;
     void makeRoomFor(size_t cellLength);
     void addCellMakingRoom(std::string_view cell);
     uint64_t endOf(size_t k) const { return ends.end(k); }

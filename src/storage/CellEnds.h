@@ -18,9 +18,10 @@ class CellEnds {
   public:
     //! The number of cells.
     size_t size() const { return lows.size(); }
-    //! True when one more end can be appended without allocating; an end
+    //! True when one more end can be appended without allocating or
+    //! faulting memory in; an end
     //! past the next multiple of 4 GiB may still need room (see reserveFor).
-    bool hasRoom() const { return lows.size() < lows.capacity(); }
+    bool hasRoom() const { return lows.readyRoom() > 0; }
     //! Where cell k ends. Requires k < size().
     uint64_t end(size_t k) const { return highs.offset(k, lows[k]); }
     //! Where cell k starts: where the cell before it ends. Requires k < size().
@@ -32,6 +33,8 @@ class CellEnds {
         lows.reserveMore(1);
         highs.reserveFor(end);
     }
+    //! Makes room for `total` ends in all, where there is none yet.
+    void reserveFirst(size_t total) { lows.reserve(total); }
     //! Appends the end of one more cell, at least the last end.
     void append(uint64_t end) {
         highs.note(lows.size(), end);
@@ -54,6 +57,11 @@ class CellEnds {
         for (uint64_t moved : later) {
             append(moved);
         }
+    }
+    //! Keeps only the first n ends. Requires n <= size().
+    void truncate(size_t n) noexcept {
+        lows.truncate(n);
+        highs.truncate(n);
     }
     void clear() {
         lows.clear();

@@ -37,7 +37,7 @@ class HighHalves {
         return (static_cast<uint64_t>(high) << 32) | low;
     }
     //! Forgets the entries from `index` on.
-    void truncate(size_t index) {
+    void truncate(size_t index) noexcept {
         raises.erase(std::lower_bound(raises.begin(), raises.end(), index), raises.end());
     }
     void clear() { raises.clear(); }

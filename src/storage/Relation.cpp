@@ -83,13 +83,19 @@ bool Relation::insertRow(std::span<const std::string_view> row, std::ostream& ou
         out << sizesDiffer;
         return false;
     }
-    // Room first, in every column: once it is made, adding cannot fail, so
-    // memory running out leaves no row half-added.
-    for (size_t c = 0; c < row.size(); ++c) {
-        attributes[c].reserveCell(row[c].size());
-    }
-    for (size_t c = 0; c < row.size(); ++c) {
-        attributes[c].addCell(row[c]);
+    // One pass, each column making room for its cell only when it has none;
+    // when memory runs out, the columns already given the cell lose it again,
+    // so no row is left half-added.
+    size_t given = 0;
+    try {
+        for (; given < row.size(); ++given) {
+            attributes[given].addCell(row[given]);
+        }
+    } catch (...) {
+        for (size_t c = 0; c < given; ++c) {
+            attributes[c].removeLastCell();
+        }
+        throw;
     }
     return true;
 }
