@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "CaptureOutput.h"
+#include "SmallMachine.h"
 #include "TestTables.h"
 #include "storage/Relation.h"
 
@@ -89,6 +91,23 @@ TEST_F(RelationInsertTuple, WrongLengthPrintsMessageWithoutLineEndAndAddsNothing
             << row.size() << " cells";
         EXPECT_EQ(dump(table), before);
     }
+}
+
+TEST_F(RelationInsertTuple, RefusedRoomInALaterColumnLeavesNoColumnWithTheRow) {
+    constexpr uint64_t mib = uint64_t{1} << 20;
+    Relation table = makeTable("T", {"a", "b", "c"}, {{"1", "2", "3"}});
+    const std::string before = dump(table);
+    const std::string big(16 * mib, 'x');
+    SmallMachine machine(256 * mib + 8 * mib);
+    MemoryCeiling ceiling(machine);
+    {
+        const CeilingInUse use(ceiling);
+        // The first two columns take their cells before the third is refused.
+        EXPECT_THROW(table.insertTuple({"4", "5", big}, out), std::bad_alloc);
+    }
+    EXPECT_EQ(dump(table), before);
+    table.insertTuple({"4", "5", "6"}, out);
+    EXPECT_EQ(rowsOf(table), (Rows{{"1", "2", "3"}, {"4", "5", "6"}}));
 }
 
 TEST_F(RelationInsertTuple, ColumnLessTable) {
