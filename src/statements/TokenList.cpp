@@ -1,12 +1,19 @@
 #include "statements/TokenList.h"
 
 #include <cstring>
+#include <memory>
 #include <utility>
 
 TokenList& TokenList::operator=(const TokenList& other) {
     if (this != &other) {
-        std::vector<uint32_t> startsCopy = other.heapStarts;
-        std::vector<uint8_t> lengthsCopy = other.heapLengths;
+        std::unique_ptr<uint32_t[]> startsCopy;
+        std::unique_ptr<uint8_t[]> lengthsCopy;
+        if (other.onHeap()) {
+            startsCopy = std::make_unique_for_overwrite<uint32_t[]>(other.room);
+            lengthsCopy = std::make_unique_for_overwrite<uint8_t[]>(other.room);
+            std::memcpy(startsCopy.get(), other.starts, other.count * sizeof(uint32_t));
+            std::memcpy(lengthsCopy.get(), other.lengths, other.count);
+        }
         line = other.line;
         first = other.first;
         count = other.count;
@@ -37,8 +44,8 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
         copyInline(other);
     }
     other.first = other.count = 0;
-    std::vector<uint32_t>().swap(other.heapStarts);
-    std::vector<uint8_t>().swap(other.heapLengths);
+    other.heapStarts.reset();
+    other.heapLengths.reset();
     other.useArrays(false);
     return *this;
 }
@@ -49,10 +56,10 @@ void TokenList::reserve(size_t total) {
     }
     // Both arrays are made before either replaces the one in use, so that
     // running out of memory leaves the list as it was.
-    std::vector<uint32_t> startsCopy(total);
-    std::vector<uint8_t> lengthsCopy(total);
-    std::memcpy(startsCopy.data(), starts, count * sizeof(uint32_t));
-    std::memcpy(lengthsCopy.data(), lengths, count);
+    std::unique_ptr<uint32_t[]> startsCopy = std::make_unique_for_overwrite<uint32_t[]>(total);
+    std::unique_ptr<uint8_t[]> lengthsCopy = std::make_unique_for_overwrite<uint8_t[]>(total);
+    std::memcpy(startsCopy.get(), starts, count * sizeof(uint32_t));
+    std::memcpy(lengthsCopy.get(), lengths, count);
     heapStarts = std::move(startsCopy);
     heapLengths = std::move(lengthsCopy);
     room = total;
@@ -73,8 +80,8 @@ void TokenList::copyInline(const TokenList& other) {
 }
 
 void TokenList::useArrays(bool heap) {
-    starts = heap ? heapStarts.data() : inlineStarts;
-    lengths = heap ? heapLengths.data() : inlineLengths;
+    starts = heap ? heapStarts.get() : inlineStarts;
+    lengths = heap ? heapLengths.get() : inlineLengths;
 }
 
 std::string_view TokenList::measure(size_t k) const {

@@ -15,9 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 //! True for the characters that separate tokens. Computed without a branch,
 //! as the tokenizer tests every character of every line.
@@ -49,8 +49,8 @@ class TokenList {
           heapStarts(std::move(other.heapStarts)),
           heapLengths(std::move(other.heapLengths)) {
         if (other.onHeap()) {
-            starts = heapStarts.data();
-            lengths = heapLengths.data();
+            starts = heapStarts.get();
+            lengths = heapLengths.get();
             other.starts = other.inlineStarts;
             other.lengths = other.inlineLengths;
         } else {
@@ -150,9 +150,11 @@ class TokenList {
     // Only the first `count` entries are ever read.
     uint32_t inlineStarts[inlineCapacity];
     uint8_t inlineLengths[inlineCapacity];
-    // Used instead of the inline arrays once reserved, `room` entries each.
-    std::vector<uint32_t> heapStarts;
-    std::vector<uint8_t> heapLengths;
+    // Used instead of the inline arrays once reserved, `room` entries each,
+    // left unset until written: a list is reserved for the most tokens its
+    // line can hold, and setting them all would cost as much as the splitting.
+    std::unique_ptr<uint32_t[]> heapStarts;
+    std::unique_ptr<uint8_t[]> heapLengths;
     uint32_t* starts = inlineStarts;  //!< the arrays in use
     uint8_t* lengths = inlineLengths;
 };
