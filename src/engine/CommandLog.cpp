@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "io/ShortCopy.h"
+
 namespace {
 
 // The fixed parts of a row line, around the table's name and the cells.
@@ -12,37 +14,11 @@ constexpr std::string_view rowLineValues = " VALUES FROM ( ";
 constexpr std::string_view rowLineComma = " , ";
 constexpr std::string_view rowLineEnd = " ) ;";
 
-// True when the n bytes at `a` and at `b` are the same. A row line is checked
-// for every INSERT INTO, piece by short piece, so the bytes are compared in
-// place, eight at a time and the rest in two overlapping loads, without a call.
-inline bool sameBytes(const char* a, const char* b, size_t n) {
-    auto load8 = [](const char* p) {
-        uint64_t word = 0;
-        std::memcpy(&word, p, sizeof word);
-        return word;
-    };
-    auto load4 = [](const char* p) {
-        uint32_t word = 0;
-        std::memcpy(&word, p, sizeof word);
-        return word;
-    };
-    for (; n >= 8; n -= 8, a += 8, b += 8) {
-        if (load8(a) != load8(b)) {
-            return false;
-        }
-    }
-    if (n >= 4) {
-        return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
-    }
-    // 0 to 3 bytes: the first, the middle and the last cover them all.
-    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
-}
-
 // Takes `piece` off the front of the bytes [at, end); false when they do not
 // start with it.
 inline bool takeFront(const char*& at, const char* end, std::string_view piece) {
     if (static_cast<size_t>(end - at) < piece.size() ||
-        !sameBytes(at, piece.data(), piece.size())) {
+        !sameShort(at, piece.data(), piece.size())) {
         return false;
     }
     at += piece.size();
@@ -94,7 +70,7 @@ bool isRowLine(std::string_view line, const Relation& table,
             return false;
         }
         // A cell read from this very line, where it should be, holds the same bytes.
-        if (cell.data() != at && !sameBytes(at, cell.data(), cell.size())) {
+        if (cell.data() != at && !sameShort(at, cell.data(), cell.size())) {
             return false;
         }
         at += cell.size();

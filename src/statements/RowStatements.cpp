@@ -1,6 +1,7 @@
 #include "statements/RowStatements.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,7 +68,8 @@ Outcome failValue(TokenCursor& cursor, const Relation& table, Session& session, 
 constexpr std::string_view wantsQuoted = "a quoted value";
 constexpr std::string_view wantsUnquoted = "an unquoted value";
 
-// Reads one value per column of `table` into `cells` (one per column), each
+// Reads one value per column of `table` into `cells` (one per column, their
+// room not yet holding views: each is made where it stands), each
 // optionally followed by ",", and checks the ")" after them, which is left
 // unconsumed. A value is a string when it begins with a double quote, an
 // integer otherwise. The cells are views into the line. Gives the failed
@@ -89,13 +91,13 @@ std::optional<Outcome> readValues(TokenCursor& cursor, const Relation& table, Se
                 return failValue(cursor, table, session, Failure::Kind::stringValue,
                                  stringForInteger, index, wantsUnquoted);
             }
-            *cell++ = cursor.take();
+            cell = std::construct_at(cell, cursor.take()) + 1;
         } else {
             if (!isString) {
                 return failValue(cursor, table, session, Failure::Kind::integerValue,
                                  integerForString, index, wantsQuoted);
             }
-            *cell++ = cellText(cursor.take());
+            cell = std::construct_at(cell, cellText(cursor.take())) + 1;
         }
         if (cursor.is(word::comma)) {
             cursor.skip();
@@ -191,6 +193,8 @@ constexpr std::string_view wantsAssignment = "an assignment of a column, = and a
 
 // The cells of a row, as views into the line: held on the stack for a row of
 // up to `inlineCells` columns, so that an INSERT allocates nothing for them.
+// The room on the stack is left unset, as setting it would cost more than the
+// row's own cells: readValues makes each cell in place before it is read.
 class RowCells {
   public:
     explicit RowCells(size_t count) : size(count) {
@@ -199,13 +203,16 @@ class RowCells {
         }
     }
     std::span<std::string_view> cells() {
-        return {size > inlineCells ? spilled.data() : held.data(), size};
+        return {size > inlineCells ? spilled.data() : held.cells, size};
     }
 
   private:
     static constexpr size_t inlineCells = 64;
     size_t size;
-    std::array<std::string_view, inlineCells> held{};
+    union Room {
+        Room() {}  // leaves the cells unset
+        std::string_view cells[inlineCells];
+    } held;
     std::vector<std::string_view> spilled;
 };
 

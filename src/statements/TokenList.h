@@ -19,6 +19,8 @@
 #include <string_view>
 #include <utility>
 
+#include "io/ShortCopy.h"
+
 //! True for the characters that separate tokens. Computed without a branch,
 //! as the tokenizer tests every character of every line.
 inline bool isWhiteSpace(char c) {
@@ -90,15 +92,9 @@ class TokenList {
         if (length != word.size()) {
             return false;
         }
-        // The words tested are keywords and punctuation, a few bytes long:
-        // compared in place, as a call to memcmp would cost more.
-        const char* const text = textOf(k);
-        for (size_t j = 0; j < length; ++j) {
-            if (text[j] != word[j]) {
-                return false;
-            }
-        }
-        return true;
+        // The words tested are keywords and punctuation, a few bytes long,
+        // mostly known where this is inlined: compared in place.
+        return sameShort(textOf(k), word.data(), word.size());
     }
     std::string_view front() const { return (*this)[0]; }
     std::string_view back() const { return (*this)[size() - 1]; }

@@ -11,6 +11,7 @@
 #endif
 
 #include "io/OutputChannel.h"
+#include "io/ShortCopy.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ struct EchoInPlace {
             roomEnd - at >= static_cast<ptrdiff_t>(wholeCopy)) {
             std::memcpy(at, text, wholeCopy);
         } else {
-            std::memcpy(at, text, length);
+            copyShort(at, text, length);
         }
         at[length] = ' ';
         at[length + 1] = ' ';

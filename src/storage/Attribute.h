@@ -13,13 +13,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "io/LargeMemory.h"
+#include "io/ShortCopy.h"
 #include "io/StopRequest.h"
 #include "storage/CellEnds.h"
 
@@ -39,7 +39,7 @@ class Attribute {
         if (hasRoomFor(cell.size())) {
             // No growth, so the text stays where it is even when it is our own.
             char* const at = text.appendReady(cell.size() + 1);
-            copyCell(at, cell.data(), cell.size());
+            copyShort(at, cell.data(), cell.size());
             at[cell.size()] = '\n';
             ends.append(text.size());
         } else {
@@ -99,33 +99,6 @@ class Attribute {
     bool hasRoomFor(size_t cellLength) const {
         return text.readyRoom() > cellLength && ends.hasRoom() &&
                text.size() + cellLength < UINT32_MAX;
-    }
-    //! Copies the n bytes of a cell at `from` to `to`. Most cells are a few
-    //! bytes long: up to 16 are copied as two overlapping copies of fixed
-    //! size, which cost no call, as a call to memcpy for each would.
-    static void copyCell(char* to, const char* from, size_t n) {
-        if (n >= 8 && n <= 16) {
-            copyTwice<uint64_t>(to, from, n);
-        } else if (n >= 4 && n < 8) {
-            copyTwice<uint32_t>(to, from, n);
-        } else if (n < 4) {
-            for (size_t j = 0; j < n; ++j) {
-                to[j] = from[j];
-            }
-        } else {
-            std::memcpy(to, from, n);
-        }
-    }
-    //! Copies n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as the first
-    //! and the last Word of them.
-    template <typename Word>
-    static void copyTwice(char* to, const char* from, size_t n) {
-        Word head;
-        Word tail;
-        std::memcpy(&head, from, sizeof(Word));
-        std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
-        std::memcpy(to, &head, sizeof(Word));
-        std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
     }
     //! The room a column's text and ends are first given: growing twice over
     //! from there takes few steps, each a copy while below largeAllocationBytes.
