@@ -14,15 +14,12 @@ constexpr std::string_view rowLineValues = " VALUES FROM ( ";
 constexpr std::string_view rowLineComma = " , ";
 constexpr std::string_view rowLineEnd = " ) ;";
 
-// Takes `piece` off the front of the bytes [at, end); false when they do not
-// start with it.
-inline bool takeFront(const char*& at, const char* end, std::string_view piece) {
-    if (static_cast<size_t>(end - at) < piece.size() ||
-        !sameShort(at, piece.data(), piece.size())) {
-        return false;
-    }
+// Takes `piece` off the front of the bytes at `at`, which hold at least as
+// many; false when they do not start with it.
+inline bool takeFront(const char*& at, std::string_view piece) {
+    const bool same = sameShort(at, piece.data(), piece.size());
     at += piece.size();
-    return true;
+    return same;
 }
 
 }  // namespace
@@ -51,21 +48,29 @@ void appendRowLine(std::string& out, const Relation& table, int32_t row) {
 bool isRowLine(std::string_view line, const Relation& table,
                std::span<const std::string_view> cells) {
     const std::vector<Attribute>& columns = table.viewAttributes();
-    if (columns.empty() || cells.size() != columns.size()) {
+    const size_t n = columns.size();
+    if (n == 0 || cells.size() != n) {
+        return false;
+    }
+    const std::string& name = table.getTableName();
+    // The length comes first: a line of another length is no row line, and
+    // one of this length holds every piece looked for below, so that none of
+    // them needs a bound of its own.
+    size_t length = rowLineStart.size() + name.size() + rowLineValues.size() +
+                    (n - 1) * rowLineComma.size() + rowLineEnd.size();
+    for (size_t c = 0; c < n; ++c) {
+        length += cells[c].size() + (columns[c].isIntegerType() ? 0 : 2);
+    }
+    if (line.size() != length) {
         return false;
     }
     const char* at = line.data();
-    const char* const end = at + line.size();
-    if (!takeFront(at, end, rowLineStart) || !takeFront(at, end, table.getTableName()) ||
-        !takeFront(at, end, rowLineValues)) {
+    if (!takeFront(at, rowLineStart) || !takeFront(at, name) || !takeFront(at, rowLineValues)) {
         return false;
     }
-    for (size_t c = 0; c < columns.size(); ++c) {
+    for (size_t c = 0; c < n; ++c) {
         const std::string_view cell = cells[c];
         const bool quoted = !columns[c].isIntegerType();
-        if (static_cast<size_t>(end - at) < cell.size() + (quoted ? 2 : 0)) {
-            return false;
-        }
         if (quoted && *at++ != '"') {
             return false;
         }
@@ -77,11 +82,11 @@ bool isRowLine(std::string_view line, const Relation& table,
         if (quoted && *at++ != '"') {
             return false;
         }
-        if (!takeFront(at, end, c + 1 < columns.size() ? rowLineComma : rowLineEnd)) {
+        if (!takeFront(at, c + 1 < n ? rowLineComma : rowLineEnd)) {
             return false;
         }
     }
-    return at == end;
+    return true;
 }
 
 void CommandLog::makeRoomFor(size_t length) {

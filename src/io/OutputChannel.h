@@ -35,6 +35,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/ShortCopy.h"
+
 class OutputChannel : public std::streambuf {
   public:
     //! Writes to `fd`, which must stay open while this buffer is used, in
@@ -95,7 +97,7 @@ class StreamWriter {
             return;  // a buffer-less stream has no put area: memcpy must not see its null
         }
         if (text.size() <= static_cast<size_t>(end - next)) {
-            std::memcpy(next, text.data(), text.size());
+            copyShort(next, text.data(), text.size());
             next += text.size();
         } else {
             overflow(text);

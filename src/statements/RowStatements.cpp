@@ -34,6 +34,9 @@ bool isStringValue(std::string_view token) {
 // The cell of a string value: the text between the opening quote and the
 // last quote of the token, or all after the opening quote when it is the only one.
 std::string_view cellText(std::string_view token) {
+    if (token.size() >= 2 && token.back() == '"') {
+        return token.substr(1, token.size() - 2);  // the common form, found without a search
+    }
     const size_t lastQuote = token.rfind('"');
     return lastQuote == 0 ? token.substr(1) : token.substr(1, lastQuote - 1);
 }
@@ -78,27 +81,24 @@ std::optional<Outcome> readValues(TokenCursor& cursor, const Relation& table, Se
                                   std::span<std::string_view> cells) {
     const std::vector<Attribute>& columns = table.viewAttributes();
     std::string_view* cell = cells.data();
-    for (size_t c = 0; c < columns.size(); ++c) {
-        const Attribute& column = columns[c];
-        const auto index = static_cast<int32_t>(c);
+    const Attribute* const first = columns.data();
+    const Attribute* const last = first + columns.size();
+    for (const Attribute* column = first; column != last; ++column) {
         if (cursor.atEnd()) {
             return fail(cursor, insertIncomplete,
-                        column.isIntegerType() ? wantsUnquoted : wantsQuoted);
+                        column->isIntegerType() ? wantsUnquoted : wantsQuoted);
         }
-        const bool isString = isStringValue(cursor.front());
-        if (column.isIntegerType()) {
-            if (isString) {
-                return failValue(cursor, table, session, Failure::Kind::stringValue,
-                                 stringForInteger, index, wantsUnquoted);
-            }
-            cell = std::construct_at(cell, cursor.take()) + 1;
-        } else {
-            if (!isString) {
-                return failValue(cursor, table, session, Failure::Kind::integerValue,
-                                 integerForString, index, wantsQuoted);
-            }
-            cell = std::construct_at(cell, cellText(cursor.take())) + 1;
+        const std::string_view value = cursor.front();
+        const bool isString = isStringValue(value);
+        if (column->isIntegerType() == isString) {
+            const auto index = static_cast<int32_t>(column - first);
+            return isString ? failValue(cursor, table, session, Failure::Kind::stringValue,
+                                        stringForInteger, index, wantsUnquoted)
+                            : failValue(cursor, table, session, Failure::Kind::integerValue,
+                                        integerForString, index, wantsQuoted);
         }
+        cell = std::construct_at(cell, isString ? cellText(value) : value) + 1;
+        cursor.skip();
         if (cursor.is(word::comma)) {
             cursor.skip();
         }

@@ -66,12 +66,6 @@ void TokenList::reserve(size_t total) {
     useArrays(true);
 }
 
-void TokenList::addToHeap(uint32_t start, uint8_t mark) {
-    reserve(2 * room);
-    starts[count] = start;
-    lengths[count] = mark;
-}
-
 void TokenList::copyInline(const TokenList& other) {
     // Whole arrays, entries never written included: a fixed-size copy costs
     // less than one of `count` entries.

@@ -63,16 +63,15 @@ class TokenList {
 
     //! Makes room for `total` tokens in all, so that adding them allocates once.
     void reserve(size_t total);
+    //! True when the room for tokens is used up: the next add() needs a
+    //! reserve() first.
+    bool full() const { return count == room; }
     //! Appends the token of `length` characters at `start` in the line; it
-    //! must be a whole token, after the last one added, and start below 4 GiB.
+    //! must be a whole token, after the last one added, and start below 4
+    //! GiB. Requires !full().
     void add(size_t start, size_t length) {
-        const auto mark = static_cast<uint8_t>(length < longToken ? length : longToken);
-        if (count < room) {
-            starts[count] = static_cast<uint32_t>(start);
-            lengths[count] = mark;
-        } else {
-            addToHeap(static_cast<uint32_t>(start), mark);
-        }
+        starts[count] = static_cast<uint32_t>(start);
+        lengths[count] = static_cast<uint8_t>(length < longToken ? length : longToken);
         ++count;
     }
 
@@ -133,7 +132,6 @@ class TokenList {
     uint8_t lengthOf(size_t k) const { return lengths[k]; }
     //! Token k, measured in the line.
     std::string_view measure(size_t k) const;
-    void addToHeap(uint32_t start, uint8_t mark);
     //! Copies the other list's inline arrays into this one's.
     void copyInline(const TokenList& other);
     //! Points `starts` and `lengths` at the heap arrays or the inline ones.

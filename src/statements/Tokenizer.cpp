@@ -108,7 +108,7 @@ constexpr size_t boundedTokens = size_t{1} << 16;
 template <typename Copy>
 void split(std::string_view line, TokenList& tokens, Copy& copy) {
     forEachToken(line, [&](size_t start, size_t length) {
-        if (tokens.size() == TokenList::inlineCapacity) {
+        if (tokens.full()) {
             const std::string_view rest = line.substr(start);
             const size_t most = mostTokens(rest);
             tokens.reserve(tokens.size() + (most <= boundedTokens ? most : countTokens(rest)));
@@ -122,18 +122,20 @@ struct NoCopy {
     void token(const char* /*text*/, size_t /*length*/) {}
 };
 
-// Writes the echo straight into room that holds all of it: each token and
-// two blanks. A short token is copied as a whole 16 bytes, a copy of fixed
-// size that costs no call, when the line and the room reach that far; the
-// blanks and the next token then overwrite what it copied past the token.
+// Writes the echo straight into room that holds all of it and 16 bytes
+// more: each token and two blanks. A short token is copied as a whole 16
+// bytes, a copy of fixed size that costs no call, when the line reaches that
+// far; the blanks and the next token then overwrite what it copied past the
+// token.
 struct EchoInPlace {
     static constexpr size_t wholeCopy = 16;
-    char* at;
-    char* roomEnd;
-    const char* lineEnd;
+    EchoInPlace(char* room, std::string_view line)
+        : at(room),
+          lastWholeCopy(line.size() >= wholeCopy
+                            ? reinterpret_cast<uintptr_t>(line.data()) + line.size() - wholeCopy
+                            : 0) {}
     void token(const char* text, size_t length) {
-        if (length <= wholeCopy && lineEnd - text >= static_cast<ptrdiff_t>(wholeCopy) &&
-            roomEnd - at >= static_cast<ptrdiff_t>(wholeCopy)) {
+        if (length <= wholeCopy && reinterpret_cast<uintptr_t>(text) <= lastWholeCopy) {
             std::memcpy(at, text, wholeCopy);
         } else {
             copyShort(at, text, length);
@@ -142,6 +144,8 @@ struct EchoInPlace {
         at[length + 1] = ' ';
         at += length + 2;
     }
+    char* at;
+    uintptr_t lastWholeCopy;  //!< the last address of the line 16 bytes can be read from
 };
 
 }  // namespace
@@ -167,9 +171,8 @@ void tokenize(std::string_view line, std::ostream& out, TokenList& tokens) {
     // of that, the line is split and echoed in one pass: the echo counts only
     // once it is whole, so a line that runs out of memory echoes nothing.
     const size_t most = echoPrefix.size() + 2 * line.size() + 3;
-    if (char* room = writer.room(most)) {
-        EchoInPlace echo{std::copy(echoPrefix.begin(), echoPrefix.end(), room), room + most,
-                         line.data() + line.size()};
+    if (char* room = writer.room(most + EchoInPlace::wholeCopy)) {
+        EchoInPlace echo(std::copy(echoPrefix.begin(), echoPrefix.end(), room), line);
         split(line, tokens, echo);
         *echo.at++ = '\n';
         writer.done(echo.at);
@@ -185,7 +188,7 @@ void tokenize(std::string_view line, std::ostream& out, TokenList& tokens) {
     size_t k = 0;
     while (k < tokens.size()) {
         const std::string_view first = tokens[k];
-        char* room = writer.room(first.size() + 2);
+        char* room = writer.room(first.size() + 2 + EchoInPlace::wholeCopy);
         if (room == nullptr) {
             writer.append(first);
             writer.append("  ");
@@ -193,10 +196,11 @@ void tokenize(std::string_view line, std::ostream& out, TokenList& tokens) {
             continue;
         }
         char* const roomEnd = writer.roomEnd();
-        EchoInPlace echo{room, roomEnd, line.data() + line.size()};
+        EchoInPlace echo(room, line);
         for (; k < tokens.size(); ++k) {
             const std::string_view token = tokens[k];
-            if (token.size() + 2 > static_cast<size_t>(roomEnd - echo.at)) {
+            if (token.size() + 2 + EchoInPlace::wholeCopy >
+                static_cast<size_t>(roomEnd - echo.at)) {
                 break;
             }
             echo.token(token.data(), token.size());

@@ -41,7 +41,7 @@ class Attribute {
             char* const at = text.appendReady(cell.size() + 1);
             copyShort(at, cell.data(), cell.size());
             at[cell.size()] = '\n';
-            ends.append(text.size());
+            ends.appendInRoom(static_cast<uint32_t>(text.size()));
         } else {
             addCellMakingRoom(cell);
         }

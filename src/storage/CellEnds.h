@@ -40,6 +40,10 @@ class CellEnds {
         highs.note(lows.size(), end);
         lows.push_back(static_cast<uint32_t>(end));
     }
+    //! Appends the end of one more cell, at least the last end and below 4
+    //! GiB (so no end before it passed 4 GiB either), without growing
+    //! anything. Requires hasRoom().
+    void appendInRoom(uint32_t end) { *lows.appendReady(1) = end; }
     //! Removes cell k: every later end moves down by the cell's length.
     //! Requires k < size(). When memory runs out (std::bad_alloc, passed on),
     //! nothing has changed.
