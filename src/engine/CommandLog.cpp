@@ -24,25 +24,55 @@ inline bool takeFront(const char*& at, std::string_view piece) {
 
 }  // namespace
 
-void appendRowLine(std::string& out, const Relation& table, int32_t row) {
+namespace {
+
+// Appends the row line of a row of `table` whose cell in column c is
+// cellOf(c).
+template <typename CellOf>
+void writeRowLine(std::string& out, const Relation& table, CellOf&& cellOf) {
     out += rowLineStart;
     out += table.getTableName();
     out += rowLineValues;
-    bool first = true;
-    for (const Attribute& column : table.viewAttributes()) {
-        if (!first) {
+    const std::vector<Attribute>& columns = table.viewAttributes();
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (c > 0) {
             out += rowLineComma;
         }
-        first = false;
-        if (column.isIntegerType()) {
-            out += column.cellAt(row);
+        if (columns[c].isIntegerType()) {
+            out += cellOf(c);
         } else {
             out += '"';
-            out += column.cellAt(row);
+            out += cellOf(c);
             out += '"';
         }
     }
     out += rowLineEnd;
+}
+
+}  // namespace
+
+void appendRowLine(std::string& out, const Relation& table, int32_t row) {
+    writeRowLine(out, table, [&](size_t c) { return table.viewAttributes()[c].cellAt(row); });
+}
+
+void RowLineReader::append(std::string& out, const Relation& table, int32_t row) {
+    const std::vector<Attribute>& columns = table.viewAttributes();
+    Cursor& cursor = cursors[&table];
+    if (cursor.starts.size() != columns.size() || row < cursor.row) {
+        cursor.row = 0;  // new, or asked for a row it has passed: read again from the first
+        cursor.starts.assign(columns.size(), 0);
+    }
+    for (size_t c = 0; c < columns.size(); ++c) {
+        uint64_t& start = cursor.starts[c];
+        for (int32_t r = cursor.row; r < row; ++r) {
+            columns[c].cellStartingAt(start, start);
+        }
+    }
+    writeRowLine(out, table, [&](size_t c) {
+        uint64_t& start = cursor.starts[c];
+        return columns[c].cellStartingAt(start, start);
+    });
+    cursor.row = row + 1;
 }
 
 bool isRowLine(std::string_view line, const Relation& table,

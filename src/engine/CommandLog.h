@@ -25,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -41,6 +42,26 @@ void appendRowLine(std::string& out, const Relation& table, int32_t row);
 //! `line` itself).
 bool isRowLine(std::string_view line, const Relation& table,
                std::span<const std::string_view> cells);
+
+//! Rebuilds row lines as appendRowLine does, for rows asked for in
+//! increasing order within each table, as a save file names them: each
+//! table's cells are read on from where its last row line's ended, so the
+//! columns' index is neither needed nor built. Holds a position per column of
+//! each table it was asked of; the tables must not change while it is used.
+class RowLineReader {
+  public:
+    //! Appends to `out` the row line of row `row` of `table`. Requires 0 <=
+    //! row < table.getRowCount(). A row below the last one asked for of the
+    //! table is found by reading the table again from its first row.
+    void append(std::string& out, const Relation& table, int32_t row);
+
+  private:
+    struct Cursor {
+        int32_t row = 0;               //!< the row `starts` are of
+        std::vector<uint64_t> starts;  //!< where each column's cell of that row starts
+    };
+    std::unordered_map<const Relation*, Cursor> cursors;
+};
 
 class CommandLog {
   public:

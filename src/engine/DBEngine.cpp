@@ -89,7 +89,7 @@ void DBEngine::insertRow(std::span<Relation* const> tables, std::span<const std:
             Relation& table = *tables[t];
             // A table of another width refused the row; one without columns holds none.
             if (table.getSize() == static_cast<int32_t>(row.size()) && table.getRowCount() > 0) {
-                table.removeTuple(table.getRowCount() - 1, output);
+                table.removeLastRow();
             }
         }
         throw;
@@ -200,13 +200,14 @@ bool isSkippedWhenSaving(std::string_view line) {
 
 // Writes lines [0, count) of the log to NAME.txt, pulling them one by one;
 // `filtered` leaves out the lines isSkippedWhenSaving names. A row line is
-// rebuilt into a buffer of one line. Gives the lines written, or the reason
-// for nothing written.
+// rebuilt into a buffer of one line, reading its table's cells in order. Gives the lines written,
+// or the reason for nothing written.
 SaveResult writeSaveFile(const std::string& name, const CommandLog& log, size_t count,
                          bool filtered, FileSystem& files, std::ostream& out) {
     size_t next = 0;
     size_t written = 0;
     std::string rebuilt;
+    RowLineReader rows;
     const SaveLines lines{[&] {
                               next = 0;  // the writer may go through the lines again
                               written = 0;
@@ -216,7 +217,7 @@ SaveResult writeSaveFile(const std::string& name, const CommandLog& log, size_t 
                                   const CommandLog::Entry entry = log.entry(next++);
                                   if (entry.table != nullptr) {
                                       rebuilt.clear();
-                                      appendRowLine(rebuilt, *entry.table, entry.row);
+                                      rows.append(rebuilt, *entry.table, entry.row);
                                       line = rebuilt;  // an INSERT INTO line: never left out
                                       ++written;
                                       return true;

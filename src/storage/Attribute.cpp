@@ -1,6 +1,7 @@
 #include "storage/Attribute.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -20,10 +21,8 @@ Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyCol
 void Attribute::makeRoomFor(size_t cellLength) {
     if (text.capacity() == 0) {
         text.reserve(firstTextRoom);
-        ends.reserveFirst(firstEndsRoom);
     }
     text.reserveMore(cellLength + 1);
-    ends.reserveFor(text.size() + cellLength + 1);
 }
 
 void Attribute::addCellMakingRoom(std::string_view cell) {
@@ -36,28 +35,64 @@ void Attribute::addCellMakingRoom(std::string_view cell) {
         cell = std::string_view(text.data() + offset, cell.size());
     }
     text.append(cell.data(), cell.size());
-    text.push_back('\n');
-    ends.append(text.size());
+    text.push_back('\n');  // cannot fail: room for it was made
+    ++cells;
+}
+
+void Attribute::indexAll() const {
+    const size_t indexed = ends.size();
+    if (indexed == cells) {
+        return;
+    }
+    // Room first, so that noting the ends cannot fail half-way.
+    ends.reserveMore(cells - indexed, text.size());
+    uint64_t next = indexed == 0 ? 0 : endOf(indexed - 1);
+    for (size_t k = indexed; k < cells; ++k) {
+        cellStartingAt(next, next);
+        ends.append(next);
+    }
+}
+
+void Attribute::removeLastCell() noexcept {
+    const size_t last = cells - 1;
+    if (last < ends.size()) {
+        text.truncate(startOf(last));
+        ends.truncate(last);
+    } else {
+        // Not indexed: it starts after the line feed before its own, or
+        // where the last indexed cell ends.
+        const uint64_t indexedEnd = ends.size() == 0 ? 0 : endOf(ends.size() - 1);
+        uint64_t start = text.size() - 1;  // its own line feed
+        while (start > indexedEnd && text[start - 1] != '\n') {
+            --start;
+        }
+        text.truncate(start);
+    }
+    cells = last;
 }
 
 void Attribute::removeCell(int32_t i) {
+    indexAll();
     const auto k = static_cast<size_t>(i);
     const uint64_t begin = startOf(k);
     const uint64_t removed = endOf(k) - begin;
-    ends.erase(k);  // first: it alone may run out of memory
+    ends.erase(k);  // after the index, before the text: only these may run out of memory
     text.erase(begin, removed);
+    --cells;
 }
 
 void Attribute::clearAllValues() {
     text.clear();
     ends.clear();
+    cells = 0;
 }
 
 std::vector<std::string> Attribute::getValues() const {
     std::vector<std::string> values;
-    values.reserve(ends.size());
-    for (int32_t i = 0; i < getSize(); ++i) {
-        values.emplace_back(cellAt(i));
+    values.reserve(cells);
+    uint64_t next = 0;
+    for (size_t k = 0; k < cells; ++k) {
+        values.emplace_back(cellStartingAt(next, next));
     }
     return values;
 }
@@ -67,21 +102,6 @@ std::string Attribute::getTypeLabel() const {
         return type + "(" + std::to_string(length) + ")";
     }
     return type;
-}
-
-size_t Attribute::cellsWithin(size_t first, uint64_t bytes) const {
-    const uint64_t limit = startOf(first) + bytes;
-    size_t low = first + 1;
-    size_t high = ends.size();
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        if (endOf(middle) <= limit) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    return low - first;
 }
 
 void Attribute::display(std::ostream& out, const StopRequest* stop) const {
@@ -95,15 +115,22 @@ void Attribute::display(std::ostream& out, const StopRequest* stop) const {
     writer.append('\n');
     writer.append(getTypeLabel());
     writer.append("\n\n");
-    // The cells' text already holds each cell's line feed.
-    for (size_t k = 0; k < ends.size();) {
+    // The cells' text already holds each cell's line feed. A block ends
+    // with the line of the cell that reaches blockBytes, so that a stop
+    // leaves whole cells written.
+    const char* const all = text.data();
+    const size_t size = text.size();
+    for (size_t at = 0; at < size;) {
         if (stop != nullptr && stop->requested()) {
             return;
         }
-        const size_t count = cellsWithin(k, blockBytes);
-        const uint64_t begin = startOf(k);
-        writer.append(std::string_view(text.data() + begin, endOf(k + count - 1) - begin));
-        k += count;
+        size_t cut = std::min<size_t>(size, at + blockBytes);
+        if (cut < size) {
+            const void* lineFeed = std::memchr(all + cut - 1, '\n', size - (cut - 1));
+            cut = static_cast<size_t>(static_cast<const char*>(lineFeed) - all) + 1;
+        }
+        writer.append(std::string_view(all + at, cut - at));
+        at = cut;
     }
     writer.append("-------------\n");
 }

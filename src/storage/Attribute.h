@@ -6,13 +6,20 @@
 // Not thread-safe.
 //
 // The cells are kept as text, one after another, each followed by a line
-// feed, in one buffer per column, and found by where each ends (4 bytes a
-// cell, see CellEnds): a column of short cells costs little more than
-// their text, and it is displayed by writing that buffer in large blocks.
+// feed (no cell holds one), in one buffer per column, and displayed by
+// writing that buffer in large blocks. Adding a cell writes its text alone.
+// The index of where each cell ends (4 bytes a cell, see CellEnds) is built
+// from the line feeds when a cell is first looked up by its position, and
+// kept up from then on: a table that is filled and saved, never looked
+// into, costs no more than its text, and its rows are written to the one
+// stream of each column, not two. Cells can also be read in order from
+// their starts without the index (cellStartingAt), as a save file is
+// written.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -41,18 +48,16 @@ class Attribute {
             char* const at = text.appendReady(cell.size() + 1);
             copyShort(at, cell.data(), cell.size());
             at[cell.size()] = '\n';
-            ends.appendInRoom(static_cast<uint32_t>(text.size()));
+            ++cells;
         } else {
             addCellMakingRoom(cell);
         }
     }
     //! Removes the last cell, which cannot fail. Requires getSize() > 0.
-    void removeLastCell() noexcept {
-        const size_t last = ends.size() - 1;
-        text.truncate(startOf(last));
-        ends.truncate(last);
-    }
-    //! Removes the cell at position i; later cells move up. Requires 0 <= i < getSize().
+    void removeLastCell() noexcept;
+    //! Removes the cell at position i; later cells move up. Requires 0 <=
+    //! i < getSize(). When memory runs out (std::bad_alloc, passed on), the
+    //! column is left as it was.
     void removeCell(int32_t i);
     //! Removes every cell; name, type text, key flag and declared length stay.
     void clearAllValues();
@@ -60,11 +65,27 @@ class Attribute {
     //! A copy of the cell at position i. Requires 0 <= i < getSize().
     std::string operator[](int32_t i) const { return std::string(cellAt(i)); }
     //! The cell at position i, without a copy; valid until the column changes.
-    //! Requires 0 <= i < getSize().
+    //! Requires 0 <= i < getSize(). The first look-up past the index builds
+    //! the rest of it; when memory runs out for that (std::bad_alloc, passed
+    //! on), the column is as it was.
     std::string_view cellAt(int32_t i) const {
         const auto k = static_cast<size_t>(i);
+        if (k >= ends.size()) {
+            indexAll();
+        }
         const uint64_t begin = startOf(k);
         return std::string_view(text.data() + begin, endOf(k) - begin - 1);
+    }
+    //! The cell whose text starts at byte `offset` of the column's text, and
+    //! in `next` where the cell after it starts; without the index. Requires
+    //! `offset` to be 0 or a `next` given for an earlier cell that was not the
+    //! last, with the column unchanged since.
+    std::string_view cellStartingAt(uint64_t offset, uint64_t& next) const {
+        const char* const begin = text.data() + offset;
+        const auto* const lineFeed =
+            static_cast<const char*>(std::memchr(begin, '\n', text.size() - offset));
+        next = static_cast<uint64_t>(lineFeed - text.data()) + 1;
+        return std::string_view(begin, static_cast<size_t>(lineFeed - begin));
     }
     //! A copy of all cells, in order.
     std::vector<std::string> getValues() const;
@@ -79,7 +100,7 @@ class Attribute {
     bool isIntegerType() const { return integerType; }
     bool isKey() const { return key; }
     //! The number of cells held (not the declared length).
-    int32_t getSize() const { return static_cast<int32_t>(ends.size()); }
+    int32_t getSize() const { return static_cast<int32_t>(cells); }
     //! The declared length.
     int32_t getLength() const { return length; }
 
@@ -94,26 +115,25 @@ class Attribute {
     void display(std::ostream& out, const StopRequest* stop = nullptr) const;
 
   private:
-    //! True when a cell of `length` bytes fits without growing anything or
-    //! faulting memory in, and ends below 4 GiB, where no high half is noted.
-    bool hasRoomFor(size_t cellLength) const {
-        return text.readyRoom() > cellLength && ends.hasRoom() &&
-               text.size() + cellLength < UINT32_MAX;
-    }
-    //! The room a column's text and ends are first given: growing twice over
-    //! from there takes few steps, each a copy while below largeAllocationBytes.
+    //! True when a cell of `length` bytes and its line feed fit without
+    //! growing anything or faulting memory in.
+    bool hasRoomFor(size_t cellLength) const { return text.readyRoom() > cellLength; }
+    //! The room a column's text is first given: growing twice over from there
+    //! takes few steps, each a copy while below largeAllocationBytes.
     static constexpr size_t firstTextRoom = 4096;
-    static constexpr size_t firstEndsRoom = 1024;
+    //! Extends the index to every cell. When memory runs out (std::bad_alloc,
+    //! passed on), the index keeps what it had.
+    void indexAll() const;
     void makeRoomFor(size_t cellLength);
     void addCellMakingRoom(std::string_view cell);
     uint64_t endOf(size_t k) const { return ends.end(k); }
     uint64_t startOf(size_t k) const { return ends.start(k); }
-    //! The cells from `first` on whose text, with line feeds, ends within
-    //! `bytes` of where cell `first` starts; at least one.
-    size_t cellsWithin(size_t first, uint64_t bytes) const;
 
     LargeVector<char> text;  //!< every cell and a line feed, in order
-    CellEnds ends;           //!< where each cell's line ends in `text`
+    size_t cells = 0;        //!< the number of cells
+    //! Where each of the first ends.size() (at most `cells`) cells' line
+    //! ends in `text`: the index, built as it is first needed.
+    mutable CellEnds ends;
     std::string name;
     std::string type;          //!< type text, e.g. "INTEGER", "VARCHAR", "VARCHAR(20)"
     bool integerType = false;  //!< type == "INTEGER", tested once per INSERT value

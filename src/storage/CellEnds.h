@@ -18,32 +18,22 @@ class CellEnds {
   public:
     //! The number of cells.
     size_t size() const { return lows.size(); }
-    //! True when one more end can be appended without allocating or
-    //! faulting memory in; an end
-    //! past the next multiple of 4 GiB may still need room (see reserveFor).
-    bool hasRoom() const { return lows.readyRoom() > 0; }
     //! Where cell k ends. Requires k < size().
     uint64_t end(size_t k) const { return highs.offset(k, lows[k]); }
     //! Where cell k starts: where the cell before it ends. Requires k < size().
     uint64_t start(size_t k) const { return k == 0 ? 0 : end(k - 1); }
 
-    //! Makes room for one more end, at most `end`, so that appending it
-    //! cannot fail for want of memory.
-    void reserveFor(uint64_t end) {
-        lows.reserveMore(1);
+    //! Makes room for `more` ends, the last of them at most `end`, so that
+    //! appending them cannot fail for want of memory.
+    void reserveMore(size_t more, uint64_t end) {
+        lows.reserveMore(more);
         highs.reserveFor(end);
     }
-    //! Makes room for `total` ends in all, where there is none yet.
-    void reserveFirst(size_t total) { lows.reserve(total); }
     //! Appends the end of one more cell, at least the last end.
     void append(uint64_t end) {
         highs.note(lows.size(), end);
         lows.push_back(static_cast<uint32_t>(end));
     }
-    //! Appends the end of one more cell, at least the last end and below 4
-    //! GiB (so no end before it passed 4 GiB either), without growing
-    //! anything. Requires hasRoom().
-    void appendInRoom(uint32_t end) { *lows.appendReady(1) = end; }
     //! Removes cell k: every later end moves down by the cell's length.
     //! Requires k < size(). When memory runs out (std::bad_alloc, passed on),
     //! nothing has changed.

@@ -111,8 +111,9 @@ void Relation::insertFromRelation(Relation other, std::ostream& out) {
     }
     for (size_t c = 0; c < attributes.size(); ++c) {
         const Attribute& source = other.attributes[c];
+        uint64_t next = 0;  // read in order, without the source's index
         for (int32_t i = 0; i < source.getSize(); ++i) {
-            attributes[c].addCell(source.cellAt(i));
+            attributes[c].addCell(source.cellStartingAt(next, next));
         }
     }
 }
@@ -124,6 +125,12 @@ void Relation::removeTuple(int32_t i, std::ostream& out) {
     }
     for (Attribute& column : attributes) {
         column.removeCell(i);
+    }
+}
+
+void Relation::removeLastRow() noexcept {
+    for (Attribute& column : attributes) {
+        column.removeLastCell();
     }
 }
 

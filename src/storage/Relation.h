@@ -73,6 +73,8 @@ class Relation {
     //! Removes row i. Prints "Failure to delete: the requested index is out of
     //! bounds." to `out` when i is negative or not below the row count.
     void removeTuple(int32_t i, std::ostream& out);
+    //! Removes the last row, which cannot fail. Requires getRowCount() > 0.
+    void removeLastRow() noexcept;
 
     //! Writes the table to `out`: a rule of 26 hyphens, the name, each column's
     //! display, the rule. Does not flush. When `stop` is given and asks for a

@@ -13,10 +13,9 @@ message='ERROR! out of memory, the statement changed nothing'
 
 # Case 1: an INSERT whose second column cannot grow. A table of two columns
 # and 2^20 rows is loaded; each column's next cell needs its text (2 MiB)
-# and its list of cell ends (4 MiB) to grow to twice their size, 6 MiB more
-# a column. The limit is lowered to leave room for one column's growth but
-# not for both, so the first column grows and the second cannot: the row
-# must reach neither. The limit is then raised again and one more row
+# to grow to twice its size, 2 MiB more a column. The limit is lowered to
+# leave room for one column's growth but not for both, so the first column
+# grows and the second cannot: the row must reach neither. The limit is then raised again and one more row
 # inserted. A SAVE then writes the rows the table holds: the failed INSERT
 # is not in the file, so a replay of it gives the same table.
 dir=$(fresh_dir)
@@ -40,7 +39,7 @@ wait_for() {
 printf '%s\n' 'OPEN big ;' 'CREATE TABLE Loaded ( x INTEGER ) ;' >&3
 wait_for 'Enter DBMS Commands: TokenList: CREATE  TABLE  Loaded  (  x  INTEGER  )  ;  '
 used=$(awk '/^VmSize:/ { print $2 }' "/proc/$pid/status")
-prlimit --pid "$pid" --as=$(((used + 9 * 1024) * 1024)):
+prlimit --pid "$pid" --as=$(((used + 3 * 1024) * 1024)):
 printf '%s\n' 'INSERT INTO T VALUES FROM ( 3 , 4 ) ;' 'CREATE TABLE Failed ( x INTEGER ) ;' >&3
 wait_for 'Enter DBMS Commands: TokenList: CREATE  TABLE  Failed  (  x  INTEGER  )  ;  '
 prlimit --pid "$pid" --as=unlimited:

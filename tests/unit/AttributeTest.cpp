@@ -133,6 +133,27 @@ TEST(Attribute, RemoveCellShiftsLaterCells) {
     }
 }
 
+// The index of cell ends is built at the first look-up by position and
+// kept up as cells come and go, whether the last cell is indexed or not.
+TEST(Attribute, CellsAreFoundBeforeAndAfterTheIndexIsBuilt) {
+    Attribute attribute = column("VARCHAR", 20, {"a", "bb", "ccc"});
+    attribute.removeLastCell();  // none indexed
+    EXPECT_EQ(attribute.cellAt(1), "bb");
+    attribute.addCell("dddd");
+    attribute.addCell("");
+    attribute.removeLastCell();  // an empty cell past the index
+    EXPECT_EQ(attribute.cellAt(2), "dddd");
+    attribute.removeLastCell();  // indexed
+    attribute.addCell("e");
+    EXPECT_EQ(attribute.getValues(), (Cells{"a", "bb", "e"}));
+    EXPECT_EQ(attribute.cellAt(2), "e");
+    attribute.removeCell(0);
+    EXPECT_EQ(attribute.getValues(), (Cells{"bb", "e"}));
+    uint64_t next = 0;
+    EXPECT_EQ(attribute.cellStartingAt(next, next), "bb");
+    EXPECT_EQ(attribute.cellStartingAt(next, next), "e");
+}
+
 TEST(Attribute, OperationsPrintNothing) {
     std::string output = printed([](std::ostream& /*out: handed to nothing*/) {
         Attribute attribute("x", "VARCHAR", false);
@@ -175,6 +196,7 @@ TEST(Attribute, LongColumnHoldsAtMostTwiceWhatItsCellsTake) {
     for (size_t i = 0; i < cells; ++i) {
         longColumn.addCell("cell");
     }
+    EXPECT_EQ(longColumn.cellAt(cells - 1), "cell");  // the index of ends built too
     const size_t used = cells * (5 + sizeof(uint32_t));  // text and line feed, and the end
     // Each buffer is rounded up to whole huge pages of 2 MiB.
     EXPECT_LE(largeBytesHeld() - before, 2 * used + 2 * largeAllocationBytes);

@@ -194,6 +194,33 @@ TEST_F(LoggedShell, ClosedTablesStillSaveTheRowsTheLogRefersTo) {
               fileOf({lines[0], lines[1], lines[2], lines[3], lines[5], lines[6]}));
 }
 
+// SAVE reads each table's cells in row order, on from its last row line,
+// across lines of other tables and rows whose lines are kept as text; a
+// second SAVE reads them again from the first row.
+TEST_F(LoggedShell, RowLinesOfInterleavedTablesAreSavedInOrder) {
+    const std::vector<std::string> lines{
+        R"(CREATE TABLE A ( a INTEGER , b VARCHAR(9) ) ;)",
+        R"(CREATE TABLE B ( c VARCHAR(9) ) ;)",
+        R"(INSERT INTO A VALUES FROM ( 1 , "x" ) ;)",
+        R"(INSERT INTO B VALUES FROM ( "p" ) ;)",
+        R"(INSERT INTO A VALUES FROM (  2 , "yy" ) ;)",  // kept as text
+        R"(INSERT INTO B VALUES FROM ( "q" ) ;)",
+        R"(INSERT INTO A VALUES FROM ( 3 , "" ) ;)",
+        R"(INSERT INTO B VALUES FROM ( "r" ) ;)",
+    };
+    for (const std::string& line : lines) {
+        parse(line, engine, session);
+    }
+    parse("SAVE s ;", engine, session);
+    parse("SAVE t ;", engine, session);
+    EXPECT_EQ(fileText("s.txt"), fileOf(lines));
+    EXPECT_EQ(fileText("t.txt"), fileOf(lines));
+    std::vector<std::string> all = lines;
+    all.emplace_back("SAVE s ;");
+    all.emplace_back("SAVE t ;");
+    EXPECT_EQ(engine.getCommands(), all);
+}
+
 TEST_F(LoggedShell, NestedReplaysLogTheirInsertsAsRows) {
     std::ofstream("inner.txt", std::ios::binary) << createT << "\n"
                                                  << R"(INSERT INTO T VALUES FROM ( 1 , "a" ) ;)"

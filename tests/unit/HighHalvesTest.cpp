@@ -62,7 +62,7 @@ TEST(HighHalves, GivesBackEveryOffsetFromItsLowHalf) {
 TEST(HighHalves, ColumnEndsPastFourGiBAndRemovalAcrossTheBoundary) {
     CellEnds ends;
     for (uint64_t end : offsets) {
-        ends.reserveFor(end);
+        ends.reserveMore(1, end);
         ends.append(end);
     }
     EXPECT_EQ(endsOf(ends), offsets);
