@@ -98,9 +98,9 @@ bool isRowLine(std::string_view line, const Relation& table,
     if (!takeFront(at, rowLineStart) || !takeFront(at, name) || !takeFront(at, rowLineValues)) {
         return false;
     }
-    for (size_t c = 0; c < n; ++c) {
-        const std::string_view cell = cells[c];
-        const bool quoted = !columns[c].isIntegerType();
+    // Each cell: quoted in a column of any type but INTEGER, and followed by
+    // " , " or, after the last, by " ) ;".
+    auto takeCell = [&at](std::string_view cell, bool quoted) {
         if (quoted && *at++ != '"') {
             return false;
         }
@@ -109,14 +109,14 @@ bool isRowLine(std::string_view line, const Relation& table,
             return false;
         }
         at += cell.size();
-        if (quoted && *at++ != '"') {
-            return false;
-        }
-        if (!takeFront(at, c + 1 < n ? rowLineComma : rowLineEnd)) {
+        return !quoted || *at++ == '"';
+    };
+    for (size_t c = 0; c + 1 < n; ++c) {
+        if (!takeCell(cells[c], !columns[c].isIntegerType()) || !takeFront(at, rowLineComma)) {
             return false;
         }
     }
-    return true;
+    return takeCell(cells[n - 1], !columns[n - 1].isIntegerType()) && takeFront(at, rowLineEnd);
 }
 
 void CommandLog::makeRoomFor(size_t length) {

@@ -35,7 +35,8 @@ bool isStringValue(std::string_view token) {
 // last quote of the token, or all after the opening quote when it is the only one.
 std::string_view cellText(std::string_view token) {
     if (token.size() >= 2 && token.back() == '"') {
-        return token.substr(1, token.size() - 2);  // the common form, found without a search
+        // The common form, found without a search.
+        return std::string_view(token.data() + 1, token.size() - 2);
     }
     const size_t lastQuote = token.rfind('"');
     return lastQuote == 0 ? token.substr(1) : token.substr(1, lastQuote - 1);
@@ -192,28 +193,34 @@ constexpr std::string_view wantsCondition = "a condition of two operands and an 
 constexpr std::string_view wantsAssignment = "an assignment of a column, = and a value, or )";
 
 // The cells of a row, as views into the line: held on the stack for a row of
-// up to `inlineCells` columns, so that an INSERT allocates nothing for them.
-// The room on the stack is left unset, as setting it would cost more than the
-// row's own cells: readValues makes each cell in place before it is read.
+// up to `inlineCells` columns, so that an INSERT allocates nothing for them,
+// and in one allocation for a wider row. The room is left unset, as setting
+// it would cost as much as the row's own cells: readValues makes each cell in
+// place before it is read.
 class RowCells {
   public:
-    explicit RowCells(size_t count) : size(count) {
-        if (count > inlineCells) {
-            spilled.resize(count);
+    explicit RowCells(size_t count)
+        : size(count), spilled(count > inlineCells ? Spill().allocate(count) : nullptr) {}
+    ~RowCells() {
+        if (spilled != nullptr) {
+            Spill().deallocate(spilled, size);  // views need no destruction
         }
     }
+    RowCells(const RowCells&) = delete;
+    RowCells& operator=(const RowCells&) = delete;
     std::span<std::string_view> cells() {
-        return {size > inlineCells ? spilled.data() : held.cells, size};
+        return {spilled != nullptr ? spilled : held.cells, size};
     }
 
   private:
+    using Spill = std::allocator<std::string_view>;
     static constexpr size_t inlineCells = 64;
     size_t size;
     union Room {
         Room() {}  // leaves the cells unset
         std::string_view cells[inlineCells];
     } held;
-    std::vector<std::string_view> spilled;
+    std::string_view* spilled;
 };
 
 }  // namespace

@@ -63,12 +63,11 @@ class TokenList {
 
     //! Makes room for `total` tokens in all, so that adding them allocates once.
     void reserve(size_t total);
-    //! True when the room for tokens is used up: the next add() needs a
-    //! reserve() first.
-    bool full() const { return count == room; }
+    //! How many more tokens add() takes before a reserve() is needed.
+    size_t roomLeft() const { return room - count; }
     //! Appends the token of `length` characters at `start` in the line; it
     //! must be a whole token, after the last one added, and start below 4
-    //! GiB. Requires !full().
+    //! GiB. Requires roomLeft() > 0.
     void add(size_t start, size_t length) {
         starts[count] = static_cast<uint32_t>(start);
         lengths[count] = static_cast<uint8_t>(length < longToken ? length : longToken);

@@ -42,50 +42,67 @@ uint64_t whiteSpaceBits(const char* at, size_t count) {
     return count < 64 ? bits | (~uint64_t{0} << count) : bits;
 }
 
-// Calls onToken(start, length) for each token of the line, in order. The
-// line is read 64 characters at a time: from the white-space bits of each
-// stretch, a token starts where a clear bit follows a set one and ends where
-// a set bit follows a clear one.
-template <typename OnToken>
-void forEachToken(std::string_view line, OnToken&& onToken) {
+// Calls onStretch(base, starts, ends) for each stretch of 64 characters of
+// the line, starting at `base`, from the stretch's white-space bits: bit j
+// of `starts` is set where a token starts at base + j (a clear bit after a
+// set one, or at the start of the line), bit j of `ends` where a token ends
+// (a set bit after a clear one). The bits past the end of the line count as
+// set, so the last token ends within the last stretch unless that stretch is
+// a whole 64 characters.
+template <typename OnStretch>
+void forEachStretch(std::string_view line, OnStretch&& onStretch) {
     const char* const text = line.data();
     const size_t n = line.size();
-    bool inToken = false;  // a token runs on from the stretch before
-    size_t start = 0;
+    bool inToken = false;  // the stretch before ends inside a token
     for (size_t base = 0; base < n; base += 64) {
         const uint64_t white = whiteSpaceBits(text + base, std::min<size_t>(64, n - base));
         const uint64_t before = (white << 1) | static_cast<uint64_t>(!inToken);
-        uint64_t starts = ~white & before;
-        uint64_t ends = white & ~before;
-        // Starts and ends alternate, so taking the lowest of the one looked
-        // for each time keeps them in order.
-        for (;;) {
-            if (!inToken) {
-                if (starts == 0) {
-                    break;
-                }
-                start = base + static_cast<size_t>(std::countr_zero(starts));
-                starts &= starts - 1;
-                inToken = true;
-            } else {
-                if (ends == 0) {
-                    break;
-                }
-                const size_t end = base + static_cast<size_t>(std::countr_zero(ends));
-                ends &= ends - 1;
-                inToken = false;
-                onToken(start, end - start);
-            }
-        }
-    }
-    if (inToken) {
-        onToken(start, n - start);
+        onStretch(base, ~white & before, white & ~before);
+        inToken = (white >> 63) == 0;
     }
 }
 
+// Calls onToken(start, length) for each token of the line, in order, after
+// onStretch(base, most) for each stretch of 64 characters, with the most
+// tokens onToken is called for in it: those that start in it, and one that
+// started before it and runs on into it. Starts and ends alternate, so the
+// lowest end left closes the token that started last.
+template <typename OnStretch, typename OnToken>
+void forEachToken(std::string_view line, OnStretch&& onStretch, OnToken&& onToken) {
+    size_t start = 0;
+    bool open = false;  // a token that started in an earlier stretch has not ended
+    forEachStretch(line, [&](size_t base, uint64_t starts, uint64_t ends) {
+        onStretch(base, static_cast<size_t>(std::popcount(starts)) + static_cast<size_t>(open));
+        if (open) {
+            if (ends == 0) {
+                return;  // it runs through the whole stretch
+            }
+            onToken(start, base + static_cast<size_t>(std::countr_zero(ends)) - start);
+            ends &= ends - 1;
+            open = false;
+        }
+        while (starts != 0) {
+            start = base + static_cast<size_t>(std::countr_zero(starts));
+            starts &= starts - 1;
+            if (ends == 0) {
+                open = true;
+                return;
+            }
+            onToken(start, base + static_cast<size_t>(std::countr_zero(ends)) - start);
+            ends &= ends - 1;
+        }
+    });
+    if (open) {
+        onToken(start, line.size() - start);
+    }
+}
+
+// The tokens that start in the line.
 size_t countTokens(std::string_view line) {
     size_t count = 0;
-    forEachToken(line, [&count](size_t, size_t) { ++count; });
+    forEachStretch(line, [&count](size_t, uint64_t starts, uint64_t) {
+        count += static_cast<size_t>(std::popcount(starts));
+    });
     return count;
 }
 
@@ -100,22 +117,29 @@ size_t mostTokens(std::string_view rest) {
 constexpr size_t boundedTokens = size_t{1} << 16;
 
 // Adds each token of the line to `tokens`, and hands it to `copy.token`. The
-// list is sized once: a line of up to TokenList::inlineCapacity tokens needs
-// no room beyond the list's own. A longer one that is short enough (a wide
-// INSERT INTO row) gets room for the most tokens its rest can hold, without
-// a second scan of the line; any other is counted before it grows, so even a
-// line of millions of tokens takes one allocation of the exact size.
+// room is checked once a stretch, and the list is sized once: a line of up
+// to TokenList::inlineCapacity tokens needs no room beyond the list's own. A
+// longer one that is short enough (a wide INSERT INTO row) gets room for the
+// most tokens its rest can hold, without a second scan of the line; any
+// other is counted before it grows, so even a line of millions of tokens
+// takes one allocation of about the exact size.
 template <typename Copy>
 void split(std::string_view line, TokenList& tokens, Copy& copy) {
-    forEachToken(line, [&](size_t start, size_t length) {
-        if (tokens.full()) {
-            const std::string_view rest = line.substr(start);
-            const size_t most = mostTokens(rest);
-            tokens.reserve(tokens.size() + (most <= boundedTokens ? most : countTokens(rest)));
-        }
-        tokens.add(start, length);
-        copy.token(line.data() + start, length);
-    });
+    forEachToken(
+        line,
+        [&](size_t base, size_t most) {
+            if (tokens.roomLeft() < most) {
+                // A token running on into `rest` is counted as one of its own.
+                const std::string_view rest = line.substr(base);
+                const size_t bound = mostTokens(rest);
+                tokens.reserve(tokens.size() +
+                               (bound <= boundedTokens ? bound : countTokens(rest)));
+            }
+        },
+        [&](size_t start, size_t length) {
+            tokens.add(start, length);
+            copy.token(line.data() + start, length);
+        });
 }
 
 struct NoCopy {
@@ -140,8 +164,7 @@ struct EchoInPlace {
         } else {
             copyShort(at, text, length);
         }
-        at[length] = ' ';
-        at[length + 1] = ' ';
+        std::memcpy(at + length, "  ", 2);
         at += length + 2;
     }
     char* at;
