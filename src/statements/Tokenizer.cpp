@@ -129,10 +129,11 @@ void split(std::string_view line, TokenList& tokens, Copy& copy) {
         line,
         [&](size_t base, size_t most) {
             if (tokens.roomLeft() < most) {
-                // A token running on into `rest` is counted as one of its own.
+                // One more for a token that started before `rest` and runs
+                // on into it, which `rest` may not show as one.
                 const std::string_view rest = line.substr(base);
                 const size_t bound = mostTokens(rest);
-                tokens.reserve(tokens.size() +
+                tokens.reserve(tokens.size() + 1 +
                                (bound <= boundedTokens ? bound : countTokens(rest)));
             }
         },
