@@ -42,6 +42,16 @@ uint64_t whiteSpaceBits(const char* at, size_t count) {
     return count < 64 ? bits | (~uint64_t{0} << count) : bits;
 }
 
+// The set bits of x, counted in a few steps of plain arithmetic: the
+// baseline x86-64 processor has no instruction for it, and std::popcount
+// then calls a library routine.
+unsigned countBits(uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<unsigned>((x * 0x0101010101010101u) >> 56);
+}
+
 // Calls onStretch(base, starts, ends) for each stretch of 64 characters of
 // the line, starting at `base`, from the stretch's white-space bits: bit j
 // of `starts` is set where a token starts at base + j (a clear bit after a
@@ -72,7 +82,7 @@ void forEachToken(std::string_view line, OnStretch&& onStretch, OnToken&& onToke
     size_t start = 0;
     bool open = false;  // a token that started in an earlier stretch has not ended
     forEachStretch(line, [&](size_t base, uint64_t starts, uint64_t ends) {
-        onStretch(base, static_cast<size_t>(std::popcount(starts)) + static_cast<size_t>(open));
+        onStretch(base, static_cast<size_t>(countBits(starts)) + static_cast<size_t>(open));
         if (open) {
             if (ends == 0) {
                 return;  // it runs through the whole stretch
@@ -101,7 +111,7 @@ void forEachToken(std::string_view line, OnStretch&& onStretch, OnToken&& onToke
 size_t countTokens(std::string_view line) {
     size_t count = 0;
     forEachStretch(line, [&count](size_t, uint64_t starts, uint64_t) {
-        count += static_cast<size_t>(std::popcount(starts));
+        count += static_cast<size_t>(countBits(starts));
     });
     return count;
 }
