@@ -18,6 +18,30 @@ Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyCol
       key(isKeyColumn),
       length(declaredLength) {}
 
+Attribute::Attribute(Attribute&& other) noexcept
+    : text(std::move(other.text)),
+      cells(std::exchange(other.cells, 0)),
+      ends(std::move(other.ends)),
+      name(std::move(other.name)),
+      type(std::move(other.type)),
+      integerType(other.integerType),
+      key(other.key),
+      length(other.length) {}
+
+Attribute& Attribute::operator=(Attribute&& other) noexcept {
+    if (this != &other) {
+        text = std::move(other.text);
+        cells = std::exchange(other.cells, 0);
+        ends = std::move(other.ends);
+        name = std::move(other.name);
+        type = std::move(other.type);
+        integerType = other.integerType;
+        key = other.key;
+        length = other.length;
+    }
+    return *this;
+}
+
 void Attribute::makeRoomFor(size_t cellLength) {
     if (text.capacity() == 0) {
         text.reserve(firstTextRoom);

@@ -39,9 +39,17 @@ class Attribute {
     //! As above, with the given declared length.
     Attribute(std::string columnName, std::string typeText, bool isKeyColumn,
               int32_t declaredLength);
+    Attribute(const Attribute&) = default;
+    Attribute& operator=(const Attribute&) = default;
+    //! Moving leaves the other column without cells; its description is left
+    //! unspecified, as a moved string's is.
+    Attribute(Attribute&& other) noexcept;
+    Attribute& operator=(Attribute&& other) noexcept;
+    ~Attribute() = default;
 
-    //! Appends a copy of the cell after the last one. The text may be part of
-    //! this column's own cells.
+    //! Appends a copy of the cell after the last one. The cell holds no line
+    //! feed (no token does), as the line feeds tell the cells apart. The text
+    //! may be part of this column's own cells.
     void addCell(std::string_view cell) {
         if (hasRoomFor(cell.size())) {
             // No growth, so the text stays where it is even when it is our own.

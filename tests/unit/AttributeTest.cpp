@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CaptureOutput.h"
@@ -184,6 +185,18 @@ TEST(Attribute, CopiesAreIndependent) {
     Cells values = original.getValues();
     values.push_back("D");
     EXPECT_EQ(original.getSize(), 2);
+
+    // A column moved from holds no cells, whether moved by construction or
+    // by assignment, and takes new ones.
+    Attribute moved(std::move(copy));
+    EXPECT_EQ(moved.getValues(), (Cells{"B", "C"}));
+    EXPECT_EQ(copy.getSize(), 0);  // NOLINT(bugprone-use-after-move): the state is specified
+    EXPECT_EQ(copy.getValues(), Cells{});
+    assigned = std::move(moved);
+    EXPECT_EQ(moved.getSize(), 0);  // NOLINT(bugprone-use-after-move)
+    moved.addCell("E");
+    EXPECT_EQ(moved.getValues(), Cells{"E"});
+    EXPECT_EQ(assigned.getValues(), (Cells{"B", "C"}));
 }
 
 // A long column holds at most twice the memory its cells take: its text
@@ -196,7 +209,7 @@ TEST(Attribute, LongColumnHoldsAtMostTwiceWhatItsCellsTake) {
     for (size_t i = 0; i < cells; ++i) {
         longColumn.addCell("cell");
     }
-    EXPECT_EQ(longColumn.cellAt(cells - 1), "cell");  // the index of ends built too
+    EXPECT_EQ(longColumn.cellAt(cells - 1), "cell");     // the index of ends built too
     const size_t used = cells * (5 + sizeof(uint32_t));  // text and line feed, and the end
     // Each buffer is rounded up to whole huge pages of 2 MiB.
     EXPECT_LE(largeBytesHeld() - before, 2 * used + 2 * largeAllocationBytes);
