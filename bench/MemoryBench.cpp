@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "io/LargeMemory.h"
-#include "io/MachineMemory.h"
+#include "memory/LargeMemory.h"
+#include "memory/MachineMemory.h"
 #include "storage/Attribute.h"
 
 namespace {

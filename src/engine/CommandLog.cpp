@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "io/ShortCopy.h"
+#include "memory/ShortCopy.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "io/LargeMemory.h"
+#include "memory/LargeMemory.h"
 #include "storage/Relation.h"
 
 //! Appends to `out` the INSERT INTO line of row `row` of `table`: "INSERT INTO

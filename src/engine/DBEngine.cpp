@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/Keywords.h"
-#include "io/LargeMemory.h"
+#include "memory/LargeMemory.h"
 #include "io/SaveFile.h"
 
 // --- Catalog ---------------------------------------------------------------

@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "io/LargeMemory.h"
+#include "memory/LargeMemory.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/ShortCopy.h"
+#include "memory/ShortCopy.h"
 
 class OutputChannel : public std::streambuf {
   public:

@@ -11,8 +11,8 @@
 
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
-#include "io/LargeMemory.h"
-#include "io/MachineMemory.h"
+#include "memory/LargeMemory.h"
+#include "memory/MachineMemory.h"
 #include "io/OutputChannel.h"
 #include "io/StopRequest.h"
 #include "shell/LineReader.h"

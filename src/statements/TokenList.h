@@ -19,7 +19,7 @@
 #include <string_view>
 #include <utility>
 
-#include "io/ShortCopy.h"
+#include "memory/ShortCopy.h"
 
 //! True for the characters that separate tokens. Computed without a branch,
 //! as the tokenizer tests every character of every line.

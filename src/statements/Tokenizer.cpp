@@ -11,7 +11,7 @@
 #endif
 
 #include "io/OutputChannel.h"
-#include "io/ShortCopy.h"
+#include "memory/ShortCopy.h"
 
 namespace {
 

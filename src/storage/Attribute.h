@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "io/LargeMemory.h"
-#include "io/ShortCopy.h"
+#include "memory/LargeMemory.h"
+#include "memory/ShortCopy.h"
 #include "io/StopRequest.h"
 #include "storage/CellEnds.h"
 

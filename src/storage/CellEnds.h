@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "io/LargeMemory.h"
+#include "memory/LargeMemory.h"
 #include "storage/HighHalves.h"
 
 class CellEnds {

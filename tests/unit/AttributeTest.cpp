@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "CaptureOutput.h"
-#include "io/LargeMemory.h"
+#include "memory/LargeMemory.h"
 #include "storage/Attribute.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "io/LargeMemory.h"
+#include "memory/LargeMemory.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "CaptureOutput.h"
 #include "SmallMachine.h"
-#include "io/LargeMemory.h"
-#include "io/MachineMemory.h"
+#include "memory/LargeMemory.h"
+#include "memory/MachineMemory.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "io/LargeMemory.h"
-#include "io/MachineMemory.h"
+#include "memory/LargeMemory.h"
+#include "memory/MachineMemory.h"
 
 //! A machine of 1 GiB in all, so that the ceiling keeps 256 MiB free, which
 //! can still give `budget` bytes less what large memory holds: as if large

@@ -1,4 +1,4 @@
-#include "io/LargeMemory.h"
+#include "memory/LargeMemory.h"
 
 #include <sys/mman.h>
 
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <new>
 
-#include "io/MachineMemory.h"
+#include "memory/MachineMemory.h"
 
 namespace {
 

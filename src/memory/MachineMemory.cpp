@@ -1,4 +1,4 @@
-#include "io/MachineMemory.h"
+#include "memory/MachineMemory.h"
 
 #include <fcntl.h>
 #include <unistd.h>
