@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "memory/ShortCopy.h"
@@ -155,6 +156,44 @@ std::string_view CommandLog::append(std::string_view line) {
     }
     ++lineCount;
     return std::string_view(copy, line.size());
+}
+
+LogMark CommandLog::begin(std::string_view line) {
+    if (hasPending) {
+        hasPending = false;
+        append(pending);  // cannot fail: its room was made when it was begun
+    }
+    reserveFor(line.size());
+    pending = line;
+    hasPending = true;
+    return LogMark{lineCount};
+}
+
+void CommandLog::record(LogMark mark, const LineEffect& effect) noexcept {
+    const bool isPending = hasPending && mark.line == lineCount;
+    if (isPending) {
+        hasPending = false;
+    }
+    if (effect.couldNotRun || effect.valuesRefused) {
+        // Kept already, as lines were logged after it: it stays, as they do.
+        if (!isPending && mark.line + 1 == lineCount) {
+            dropLast();
+        }
+        return;
+    }
+    if (!isPending) {
+        return;  // kept as text when the lines after it were begun
+    }
+    const AddedRow& added = effect.row;
+    if (added.table != nullptr && isRowLine(pending, *added.table, added.cells)) {
+        try {
+            appendRow(*added.table, added.row);
+            return;
+        } catch (const std::bad_alloc&) {
+            // Kept as text instead, in the room made for it.
+        }
+    }
+    append(pending);  // cannot fail: its room was made when it was begun
 }
 
 void CommandLog::startRowRun(const Relation& table, int32_t row) {

@@ -14,6 +14,16 @@
 // however long it is. A line is found by its run (a binary search over the
 // runs) and its place in it.
 //
+// A statement's line is logged in two steps, so that one place decides how
+// it is kept: begin() makes room for it before the statement runs (so that
+// recording it afterwards cannot fail for want of memory), and record()
+// decides, from what the statement did, whether it is kept as text, as a row
+// line, or not at all. Between the two the line is pending, held as a view of
+// the caller's text: it is not yet among the lines (a SAVE being run does
+// not write itself), and a line begun inside it (a line that an OPEN
+// replays) first makes it a text line, so that the OPEN comes before the
+// lines it replays.
+//
 // A row line relies on its row staying as it was when it was logged, and on
 // its table keeping its name and its columns' types and living as long as the
 // log: the log does not own the tables it refers to. Not thread-safe.
@@ -63,6 +73,29 @@ class RowLineReader {
     std::unordered_map<const Relation*, Cursor> cursors;
 };
 
+//! The row an INSERT INTO added, as the first table of its name holds it.
+struct AddedRow {
+    const Relation* table = nullptr;             //!< nullptr when no row was added
+    int32_t row = -1;                            //!< its position in `table`
+    std::span<const std::string_view> cells;     //!< the cells as the statement read them
+};
+
+//! What a statement did, in the facts the log decides by (see record()).
+struct LineEffect {
+    //! Memory ran out before the statement could change anything.
+    bool couldNotRun = false;
+    //! An INSERT INTO whose values did not fit its table, and the session goes
+    //! on: the line changed nothing, and replaying it would end a script.
+    bool valuesRefused = false;
+    //! The row the statement added, if any.
+    AddedRow row;
+};
+
+//! Where a begun line stands in the log: the index it has once kept.
+struct LogMark {
+    size_t line = 0;
+};
+
 class CommandLog {
   public:
     CommandLog() = default;
@@ -81,6 +114,22 @@ class CommandLog {
             makeRoomFor(length);
         }
     }
+    //! Begins logging `line`, a view that must stay valid until record() is
+    //! called with the mark given: makes the pending line that came before it,
+    //! if any, a text line, then room for `line`. When memory runs out
+    //! (std::bad_alloc, passed on), `line` is not begun, and is to be neither
+    //! run nor recorded.
+    LogMark begin(std::string_view line);
+    //! Records the line begun at `mark`, from what its statement did:
+    //!  - a line that could not run or whose values were refused is left out
+    //!    (when lines were logged after it, as an OPEN's are, it stays);
+    //!  - a line that added a row and holds exactly the bytes appendRowLine
+    //!    gives for it (isRowLine) is kept as a reference to the row;
+    //!  - any other line is kept as text, as is a row line when memory for
+    //!    the reference cannot be had.
+    //! Cannot fail.
+    void record(LogMark mark, const LineEffect& effect) noexcept;
+
     //! Appends a copy of the line as text; gives the copy, valid until that
     //! line is removed. When memory runs out (std::bad_alloc, passed on), the
     //! log is left as it was.
@@ -104,7 +153,7 @@ class CommandLog {
     //! of it are no longer valid. Requires !empty().
     void dropLast();
 
-    //! The number of lines logged.
+    //! The number of lines logged, a pending line not counted.
     size_t size() const { return lineCount; }
     bool empty() const { return lineCount == 0; }
     //! How line i is kept: a text line's bytes, or a row line's table and row.
@@ -166,5 +215,7 @@ class CommandLog {
     LargeVector<Run> runs;                       //!< in line order
     std::unordered_set<const Relation*> tables;  //!< every table a row line refers to
     size_t lineCount = 0;                        //!< lines in all runs
+    std::string_view pending;                    //!< the line begun and not yet recorded
+    bool hasPending = false;
     size_t nextBlockSize = size_t{16} << 10;     //!< the size of the next block but for a long line
 };

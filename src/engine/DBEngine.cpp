@@ -60,6 +60,11 @@ const Relation* DBEngine::findTable(std::string_view name) const {
     return found == byName.end() ? nullptr : found->second.front();
 }
 
+Relation* DBEngine::findTable(std::string_view name) {
+    const std::span<Relation* const> tables = tablesNamed(name);
+    return tables.empty() ? nullptr : tables.front();
+}
+
 std::span<Relation* const> DBEngine::tablesNamed(std::string_view name) {
     if (lastFound == nullptr || lastFound->first != name) {
         const auto found = byName.find(name);
@@ -71,18 +76,22 @@ std::span<Relation* const> DBEngine::tablesNamed(std::string_view name) {
     return lastFound->second;
 }
 
-void DBEngine::insertValues(const std::string& name, std::vector<std::string> row) {
+size_t DBEngine::insertValues(std::string_view name, std::vector<std::string> row) {
     const std::vector<std::string_view> cells(row.begin(), row.end());
-    insertRow(tablesNamed(name), cells);
+    return insertRow(tablesNamed(name), cells);
 }
 
-void DBEngine::insertRow(std::span<Relation* const> tables, std::span<const std::string_view> row) {
+size_t DBEngine::insertRow(std::span<Relation* const> tables,
+                           std::span<const std::string_view> row) {
     // The row goes into all of the tables or none: when memory runs out, the
     // tables already given it lose it again.
+    size_t refused = 0;
     size_t given = 0;
     try {
         for (; given < tables.size(); ++given) {
-            tables[given]->insertRow(row, output);
+            if (tables[given]->insertRow(row) != TableChange::done) {
+                ++refused;
+            }
         }
     } catch (...) {
         for (size_t t = 0; t < given; ++t) {
@@ -94,24 +103,7 @@ void DBEngine::insertRow(std::span<Relation* const> tables, std::span<const std:
         }
         throw;
     }
-}
-
-void DBEngine::insertRowAndLog(std::span<Relation* const> tables,
-                               std::span<const std::string_view> row, std::string_view line) {
-    commands.reserveFor(line.size());  // so that the line can be logged once the row is in
-    insertRow(tables, row);
-    // The first table now holds copies of `row`: a line that is their row
-    // line is rebuilt from that table's last row.
-    const Relation& first = *tables.front();
-    if (isRowLine(line, first, row)) {
-        try {
-            commands.appendRow(first, first.getRowCount() - 1);
-            return;
-        } catch (const std::bad_alloc&) {
-            // Kept as text instead, in the room made for it.
-        }
-    }
-    commands.append(line);
+    return refused;
 }
 
 void DBEngine::deleteRelation(const std::string& name) {
@@ -143,33 +135,10 @@ void DBEngine::deleteRelation(const std::string& name) {
     });
 }
 
-std::span<Relation* const> DBEngine::getTablesFromName(std::string_view name) {
-    const std::span<Relation* const> tables = tablesNamed(name);
-    if (tables.empty()) {
-        output << tableNotFoundMessage;
-    }
-    return tables;
-}
-
-Relation* DBEngine::getTableFromName(std::string_view name) {
-    const std::span<Relation* const> tables = getTablesFromName(name);
-    return tables.empty() ? nullptr : tables.front();
-}
-
 // --- Command log and save files --------------------------------------------
 
 std::string_view DBEngine::storeCommands(std::string_view line) {
     return commands.append(line);
-}
-
-void DBEngine::forgetCommand(size_t index) {
-    if (index + 1 == commands.size()) {
-        commands.dropLast();
-    }
-}
-
-void DBEngine::reserveCommand(size_t length) {
-    commands.reserveFor(length);
 }
 
 std::vector<std::string> DBEngine::getCommands() const {
@@ -200,10 +169,10 @@ bool isSkippedWhenSaving(std::string_view line) {
 
 // Writes lines [0, count) of the log to NAME.txt, pulling them one by one;
 // `filtered` leaves out the lines isSkippedWhenSaving names. A row line is
-// rebuilt into a buffer of one line, reading its table's cells in order. Gives the lines written,
-// or the reason for nothing written.
+// rebuilt into a buffer of one line, reading its table's cells in order.
+// Gives the lines written, or the reason for nothing written.
 SaveResult writeSaveFile(const std::string& name, const CommandLog& log, size_t count,
-                         bool filtered, FileSystem& files, std::ostream& out) {
+                         bool filtered, FileSystem& files) {
     size_t next = 0;
     size_t written = 0;
     std::string rebuilt;
@@ -234,7 +203,6 @@ SaveResult writeSaveFile(const std::string& name, const CommandLog& log, size_t 
     result.written = writeFileAtomically(name + ".txt", lines, files);
     if (!result.written) {
         result.error = errno;
-        out << "FAILURE TO SAVE: could not write " << name << ".txt.\n";
     } else {
         result.lines = written;
     }
@@ -244,11 +212,10 @@ SaveResult writeSaveFile(const std::string& name, const CommandLog& log, size_t 
 }  // namespace
 
 void DBEngine::save() {
-    writeSaveFile("savefile", commands, commands.size(), false, fileSystem, output);
+    writeSaveFile("savefile", commands, commands.size(), false, fileSystem);
 }
 
 SaveResult DBEngine::save(const std::string& name) {
-    // The last entry is the SAVE statement being run, logged before dispatch.
-    const size_t count = commands.empty() ? 0 : commands.size() - 1;
-    return writeSaveFile(name, commands, count, true, fileSystem, output);
+    // The SAVE statement being run is pending, not yet among the lines.
+    return writeSaveFile(name, commands, commands.size(), true, fileSystem);
 }

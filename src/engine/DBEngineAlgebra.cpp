@@ -1,15 +1,19 @@
 // The relational-algebra operations of the engine. None of them reads or
 // changes the catalog or the command log, and none changes its inputs.
-#include <ostream>
+#include <optional>
 #include <utility>
 
 #include "engine/DBEngine.h"
 #include "storage/Condition.h"
 #include "storage/RowIndex.h"
 
-Relation DBEngine::selection(const std::string& attributeName, const std::string& value,
-                             Relation table) const {
-    return equality(attributeName, value, std::move(table), output);
+AlgebraResult DBEngine::selection(std::string_view attributeName, std::string_view value,
+                                  const Relation& table) const {
+    std::optional<Relation> selected = equality(attributeName, value, table);
+    if (!selected) {
+        return {Relation("TEMP", table.getEmptyAttributes()), AlgebraFailure::noSuchAttribute};
+    }
+    return {std::move(*selected)};
 }
 
 Relation DBEngine::projection(const std::vector<std::string>& attributeNames,
@@ -26,41 +30,33 @@ Relation DBEngine::projection(const std::vector<std::string>& attributeNames,
     return Relation(table.getTableName() + " Projection", std::move(chosen));
 }
 
-void DBEngine::rename(Relation& table, std::vector<std::string> oldNames,
-                      std::vector<std::string> newNames) const {
+AlgebraFailure DBEngine::rename(Relation& table, std::vector<std::string> oldNames,
+                               std::vector<std::string> newNames) const {
     if (oldNames.size() != newNames.size()) {
-        output << "FAILURE TO RENAME: number of attributes do not match.\n";
-        return;
+        return AlgebraFailure::renameCountsDiffer;
     }
     if (oldNames != table.getAttributeNames()) {
-        output << "FAILURE TO RENAME: the attributes to be renamed do not exist in the "
-                  "relation.\n";
-        return;
+        return AlgebraFailure::renameNamesDiffer;
     }
     // Pairs apply one after another by current name, so a pair sees the names
     // that earlier pairs have set: renaming A, B to B, A leaves A, B.
     for (size_t i = 0; i < oldNames.size(); ++i) {
-        table.renameAttribute(oldNames[i], std::move(newNames[i]), output);
+        table.renameAttribute(oldNames[i], std::move(newNames[i]));
     }
+    return AlgebraFailure::none;
 }
 
 namespace {
 
-bool refuseIncompatible(const Relation& first, const Relation& second, const char* operation,
-                        std::ostream& output) {
-    if (first.getAttributeNames() == second.getAttributeNames()) {
-        return false;
-    }
-    output << "Failure to " << operation
-           << ": the relations are not union-compatible.\nreturning the first relation.\n";
-    return true;
+bool unionCompatible(const Relation& first, const Relation& second) {
+    return first.getAttributeNames() == second.getAttributeNames();
 }
 
 }  // namespace
 
-Relation DBEngine::setUnion(Relation first, const Relation& second) const {
-    if (refuseIncompatible(first, second, "union", output)) {
-        return first;
+AlgebraResult DBEngine::setUnion(Relation first, const Relation& second) const {
+    if (!unionCompatible(first, second)) {
+        return {std::move(first), AlgebraFailure::unionIncompatible};
     }
     // The result starts as the first table, repeats included; a row of the
     // second joins it only when no equal row is in the result yet.
@@ -71,16 +67,16 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) const {
     for (int32_t i = 0; i < count; ++i) {
         const size_t hash = hashRow(second, i);
         if (!present.contains(second, i, hash)) {
-            result.insertTuple(second.getTuple(i), output);
+            result.insertTuple(second.getTuple(i));
             present.add(result.getRowCount() - 1, hash);
         }
     }
-    return result;
+    return {std::move(result)};
 }
 
-Relation DBEngine::setDiff(Relation first, const Relation& second) const {
-    if (refuseIncompatible(first, second, "diff", output)) {
-        return first;
+AlgebraResult DBEngine::setDiff(Relation first, const Relation& second) const {
+    if (!unionCompatible(first, second)) {
+        return {std::move(first), AlgebraFailure::diffIncompatible};
     }
     // Each side is tested against the other input only, never the result,
     // so repeats within one side are kept as often as they occur.
@@ -89,15 +85,15 @@ Relation DBEngine::setDiff(Relation first, const Relation& second) const {
     const RowIndex inSecond = indexRows(second);
     for (int32_t i = 0; i < first.getRowCount(); ++i) {
         if (!inSecond.contains(first, i, hashRow(first, i))) {
-            result.insertTuple(first.getTuple(i), output);
+            result.insertTuple(first.getTuple(i));
         }
     }
     for (int32_t i = 0; i < second.getRowCount(); ++i) {
         if (!inFirst.contains(second, i, hashRow(second, i))) {
-            result.insertTuple(second.getTuple(i), output);
+            result.insertTuple(second.getTuple(i));
         }
     }
-    return result;
+    return {std::move(result)};
 }
 
 Relation DBEngine::crossProduct(const Relation& first, const Relation& second) const {

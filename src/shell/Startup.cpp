@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "statements/TableDisplay.h"
 #include "storage/Attribute.h"
 
 namespace {
@@ -42,7 +43,7 @@ void addStartupTables(DBEngine& engine) {
 
 void runStartupDemonstration(DBEngine& engine, std::ostream& out) {
     addStartupTables(engine);
-    Relation moarFood = *engine.getTableFromName("MoarFood");
-    Relation food = *engine.getTableFromName("Food");
-    engine.crossProduct(food, moarFood).display(out);
+    const Relation moarFood = *engine.findTable("MoarFood");
+    const Relation food = *engine.findTable("Food");
+    displayTable(engine.crossProduct(food, moarFood), out);
 }

@@ -68,7 +68,7 @@ int main() {
     useMemoryCeiling(&ceiling);
     // Every message goes to std::cout, and every file call through `files`.
     SystemFiles files;
-    DBEngine engine(std::cout, files);
+    DBEngine engine(files);
     // A person typing is known by standard input alone: their work is kept
     // even when the output goes to a pipe (dbshell | tee log). Hints and the
     // greeting are for a person who also reads the output at a terminal.

@@ -6,9 +6,11 @@
 #include <utility>
 
 #include "statements/Grammar.h"
+#include "statements/Messages.h"
 #include "statements/ParsedRecords.h"
 #include "statements/Replay.h"
 #include "statements/Report.h"
+#include "statements/TableDisplay.h"
 #include "statements/TokenCursor.h"
 
 namespace {
@@ -47,7 +49,7 @@ Outcome showCMD(TokenList& args, DBEngine& engine, Session& session) {
             TokenCursor cursor(args);
             return failMissingTable(cursor);
         }
-        tables.front()->display(session.out(), session.stopRequest());
+        displayTable(*tables.front(), session.out(), session.stopRequest());
         // A display stopped between rows or columns ends early; the stop is
         // reported once it has returned.
         if (session.stopRequested()) {
@@ -62,9 +64,10 @@ Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
         const SaveResult saved = engine.save(*name);
         const std::string file = *name + ".txt";
         if (!saved.written) {
-            // The engine has written the message; the reason is the hint's.
+            // The system's reason is the hint's.
             Failure why;
             why.kind = Failure::Kind::fileError;
+            why.message = saveFailedMessage(file);
             why.file = file;
             why.error = saved.error;
             return Outcome::failed(std::move(why));

@@ -27,24 +27,25 @@ Outcome lineFailure(Failure::Kind kind, std::string_view message, size_t token) 
     return Outcome::failed(std::move(why));
 }
 
-// A line whose statement did not change the tables is not kept for the save
-// files when it could not run (memory ran out) or when its values did not
-// fit and the session went on: replaying it would end a script there.
-bool isLeftOutOfLog(const Outcome& outcome) {
-    const Failure* failure = outcome.failure();
-    if (failure == nullptr) {
-        return false;
+// What the statement of a line did, in the facts the command log decides by.
+LineEffect effectOf(const Outcome& outcome) {
+    LineEffect effect;
+    effect.row = outcome.addedRow();
+    if (const Failure* failure = outcome.failure()) {
+        switch (failure->kind) {
+            case Failure::Kind::outOfMemory:
+                effect.couldNotRun = true;
+                break;
+            case Failure::Kind::stringValue:
+            case Failure::Kind::integerValue:
+            case Failure::Kind::tooManyValues:
+                effect.valuesRefused = outcome.goesOn();
+                break;
+            default:
+                break;
+        }
     }
-    switch (failure->kind) {
-        case Failure::Kind::outOfMemory:
-            return true;
-        case Failure::Kind::stringValue:
-        case Failure::Kind::integerValue:
-        case Failure::Kind::tooManyValues:
-            return outcome.goesOn();
-        default:
-            return false;
-    }
+    return effect;
 }
 
 }  // namespace
@@ -54,34 +55,24 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
         session.startTypedLine();  // a typed line: its replays are counted afresh
     }
     TokenList tokens(line);  // views into `line`, which outlives the statement
-    size_t logged = 0;
-    bool insert = false;
+    LogMark mark;
     try {
         tokenize(line, session.out(), tokens);
-        logged = engine.viewCommands().size();
-        // An INSERT INTO is logged once it has run, by the engine with the
-        // row it added (so that the log can keep the row in place of the
-        // text), or here when it added none; its room is made now. Any other
-        // line is logged before dispatch, so a SAVE finds itself as the last
-        // entry.
-        insert = !tokens.empty() && tokens.is(0, keyword::insert);
-        if (insert) {
-            engine.reserveCommand(line.size());
-        } else {
-            engine.storeCommands(line);
-        }
+        mark = engine.beginLine(line);
     } catch (const std::bad_alloc&) {
         session.out() << outOfMemoryMessage;  // neither logged nor run
         return Outcome::goOn();
     }
-    Outcome outcome = par_line(tokens, engine, session);
-    if (insert) {
-        if (!isLeftOutOfLog(outcome) && engine.viewCommands().size() == logged) {
-            engine.storeCommands(line);  // added no row; cannot fail in the room made
-        }
-    } else if (isLeftOutOfLog(outcome)) {
-        engine.forgetCommand(logged);
+    Outcome outcome = Outcome::goOn();
+    try {
+        outcome = par_line(tokens, engine, session);
+    } catch (...) {
+        LineEffect notRun;
+        notRun.couldNotRun = true;
+        engine.recordLine(mark, notRun);  // the log keeps no view of the line
+        throw;
     }
+    engine.recordLine(mark, effectOf(outcome));
     return outcome;
 }
 

@@ -10,16 +10,13 @@
 #include "statements/Session.h"
 #include "statements/TokenList.h"
 
-//! Tokenizes the line (writing its echo), appends it unchanged to the
-//! engine's command log, and dispatches its tokens with par_line. A line that
-//! could not run (memory ran out) or whose values did not fit while the
-//! session goes on is left out of the log. An INSERT INTO line is logged
-//! after it has run: by the engine with the row it added
-//! (DBEngine::insertRowAndLog), or here as text when it added none. Any other
-//! line is logged before dispatch, and forgotten again when it is left out.
-//! Gives the statement's outcome. A line given outside any replay is a typed line: the
-//! count of replays it may start begins again. When memory runs out before
-//! the line is logged, writes outOfMemoryMessage and neither logs nor runs it.
+//! Tokenizes the line (writing its echo), begins it in the engine's command
+//! log, dispatches its tokens with par_line, and then records in the log what
+//! the statement did (the log decides how the line is kept; see
+//! CommandLog::record). Gives the statement's outcome. A line given outside
+//! any replay is a typed line: the count of replays it may start begins
+//! again. When memory runs out before the line is begun, writes
+//! outOfMemoryMessage and neither logs nor runs it.
 Outcome parse(std::string_view line, DBEngine& engine, Session& session);
 
 //! Dispatches one line's tokens. An empty list does nothing. A list whose last

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/CommandLog.h"
+
 //! What is printed when memory runs out while a line is read or a statement
 //! runs (std::bad_alloc); the tables are then as they were before it.
 inline constexpr std::string_view outOfMemoryMessage =
@@ -83,10 +85,20 @@ class Outcome {
     //! Why the statement failed, or nullptr when it did not.
     const Failure* failure() const { return why ? &*why : nullptr; }
 
+    //! The row the statement added (an INSERT INTO), for the command log.
+    const AddedRow& addedRow() const { return added; }
+    //! Notes the row the statement added; its cells must stay valid until
+    //! the line is recorded in the log.
+    Outcome& withAddedRow(const AddedRow& row) {
+        added = row;
+        return *this;
+    }
+
   private:
     enum class Kind : uint8_t { goOn, end, interrupted };
     Outcome(Kind outcomeKind, int statusCode) : kind(outcomeKind), exitStatus(statusCode) {}
     Kind kind;
     int exitStatus;
     std::optional<Failure> why;
+    AddedRow added;
 };

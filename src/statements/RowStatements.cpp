@@ -1,14 +1,14 @@
 #include "statements/RowStatements.h"
 
-#include <array>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "io/OutputChannel.h"
 #include "statements/Grammar.h"
+#include "statements/Messages.h"
 #include "statements/ParsedRecords.h"
 #include "statements/Report.h"
 #include "statements/TokenCursor.h"
@@ -72,8 +72,7 @@ Outcome failValue(TokenCursor& cursor, const Relation& table, Session& session, 
 constexpr std::string_view wantsQuoted = "a quoted value";
 constexpr std::string_view wantsUnquoted = "an unquoted value";
 
-// Reads one value per column of `table` into `cells` (one per column, their
-// room not yet holding views: each is made where it stands), each
+// Reads one value per column of `table` into `cells` (one per column), each
 // optionally followed by ",", and checks the ")" after them, which is left
 // unconsumed. A value is a string when it begins with a double quote, an
 // integer otherwise. The cells are views into the line. Gives the failed
@@ -98,7 +97,7 @@ std::optional<Outcome> readValues(TokenCursor& cursor, const Relation& table, Se
                             : failValue(cursor, table, session, Failure::Kind::integerValue,
                                         integerForString, index, wantsQuoted);
         }
-        cell = std::construct_at(cell, isString ? cellText(value) : value) + 1;
+        *cell++ = isString ? cellText(value) : value;
         cursor.skip();
         if (cursor.is(word::comma)) {
             cursor.skip();
@@ -192,37 +191,6 @@ constexpr std::string_view wantsTableName = "a table name";
 constexpr std::string_view wantsCondition = "a condition of two operands and an operator, or )";
 constexpr std::string_view wantsAssignment = "an assignment of a column, = and a value, or )";
 
-// The cells of a row, as views into the line: held on the stack for a row of
-// up to `inlineCells` columns, so that an INSERT allocates nothing for them,
-// and in one allocation for a wider row. The room is left unset, as setting
-// it would cost as much as the row's own cells: readValues makes each cell in
-// place before it is read.
-class RowCells {
-  public:
-    explicit RowCells(size_t count)
-        : size(count), spilled(count > inlineCells ? Spill().allocate(count) : nullptr) {}
-    ~RowCells() {
-        if (spilled != nullptr) {
-            Spill().deallocate(spilled, size);  // views need no destruction
-        }
-    }
-    RowCells(const RowCells&) = delete;
-    RowCells& operator=(const RowCells&) = delete;
-    std::span<std::string_view> cells() {
-        return {spilled != nullptr ? spilled : held.cells, size};
-    }
-
-  private:
-    using Spill = std::allocator<std::string_view>;
-    static constexpr size_t inlineCells = 64;
-    size_t size;
-    union Room {
-        Room() {}  // leaves the cells unset
-        std::string_view cells[inlineCells];
-    } held;
-    std::string_view* spilled;
-};
-
 }  // namespace
 
 Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
@@ -262,16 +230,19 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     cursor.skip();
 
     // The row goes from the line straight into the tables: its cells are
-    // views into the line.
-    RowCells row(table.viewAttributes().size());
-    if (std::optional<Outcome> failed = readValues(cursor, table, session, row.cells())) {
+    // views into the line, kept in the session's room until the line is logged.
+    std::vector<std::string_view>& cells = session.rowCells();
+    cells.resize(table.viewAttributes().size());
+    if (std::optional<Outcome> failed = readValues(cursor, table, session, cells)) {
         return std::move(*failed);
     }
-    // The engine logs the line with the row, so that the log can refer to it.
-    engine.insertRowAndLog(tables, row.cells(), args.text());
+    // Tables of the name but of another width refuse the row, each with the message.
+    for (size_t refused = engine.insertRow(tables, cells); refused > 0; --refused) {
+        StreamWriter(session.out()).append(messageFor(TableChange::sizesDiffer));
+    }
     cursor.skip();
     cursor.rest();
-    return Outcome::goOn();
+    return Outcome::goOn().withAddedRow(AddedRow{&table, table.getRowCount() - 1, cells});
 }
 
 Outcome updateCMD(TokenList& args, DBEngine& engine, Session& session) {

@@ -23,9 +23,11 @@
 //! string for an INTEGER column, an integer for any other, or a value too
 //! many) is a failure whose message lists the expected types; it adds
 //! nothing, and ends the session with status 1 unless the session is
-//! interactive. Every message but the lookup's is the outcome's failure. A
-//! row added is logged with the line (DBEngine::insertRowAndLog); any other
-//! outcome logs nothing.
+//! interactive. Every message is the outcome's failure, but "Failure to
+//! insert: the sizes do not match." (no line end), written once for each
+//! table of the name whose width differs from the first's. The outcome
+//! names the row added (the first table's last), whose cells stay in the
+//! session's rowCells() for the log.
 Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session);
 
 //! UPDATE name SET [ ( name = value [,] ... ) ] [ WHERE ( groups ) ] ;

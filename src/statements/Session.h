@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/FileSystem.h"
@@ -81,6 +82,13 @@ class Session {
     //! maxReplaysPerLine so far).
     bool mayStartReplay() const { return replaysStarted < maxReplaysPerLine; }
 
+    // --- Scratch room of the statements ----------------------------------------
+
+    //! Room for the cells of one row, as views, reused from statement to
+    //! statement so that an INSERT INTO allocates nothing for them. What it
+    //! holds is valid until the next statement that uses it.
+    std::vector<std::string_view>& rowCells() { return cells; }
+
   private:
     std::ostream& output;
     FileSystem& fileSystem;
@@ -89,4 +97,5 @@ class Session {
     const StopRequest* stop = nullptr;
     std::vector<ReplayIdentity> replays;  //!< outermost first
     size_t replaysStarted = 0;            //!< by the typed line being run
+    std::vector<std::string_view> cells;  //!< see rowCells()
 };

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/DBEngine.h"
+#include "statements/Messages.h"
 #include "statements/Outcome.h"
 #include "statements/TokenList.h"
 

@@ -5,7 +5,6 @@
 #include <functional>
 #include <utility>
 
-#include "io/OutputChannel.h"
 
 Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyColumn)
     : Attribute(std::move(columnName), std::move(typeText), isKeyColumn, 20) {}
@@ -126,35 +125,4 @@ std::string Attribute::getTypeLabel() const {
         return type + "(" + std::to_string(length) + ")";
     }
     return type;
-}
-
-void Attribute::display(std::ostream& out, const StopRequest* stop) const {
-    // Blocks larger than a stream's usual buffer are handed to its write
-    // whole rather than copied into the buffer first; a stop request is
-    // polled between them.
-    constexpr uint64_t blockBytes = uint64_t{1} << 20;
-    StreamWriter writer(out);
-    writer.append("-------------\n");
-    writer.append(name);
-    writer.append('\n');
-    writer.append(getTypeLabel());
-    writer.append("\n\n");
-    // The cells' text already holds each cell's line feed. A block ends
-    // with the line of the cell that reaches blockBytes, so that a stop
-    // leaves whole cells written.
-    const char* const all = text.data();
-    const size_t size = text.size();
-    for (size_t at = 0; at < size;) {
-        if (stop != nullptr && stop->requested()) {
-            return;
-        }
-        size_t cut = std::min<size_t>(size, at + blockBytes);
-        if (cut < size) {
-            const void* lineFeed = std::memchr(all + cut - 1, '\n', size - (cut - 1));
-            cut = static_cast<size_t>(static_cast<const char*>(lineFeed) - all) + 1;
-        }
-        writer.append(std::string_view(all + at, cut - at));
-        at = cut;
-    }
-    writer.append("-------------\n");
 }

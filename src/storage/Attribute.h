@@ -6,8 +6,8 @@
 // Not thread-safe.
 //
 // The cells are kept as text, one after another, each followed by a line
-// feed (no cell holds one), in one buffer per column, and displayed by
-// writing that buffer in large blocks. Adding a cell writes its text alone.
+// feed (no cell holds one), in one buffer per column, which a display can
+// write in large blocks (allCells). Adding a cell writes its text alone.
 // The index of where each cell ends (4 bytes a cell, see CellEnds) is built
 // from the line feeds when a cell is first looked up by its position, and
 // kept up from then on: a table that is filled and saved, never looked
@@ -20,14 +20,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "memory/LargeMemory.h"
 #include "memory/ShortCopy.h"
-#include "io/StopRequest.h"
 #include "storage/CellEnds.h"
 
 class Attribute {
@@ -116,11 +114,9 @@ class Attribute {
     //! gets the declared length in parentheses, any other is shown as stored.
     std::string getTypeLabel() const;
 
-    //! Writes the column to `out`: a rule of 13 hyphens, the name, the type
-    //! label, an empty line, each cell on a line of its own, the rule. Does not
-    //! flush. When `stop` is given and asks for a stop, writing ends before
-    //! the next block of cells, leaving the rest of the column unwritten.
-    void display(std::ostream& out, const StopRequest* stop = nullptr) const;
+    //! Every cell, in order, each followed by a line feed: the column's text
+    //! as one view, valid until the column changes.
+    std::string_view allCells() const { return std::string_view(text.data(), text.size()); }
 
   private:
     //! True when a cell of `length` bytes and its line feed fit without

@@ -3,12 +3,15 @@
 #include <utility>
 #include <vector>
 
-Relation equality(const std::string& attributeName, const std::string& value, Relation table,
-                  std::ostream& out) {
-    const Attribute* test = table.getAttributeByName(attributeName, out);
+std::optional<Relation> equality(std::string_view attributeName, std::string_view value,
+                                 const Relation& table) {
+    const Attribute* test = table.getAttributeByName(attributeName);
+    if (test == nullptr) {
+        return std::nullopt;
+    }
     const std::vector<Attribute>& input = table.viewAttributes();
     std::vector<Attribute> columns = table.getEmptyAttributes();
-    const int32_t rows = test ? test->getSize() : 0;
+    const int32_t rows = test->getSize();
     for (int32_t j = 0; j < rows; ++j) {
         if (test->cellAt(j) != value) {
             continue;

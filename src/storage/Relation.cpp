@@ -1,17 +1,7 @@
 #include "storage/Relation.h"
 
-#include <ostream>
 #include <string_view>
 #include <utility>
-
-#include "io/OutputChannel.h"
-
-namespace {
-
-// Both row appends refuse rows or tables of another width with this message.
-constexpr std::string_view sizesDiffer = "Failure to insert: the sizes do not match.";
-
-}  // namespace
 
 Relation::Relation(std::string name) : tableName(std::move(name)) {}
 
@@ -43,21 +33,26 @@ std::vector<Attribute> Relation::getEmptyAttributes() const {
     return columns;
 }
 
-Attribute* Relation::getAttributeByName(const std::string& attributeName, std::ostream& out) {
-    for (Attribute& column : attributes) {
+const Attribute* Relation::getAttributeByName(std::string_view attributeName) const {
+    for (const Attribute& column : attributes) {
         if (column.getName() == attributeName) {
             return &column;
         }
     }
-    out << "Failure to return: the requested attribute does not exist.";
     return nullptr;
 }
 
-void Relation::renameAttribute(const std::string& currentName, std::string newName,
-                               std::ostream& out) {
-    if (Attribute* column = getAttributeByName(currentName, out)) {
-        column->setName(std::move(newName));
+Attribute* Relation::getAttributeByName(std::string_view attributeName) {
+    return const_cast<Attribute*>(std::as_const(*this).getAttributeByName(attributeName));
+}
+
+TableChange Relation::renameAttribute(std::string_view currentName, std::string newName) {
+    Attribute* column = getAttributeByName(currentName);
+    if (column == nullptr) {
+        return TableChange::noSuchAttribute;
     }
+    column->setName(std::move(newName));
+    return TableChange::done;
 }
 
 int32_t Relation::getRowCount() const {
@@ -73,15 +68,14 @@ std::vector<std::string> Relation::getTuple(int32_t i) const {
     return row;
 }
 
-bool Relation::insertTuple(std::vector<std::string> row, std::ostream& out) {
+TableChange Relation::insertTuple(std::vector<std::string> row) {
     const std::vector<std::string_view> cells(row.begin(), row.end());
-    return insertRow(cells, out);
+    return insertRow(cells);
 }
 
-bool Relation::insertRow(std::span<const std::string_view> row, std::ostream& out) {
+TableChange Relation::insertRow(std::span<const std::string_view> row) {
     if (row.size() != attributes.size()) {
-        out << sizesDiffer;
-        return false;
+        return TableChange::sizesDiffer;
     }
     // One pass, each column making room for its cell only when it has none;
     // when memory runs out, the columns already given the cell lose it again,
@@ -97,17 +91,15 @@ bool Relation::insertRow(std::span<const std::string_view> row, std::ostream& ou
         }
         throw;
     }
-    return true;
+    return TableChange::done;
 }
 
-void Relation::insertFromRelation(Relation other, std::ostream& out) {
+TableChange Relation::insertFromRelation(Relation other) {
     if (other.attributes.size() != attributes.size()) {
-        out << sizesDiffer;
-        return;
+        return TableChange::sizesDiffer;
     }
     if (other.getAttributeNames() != getAttributeNames()) {
-        out << "Failure to insert: the attributes do not match.";
-        return;
+        return TableChange::attributesDiffer;
     }
     for (size_t c = 0; c < attributes.size(); ++c) {
         const Attribute& source = other.attributes[c];
@@ -116,31 +108,21 @@ void Relation::insertFromRelation(Relation other, std::ostream& out) {
             attributes[c].addCell(source.cellStartingAt(next, next));
         }
     }
+    return TableChange::done;
 }
 
-void Relation::removeTuple(int32_t i, std::ostream& out) {
+TableChange Relation::removeTuple(int32_t i) {
     if (i < 0 || i >= getRowCount()) {
-        out << "Failure to delete: the requested index is out of bounds.";
-        return;
+        return TableChange::outOfBounds;
     }
     for (Attribute& column : attributes) {
         column.removeCell(i);
     }
+    return TableChange::done;
 }
 
 void Relation::removeLastRow() noexcept {
     for (Attribute& column : attributes) {
         column.removeLastCell();
     }
-}
-
-void Relation::display(std::ostream& out, const StopRequest* stop) const {
-    StreamWriter(out).append("--------------------------\n" + tableName + '\n');
-    for (const Attribute& column : attributes) {
-        if (stop != nullptr && stop->requested()) {
-            return;
-        }
-        column.display(out, stop);
-    }
-    StreamWriter(out).append("--------------------------\n");
 }

@@ -2,20 +2,27 @@
 //
 // Row i is the cell at position i of every column, in column order; the row
 // count is the cell count of the first column (0 for a table without
-// columns). A plain value class: copies are independent. Failures print one
-// message, with no line end, to the stream the operation is handed, and
-// leave the table as it was. Not thread-safe.
+// columns). A plain value class: copies are independent. Nothing here prints:
+// an operation that can be refused gives back a TableChange saying why, and
+// a refused operation leaves the table as it was. Not thread-safe.
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "io/StopRequest.h"
 #include "storage/Attribute.h"
+
+//! What a row or column operation did to a table.
+enum class TableChange : uint8_t {
+    done,
+    sizesDiffer,       //!< a row, or a table, of another column count
+    attributesDiffer,  //!< a table whose ordered column names differ
+    outOfBounds,       //!< a row position that is negative or not below the row count
+    noSuchAttribute,   //!< no column has the name
+};
 
 class Relation {
   public:
@@ -44,13 +51,13 @@ class Relation {
     //! The column names, in column order.
     std::vector<std::string> getAttributeNames() const;
     //! The first column named exactly `attributeName`, inside this table: changes
-    //! through it change the table; valid until columns are added. When there is
-    //! none, prints "Failure to return: the requested attribute does not exist."
-    //! to `out` and gives nullptr.
-    Attribute* getAttributeByName(const std::string& attributeName, std::ostream& out);
-    //! Gives the first column named `currentName` the name `newName`; when there
-    //! is none, only the lookup's message is printed to `out`.
-    void renameAttribute(const std::string& currentName, std::string newName, std::ostream& out);
+    //! through it change the table; valid until columns are added. nullptr
+    //! when there is none.
+    Attribute* getAttributeByName(std::string_view attributeName);
+    const Attribute* getAttributeByName(std::string_view attributeName) const;
+    //! Gives the first column named `currentName` the name `newName`; gives
+    //! noSuchAttribute, renaming nothing, when there is none.
+    TableChange renameAttribute(std::string_view currentName, std::string newName);
 
     //! The number of columns.
     int32_t getSize() const { return static_cast<int32_t>(attributes.size()); }
@@ -59,28 +66,21 @@ class Relation {
 
     //! Row i: one cell per column, in column order. Requires 0 <= i < getRowCount().
     std::vector<std::string> getTuple(int32_t i) const;
-    //! Appends the row, cell c to column c, and gives true. A row whose length
-    //! differs from the column count prints "Failure to insert: the sizes do
-    //! not match." to `out` instead and gives false. When memory runs out
+    //! Appends the row, cell c to column c. A row whose length differs from
+    //! the column count is refused with sizesDiffer. When memory runs out
     //! (std::bad_alloc, passed on), no column has the row.
-    bool insertTuple(std::vector<std::string> row, std::ostream& out);
+    TableChange insertTuple(std::vector<std::string> row);
     //! As insertTuple, copying the cells from where they are.
-    bool insertRow(std::span<const std::string_view> row, std::ostream& out);
-    //! Appends every row of `other`. Prints to `out` "Failure to insert: the
-    //! sizes do not match." when the column counts differ, else "Failure to
-    //! insert: the attributes do not match." when the ordered column names differ.
-    void insertFromRelation(Relation other, std::ostream& out);
-    //! Removes row i. Prints "Failure to delete: the requested index is out of
-    //! bounds." to `out` when i is negative or not below the row count.
-    void removeTuple(int32_t i, std::ostream& out);
+    TableChange insertRow(std::span<const std::string_view> row);
+    //! Appends every row of `other`. Refused with sizesDiffer when the column
+    //! counts differ, else with attributesDiffer when the ordered column names
+    //! differ.
+    TableChange insertFromRelation(Relation other);
+    //! Removes row i; refused with outOfBounds when i is negative or not
+    //! below the row count.
+    TableChange removeTuple(int32_t i);
     //! Removes the last row, which cannot fail. Requires getRowCount() > 0.
     void removeLastRow() noexcept;
-
-    //! Writes the table to `out`: a rule of 26 hyphens, the name, each column's
-    //! display, the rule. Does not flush. When `stop` is given and asks for a
-    //! stop, writing ends before the next column or block of cells (see
-    //! Attribute::display), leaving the rest of the table unwritten.
-    void display(std::ostream& out, const StopRequest* stop = nullptr) const;
 
   private:
     std::string tableName;
