@@ -33,7 +33,7 @@ void runSetOperation(benchmark::State& state,
     const int32_t n = static_cast<int32_t>(state.range(0));
     const OverlappingTables tables(n);
     SystemFiles files;
-    const DBEngine engine(std::cout, files);
+    const DBEngine engine(files);
     for (auto _ : state) {
         state.PauseTiming();
         Relation first = tables.first;
@@ -80,7 +80,7 @@ void BM_setOperationsRepeatedRows(benchmark::State& state) {
     }
     const Relation table("T", {column});
     SystemFiles files;
-    const DBEngine engine(std::cout, files);
+    const DBEngine engine(files);
     for (auto _ : state) {
         benchmark::DoNotOptimize(engine.setUnion(table, table).getRowCount());
         benchmark::DoNotOptimize(engine.setDiff(table, table).getRowCount());
@@ -98,7 +98,7 @@ void BM_selection(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const Relation table = bench::makeTable(n);
     SystemFiles files;
-    const DBEngine engine(std::cout, files);
+    const DBEngine engine(files);
     for (auto _ : state) {
         Relation result = engine.selection("city", "city7", table);
         benchmark::DoNotOptimize(result.getRowCount());
@@ -117,7 +117,7 @@ void BM_projection(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const Relation table = bench::makeTable(n);
     SystemFiles files;
-    const DBEngine engine(std::cout, files);
+    const DBEngine engine(files);
     const std::vector<std::string> wanted = {"name", "id"};
     for (auto _ : state) {
         Relation result = engine.projection(wanted, table);
@@ -138,7 +138,7 @@ void BM_crossProduct(benchmark::State& state) {
     const Relation first = bench::makeTable(n);
     const Relation second = bench::makeTable(10);
     SystemFiles files;
-    const DBEngine engine(std::cout, files);
+    const DBEngine engine(files);
     for (auto _ : state) {
         Relation result = engine.crossProduct(first, second);
         benchmark::DoNotOptimize(result.getRowCount());

@@ -309,7 +309,7 @@ void runShell(const std::string_view whole) {
         // The engine saves through the system's files; replays are opened
         // through files that know the engine's catalog.
         SystemFiles saving;
-        DBEngine engine(std::cout, saving);
+        DBEngine engine(saving);
         BoundedReplays files(engine);
         // Half the inputs run as a person at a terminal types them: value
         // failures keep the session, and every failure gets its hint.

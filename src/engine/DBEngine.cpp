@@ -153,19 +153,20 @@ std::vector<std::string> DBEngine::getCommands() const {
 
 namespace {
 
-// Lines beginning with these words only look at or move saved state, so a
-// save file does not repeat them. The test is on the line's prefix after the
-// white space the tokenizer skips (a line feed cannot occur in a line), so a
-// statement typed with a stray leading blank is left out as well.
+}  // namespace
+
 bool isSkippedWhenSaving(std::string_view line) {
-    const size_t start = line.find_first_not_of(" \t\v\f\r");
-    if (start == std::string_view::npos) {
-        return false;
+    // The white space the tokenizer skips (a line feed cannot occur in a
+    // line) is looked past, so that a statement typed with a stray leading
+    // blank is left out as well.
+    while (!line.empty() && isWhiteSpace(line.front())) {
+        line.remove_prefix(1);
     }
-    line.remove_prefix(start);
     return line.starts_with(keyword::save) || line.starts_with(keyword::show) ||
-           line.starts_with(keyword::open) || line.starts_with(keyword::close);
+           line.starts_with(keyword::open);
 }
+
+namespace {
 
 // Writes lines [0, count) of the log to NAME.txt, pulling them one by one;
 // `filtered` leaves out the lines isSkippedWhenSaving names. A row line is

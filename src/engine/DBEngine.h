@@ -51,6 +51,13 @@ struct AlgebraResult {
     AlgebraFailure failure = AlgebraFailure::none;
 };
 
+//! True for a line a save file leaves out: one that begins with SAVE, SHOW or
+//! OPEN after any leading white space (a case-sensitive prefix test, so
+//! SHOWING is left out too). These lines only look at saved state or would
+//! replay or overwrite a file; a CLOSE line is kept, so that a replay closes
+//! what the session closed and the file rebuilds exactly its tables.
+bool isSkippedWhenSaving(std::string_view line);
+
 class DBEngine {
   public:
     //! An empty catalog and log, saving through `files`, which must outlive
@@ -121,9 +128,8 @@ class DBEngine {
     void save();
     //! Writes the log to NAME.txt, streaming it line by line (the row lines
     //! rebuilt one at a time): every line logged before the line being run
-    //! (the SAVE, pending until it has run; see CommandLog), except lines beginning with SAVE, SHOW, OPEN or CLOSE after any leading
-    //! blanks, tabs, vertical tabs, form feeds and carriage returns (a
-    //! case-sensitive prefix test: SHOWING is left out too). An empty log gives
+    //! (the SAVE, pending until it has run; see CommandLog), except the lines
+    //! isSkippedWhenSaving names. An empty log gives
     //! an empty file. The file is replaced atomically and keeps its permission
     //! bits; when it cannot be written (missing directory, no permission), any
     //! earlier NAME.txt stays whole. Gives the lines written, or the system's

@@ -1,5 +1,6 @@
-// Keywords: the words that begin the statements of the language, spelled
-// here once for every layer that needs them.
+// Keywords: the words that begin the statements of the language, and the
+// white space that separates its tokens, defined here once for every layer
+// that needs them: the tokenizer, the save filter and the line reader.
 //
 // The engine's save filter leaves out of a save file the lines that begin
 // with SAVE, SHOW, OPEN or CLOSE; the statement table above the engine
@@ -8,6 +9,15 @@
 #pragma once
 
 #include <string_view>
+
+//! True for the characters that separate tokens: blank, horizontal tab,
+//! line feed, vertical tab, form feed and carriage return. Computed without
+//! a branch, as the tokenizer tests every character of every line.
+inline bool isWhiteSpace(char c) {
+    const bool blank = c == ' ';
+    const bool control = static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+    return static_cast<bool>(static_cast<unsigned>(blank) | static_cast<unsigned>(control));
+}
 
 namespace keyword {
 

@@ -1,7 +1,7 @@
 // TokenList: the tokens of one line, in order, as views into the line.
 //
-// A token is a maximal run of characters that are not white space (blank,
-// horizontal tab, line feed, vertical tab, form feed, carriage return). The
+// A token is a maximal run of characters that are not white space (see
+// isWhiteSpace). The
 // list keeps no text of its own: each token is its start in the line (4
 // bytes: a line is at most maxLineLength, 64 MiB, long, so every start fits)
 // and its length (1 byte, or a mark that the token is long and is measured
@@ -19,15 +19,8 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/Keywords.h"
 #include "memory/ShortCopy.h"
-
-//! True for the characters that separate tokens. Computed without a branch,
-//! as the tokenizer tests every character of every line.
-inline bool isWhiteSpace(char c) {
-    const bool blank = c == ' ';
-    const bool control = static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
-    return static_cast<bool>(static_cast<unsigned>(blank) | static_cast<unsigned>(control));
-}
 
 class TokenList {
   public:

@@ -89,11 +89,13 @@ for index in "${!statements[@]}"; do
       from_checkpoint "$dir.out" > "$dir.checkpoint" || fail "$what: the shell did not go on"
       cmp -s "$reference.checkpoint" "$dir.checkpoint" ||
         fail "$what: the tables show differently afterwards"
-      # The later save holds the setup and the cut line, which is logged like
-      # any other line (unless SAVE leaves it out for its first word).
+      # The later save holds the setup, the cut line, which is logged like
+      # any other line (unless SAVE leaves it out for its first word), and
+      # the checkpoint's CLOSE.
       {
         printf '%s\n' "${setup[@]:0:2}"
-        case "$line" in SAVE* | SHOW* | OPEN* | CLOSE*) ;; *) printf '%s\n' "$line" ;; esac
+        case "$line" in SAVE* | SHOW* | OPEN*) ;; *) printf '%s\n' "$line" ;; esac
+        printf '%s\n' "${checkpoint[0]}"
       } > "$dir.after"
       cmp -s "$dir.after" "$dir/after.txt" || fail "$what: after.txt differs from what was typed"
       [ "$(ls -A "$dir" | tr '\n' ' ')" = 'after.txt base.txt ' ] ||

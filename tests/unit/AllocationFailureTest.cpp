@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TestEngine.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
@@ -100,7 +101,7 @@ TEST(CatalogOutOfMemory, FailedCreateLeavesCatalogAndIndexAsTheyWere) {
         for (long n = 0;; ++n) {
             std::ostringstream out;
             SystemFiles files;
-            DBEngine engine(out, files);
+            DBEngine engine(files);
             engine.createTable(makeTable("Food", {"Dish"}, {{"Soup"}}));
             engine.createTable(makeTable("Drinks", {"Tea"}));
             const std::string before = lookups(engine, names);
@@ -123,7 +124,7 @@ TEST(CatalogOutOfMemory, FailedCreateLeavesCatalogAndIndexAsTheyWere) {
             // The add made fewer than n + 1 allocations and completed.
             EXPECT_EQ(engine.getRelationCount(), 3) << name;
             EXPECT_EQ(dump(*engine.viewRelations().back()), dump(added)) << name;
-            EXPECT_EQ(engine.getTablesFromName(name).back(), engine.viewRelations().back().get())
+            EXPECT_EQ(engine.findTables(name).back(), engine.viewRelations().back().get())
                 << name;
             EXPECT_EQ(out.str(), "") << name;
             break;
@@ -144,11 +145,11 @@ TEST(LogOutOfMemory, InsertingALoggedRowAndClosingItsTableKeepEveryLine) {
     for (long n = 0;; ++n) {
         std::ostringstream out;
         SystemFiles files;
-        DBEngine engine(out, files);
+        DBEngine engine(files);
         engine.createTable(makeTable("T", {"a"}));
         engine.createTable(makeTable("U", {"a"}));
         engine.storeCommands(lines[0]);
-        engine.insertRowAndLog(engine.findTables("T"), x, lines[1]);
+        insertRowAndLog(engine, engine.findTables("T"), x, lines[1]);
         engine.storeCommands(lines[2]);
         bool inserted = false;
         bool closed = false;
@@ -158,7 +159,7 @@ TEST(LogOutOfMemory, InsertingALoggedRowAndClosingItsTableKeepEveryLine) {
             // notes the table; closing the table keeps it for the log.
             FailingAllocation failing(n);
             try {
-                engine.insertRowAndLog(engine.findTables("U"), y, lines[3]);
+                insertRowAndLog(engine, engine.findTables("U"), y, lines[3]);
                 inserted = true;
                 engine.deleteRelation("U");
                 closed = true;

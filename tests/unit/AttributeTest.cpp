@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "CaptureOutput.h"
 #include "memory/LargeMemory.h"
 #include "storage/Attribute.h"
 
@@ -42,64 +41,6 @@ TEST(Attribute, ConstructorsSetFieldsAndNoCells) {
     EXPECT_TRUE(declared.getValues().empty());
 }
 
-struct DisplayCase {
-    const char* what;
-    std::string type;
-    int32_t length;
-    Cells cells;
-    std::string expected;
-};
-
-// GoogleTest shows a case by its label rather than by the bytes of the struct.
-void PrintTo(const DisplayCase& c, std::ostream* out) {
-    *out << c.what;
-}
-
-class AttributeDisplay : public testing::TestWithParam<DisplayCase> {};
-
-TEST_P(AttributeDisplay, PrintsExactBlock) {
-    const DisplayCase& c = GetParam();
-    Attribute attribute = column(c.type, c.length, c.cells);
-    EXPECT_EQ(printed([&](std::ostream& out) { attribute.display(out); }), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AttributeDisplay,
-    testing::Values(
-        DisplayCase{"NoCellsFiveLines",
-                    "VARCHAR",
-                    20,
-                    {},
-                    "-------------\nBreakfast\nVARCHAR(20)\n\n-------------\n"},
-        // The declared length is shown, never the cell count.
-        DisplayCase{"DeclaredLengthNotCellCount",
-                    "VARCHAR",
-                    10,
-                    {"Pancakes", "Waffles", "Grits"},
-                    "-------------\nBreakfast\nVARCHAR(10)\n\nPancakes\nWaffles\nGrits\n"
-                    "-------------\n"},
-        DisplayCase{"IntegerUnchanged",
-                    "INTEGER",
-                    0,
-                    {"5"},
-                    "-------------\nBreakfast\nINTEGER\n\n5\n-------------\n"},
-        DisplayCase{"FullVarcharTextUnchanged",
-                    "VARCHAR(20)",
-                    20,
-                    {},
-                    "-------------\nBreakfast\nVARCHAR(20)\n\n-------------\n"},
-        DisplayCase{"LowerCaseVarcharUnchanged",
-                    "varchar",
-                    20,
-                    {},
-                    "-------------\nBreakfast\nvarchar\n\n-------------\n"},
-        DisplayCase{"EmptyAndBlankCellsAsTheyAre",
-                    "VARCHAR",
-                    20,
-                    {"", "  two  ", ""},
-                    "-------------\nBreakfast\nVARCHAR(20)\n\n\n  two  \n\n-------------\n"}),
-    [](const testing::TestParamInfo<DisplayCase>& c) { return std::string(c.param.what); });
-
 TEST(Attribute, ClearAllValuesKeepsDescriptionAndCountsOnlyNewCells) {
     Attribute attribute("Lunch", "VARCHAR", true, 12);
     attribute.addCell("Pizza");
@@ -115,8 +56,8 @@ TEST(Attribute, ClearAllValuesKeepsDescriptionAndCountsOnlyNewCells) {
     EXPECT_EQ(attribute.getType(), "VARCHAR");
     EXPECT_TRUE(attribute.isKey());
     EXPECT_EQ(attribute.getLength(), 12);
-    EXPECT_EQ(printed([&](std::ostream& out) { attribute.display(out); }),
-              "-------------\nLunch\nVARCHAR(12)\n\nTacos\nRamen\n-------------\n");
+    EXPECT_EQ(attribute.getTypeLabel(), "VARCHAR(12)");
+    EXPECT_EQ(attribute.allCells(), "Tacos\nRamen\n");
 }
 
 TEST(Attribute, RemoveCellShiftsLaterCells) {
@@ -153,17 +94,6 @@ TEST(Attribute, CellsAreFoundBeforeAndAfterTheIndexIsBuilt) {
     uint64_t next = 0;
     EXPECT_EQ(attribute.cellStartingAt(next, next), "bb");
     EXPECT_EQ(attribute.cellStartingAt(next, next), "e");
-}
-
-TEST(Attribute, OperationsPrintNothing) {
-    std::string output = printed([](std::ostream& /*out: handed to nothing*/) {
-        Attribute attribute("x", "VARCHAR", false);
-        attribute.addCell("a");
-        attribute.setName("y");
-        attribute.removeCell(0);
-        attribute.clearAllValues();
-    });
-    EXPECT_EQ(output, "");
 }
 
 TEST(Attribute, CopiesAreIndependent) {

@@ -56,7 +56,7 @@ TEST(CommandLog, LongLogsComeBackWholeAndInOrder) {
     ScratchDirectory scratch;
     std::ostringstream out;
     SystemFiles files;
-    DBEngine engine(out, files);
+    DBEngine engine(files);
     const std::vector<std::string> lines = manyLines();
     for (const std::string& line : lines) {
         engine.storeCommands(line);
@@ -89,7 +89,7 @@ class LoggedShell : public testing::Test {
     ScratchDirectory scratch;
     std::ostringstream out;
     SystemFiles files;
-    DBEngine engine{out, files};
+    DBEngine engine{files};
     Session session{out, files, true};
 
     //! Runs the line; gives whether the log grew by one line that holds
@@ -158,7 +158,7 @@ TEST_F(LoggedShell, RebuildableInsertsBecomeRowsAndEveryLineComesBackExactly) {
     EXPECT_EQ(fileText("s.txt"), fileOf(saved));
 
     // Replayed, the lines are kept the same ways, and saved the same again.
-    DBEngine again(out, files);
+    DBEngine again(files);
     parse("OPEN s ;", again, session);
     const CommandLog& log = again.viewCommands();
     ASSERT_EQ(log.size(), saved.size() + 1);
@@ -248,8 +248,7 @@ TEST_F(LoggedShell, NestedReplaysLogTheirInsertsAsRows) {
 TEST(CommandLogRows, MixedAppendsReservationsAndDropsKeepEveryLine) {
     Relation table = makeTable("T", {"a", "b"});
     for (int r = 0; r < 500; ++r) {
-        table.insertTuple({std::to_string(r), std::string(static_cast<size_t>(r % 7), 'x')},
-                          std::cerr);
+        table.insertTuple({std::to_string(r), std::string(static_cast<size_t>(r % 7), 'x')});
     }
     auto rowLine = [&](int32_t row) {
         std::string line;

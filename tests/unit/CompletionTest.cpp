@@ -33,7 +33,7 @@ class Completion : public ::testing::Test {
 
     std::ostringstream out;
     SystemFiles files;
-    DBEngine engine{out, files};
+    DBEngine engine{files};
     int listings = 0;
     FileLister listFiles = [this] {
         ++listings;

@@ -235,7 +235,7 @@ TEST_F(DBEngineSave, NothingToWriteGivesAnEmptyFile) {
     for (const std::vector<std::string>& log :
          {std::vector<std::string>{}, std::vector<std::string>{"SAVE s ;"},
           std::vector<std::string>{"SHOW Food ;", "SAVE s ;"}}) {
-        DBEngine fresh(out, files);
+        DBEngine fresh(files);
         logLines(fresh, log);
         EXPECT_EQ(printed([&] { fresh.save("s"); }), "");
         ASSERT_TRUE(fs::is_regular_file("s.txt")) << log.size() << " lines logged";
@@ -323,7 +323,7 @@ TEST_F(DBEngineSave, DefaultSaveWritesTheWholeLog) {
               "CREATE TABLE A ;\nSHOW A ;\nOPEN x ;\nCLOSE A ;\n\nSAVE y ;\n");
     EXPECT_EQ(entries(), (std::set<std::string>{"savefile.txt"}));
 
-    DBEngine empty(out, files);
+    DBEngine empty(files);
     empty.save();
     EXPECT_EQ(readFile("savefile.txt"), "");
 }

@@ -114,7 +114,7 @@ struct Shell {
     ScratchDirectory scratch;
     FileSystem& files;
     std::ostringstream out;
-    DBEngine engine{out, files};
+    DBEngine engine{files};
     Session session{out, files, false};
 };
 

@@ -22,7 +22,7 @@ namespace {
 std::string messagesOf(const std::string& line, bool atTerminal) {
     SystemFiles files;
     std::ostringstream out;
-    DBEngine engine(out, files);
+    DBEngine engine(files);
     std::ostringstream setup;
     Session quiet(setup, files, false);
     parse("CREATE TABLE Food ( name VARCHAR(20) , kind VARCHAR(20) ) ;", engine, quiet);

@@ -26,7 +26,7 @@ namespace {
 struct Shell {
     std::ostringstream messages;
     SystemFiles files;
-    DBEngine engine{messages, files};
+    DBEngine engine{files};
 };
 
 // A table T of one INTEGER and one VARCHAR(8) column holding the row 1, "one".
@@ -38,7 +38,7 @@ void makeT(Shell& shell) {
 }
 
 Rows rowsOfT(Shell& shell) {
-    return rowsOf(*shell.engine.getTableFromName("T"));
+    return rowsOf(*shell.engine.findTable("T"));
 }
 
 struct LinesRun {

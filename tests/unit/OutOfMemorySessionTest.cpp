@@ -72,7 +72,7 @@ TEST(OutOfMemorySession, DoublingScriptEndsWithRefusalsAndEveryTableWhole) {
     LineCounter output(oomLine);
     std::ostream out(&output);
     SystemFiles files;
-    DBEngine engine(out, files);
+    DBEngine engine(files);
     addStartupTables(engine);
     const Rows food = rowsOf(*engine.findTable("Food"));
     const Rows moarFood = rowsOf(*engine.findTable("MoarFood"));

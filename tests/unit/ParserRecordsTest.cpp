@@ -92,7 +92,7 @@ TEST(ParserRecords, SetPComparisonTakesLeftOperatorRight) {
 Relation created(const std::string& statement) {
     std::ostringstream out;
     SystemFiles files;
-    DBEngine engine(out, files);
+    DBEngine engine(files);
     CaptureOutput stray;
     Session session(out, files, false);
     TokenList args = splitTokens(statement);

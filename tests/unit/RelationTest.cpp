@@ -12,38 +12,6 @@
 
 namespace {
 
-// Every suite prints into `out`.
-using RelationColumns = PrintingTest;
-using RelationDisplay = PrintingTest;
-using RelationInsertFromRelation = PrintingTest;
-using RelationInsertTuple = PrintingTest;
-using RelationRemoveTuple = PrintingTest;
-
-const std::string sizesMessage = "Failure to insert: the sizes do not match.";
-const std::string attributesMessage = "Failure to insert: the attributes do not match.";
-const std::string boundsMessage = "Failure to delete: the requested index is out of bounds.";
-const std::string lookupMessage = "Failure to return: the requested attribute does not exist.";
-
-TEST_F(RelationDisplay, ColumnLessTableIsThreeLines) {
-    Relation table("Empty");
-    EXPECT_EQ(printed([&] { table.display(out); }),
-              "--------------------------\nEmpty\n--------------------------\n");
-}
-
-TEST_F(RelationDisplay, ColumnsFollowOneAnotherAsBlocks) {
-    std::vector<Attribute> columns{Attribute("id", "INTEGER", true, 0),
-                                   Attribute("name", "VARCHAR", false, 8)};
-    Relation table("Pets", columns);
-    table.insertTuple({"1", "Rex"}, out);
-    table.insertTuple({"2", "Tom"}, out);
-    EXPECT_EQ(printed([&] { table.display(out); }),
-              "--------------------------\n"
-              "Pets\n"
-              "-------------\nid\nINTEGER\n\n1\n2\n-------------\n"
-              "-------------\nname\nVARCHAR(8)\n\nRex\nTom\n-------------\n"
-              "--------------------------\n");
-}
-
 TEST(Relation, ConstructorCopiesColumnsWithCells) {
     std::vector<Attribute> columns{Attribute("a", "VARCHAR", false),
                                    Attribute("b", "INTEGER", true, 0)};

@@ -38,7 +38,7 @@ std::vector<std::string> replayed(const std::string& text) {
     std::ofstream("r.txt", std::ios::binary) << text;
     std::ostringstream out;
     SystemFiles files;
-    DBEngine engine(out, files);
+    DBEngine engine(files);
     Session session(out, files, false);
     parse("OPEN r ;", engine, session);
     return engine.getCommands();
