@@ -53,7 +53,7 @@ void BM_parseInsert(benchmark::State& state) {
     SystemFiles files;
     for (auto _ : state) {
         state.PauseTiming();
-        auto engine = std::make_unique<DBEngine>(std::cout, files);
+        auto engine = std::make_unique<DBEngine>(files);
         Session session(std::cout, files, false);
         parse(bench::createLine(), *engine, session);
         state.ResumeTiming();
@@ -68,17 +68,22 @@ void BM_parseInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_parseInsert)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// CREATE TABLE of N columns that names every one in its PRIMARY KEY list:
-// the key names are matched through a hash of the column names, so the time
-// grows with N, not with N squared (80,000 names took 49 s when each name
-// was compared with every column).
+// CREATE TABLE of N columns that names every one in its PRIMARY KEY list,
+// the names distinct (second argument 0) or all the same name c (1): the key
+// names are matched through a hash of the column names, and a name's columns
+// are marked once, so the time grows with N, not with N squared (80,000
+// distinct names took 49 s when each name was compared with every column,
+// and 80,000 repeats of one name 23-33 s when each repeat walked its columns).
 void BM_createWithKeyNames(benchmark::State& state) {
     const int64_t columns = state.range(0);
+    const bool repeated = state.range(1) != 0;
     std::string definitions;
     std::string keys;
     for (int64_t i = 0; i < columns; ++i) {
         std::string name(1, 'c');
-        name += std::to_string(i);
+        if (!repeated) {
+            name += std::to_string(i);
+        }
         if (i > 0) {
             definitions += " , ";
             keys += " , ";
@@ -93,7 +98,7 @@ void BM_createWithKeyNames(benchmark::State& state) {
     SystemFiles files;
     for (auto _ : state) {
         state.PauseTiming();
-        auto engine = std::make_unique<DBEngine>(std::cout, files);
+        auto engine = std::make_unique<DBEngine>(files);
         Session session(std::cout, files, false);
         state.ResumeTiming();
         parse(line, *engine, session);
@@ -102,6 +107,10 @@ void BM_createWithKeyNames(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_createWithKeyNames)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_createWithKeyNames)
+    ->Args({20000, 0})
+    ->Args({80000, 0})
+    ->Args({80000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

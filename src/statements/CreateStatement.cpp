@@ -129,9 +129,11 @@ std::optional<Malformed> readDefinitions(TokenCursor& cursor,
 
 // Reads an optional PRIMARY KEY ( names ) clause and marks the named
 // definitions. The names are separated by optional ","; the "(" is read like
-// a name, and the closing ")" is left in the list. Names are matched through
-// a hash of the definitions' names, so a long key list costs time linear in
-// its length.
+// a name, and the closing ")" is left in the list. Every definition of a key
+// name is a key. A name is found through a hash of the definitions' names,
+// and its definitions, chained in order, are marked the first time it is
+// named only, so the clause costs time linear in its length and in the
+// definitions, however often a name repeats in either.
 std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<PAttribute>& definitions) {
     if (!(cursor.is(word::primary) && cursor.is(word::key, 1))) {
         return std::nullopt;
@@ -140,11 +142,22 @@ std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<PAttribu
     if (!cursor.is(word::open)) {
         return std::nullopt;
     }
-    // Each name's definitions, in order: a name may be defined twice.
-    std::unordered_multimap<std::string_view, size_t> byName;
+    constexpr size_t none = static_cast<size_t>(-1);
+    struct Named {
+        size_t first;  //!< its first definition
+        size_t last;   //!< its last definition, where the chain grows
+        bool marked;   //!< its definitions are keys already
+    };
+    std::unordered_map<std::string_view, Named> byName;
     byName.reserve(definitions.size());
+    std::vector<size_t> nextOfName(definitions.size(), none);  // the next definition of a name
     for (size_t i = 0; i < definitions.size(); ++i) {
-        byName.emplace(definitions[i].getPAttribute(), i);
+        const auto [entry, added] =
+            byName.try_emplace(definitions[i].getPAttribute(), Named{i, i, false});
+        if (!added) {
+            nextOfName[entry->second.last] = i;
+            entry->second.last = i;
+        }
     }
     while (!cursor.is(word::close)) {
         if (cursor.atEnd()) {
@@ -153,9 +166,12 @@ std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<PAttribu
         if (std::optional<Malformed> error = skipItemComma(cursor)) {
             return error;
         }
-        const auto [first, last] = byName.equal_range(cursor.front());
-        for (auto it = first; it != last; ++it) {
-            definitions[it->second].setPAttributeKey();
+        const auto found = byName.find(cursor.front());
+        if (found != byName.end() && !found->second.marked) {
+            found->second.marked = true;
+            for (size_t d = found->second.first; d != none; d = nextOfName[d]) {
+                definitions[d].setPAttributeKey();
+            }
         }
         cursor.skip();
     }

@@ -1,7 +1,7 @@
 // Selection, projection, renaming, union, difference and product.
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +14,9 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// Every suite runs on an engine that prints into `out`.
+// Every suite but Equality runs on an engine of its own.
 using Algebra = EngineTest;
 using CrossProduct = EngineTest;
-using Equality = EngineTest;
 using Projection = EngineTest;
 using Rename = EngineTest;
 using Selection = EngineTest;
@@ -25,24 +24,14 @@ using SetDiff = EngineTest;
 using SetUnion = EngineTest;
 using UnionAndDiff = EngineTest;
 
-const std::string lookupMessage = "Failure to return: the requested attribute does not exist.";
-const std::string renameCountMessage = "FAILURE TO RENAME: number of attributes do not match.\n";
-const std::string renameNamesMessage =
-    "FAILURE TO RENAME: the attributes to be renamed do not exist in the relation.\n";
-const std::string unionRefusal =
-    "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n";
-const std::string diffRefusal =
-    "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n";
-
 //! Columns with distinct type texts, key flags and declared lengths, so that a
 //! result that loses any of them shows it.
 Relation described(const std::string& name, const Rows& rows = {}) {
-    std::ostringstream unread;  // the rows fit: nothing is printed
     Relation table(name,
                    {Attribute("id", "INTEGER", true, 0), Attribute("name", "VARCHAR", false, 8),
                     Attribute("note", "CHAR", false, 3)});
     for (const Row& row : rows) {
-        table.insertTuple(row, unread);
+        EXPECT_EQ(table.insertTuple(row), TableChange::done);
     }
     return table;
 }
@@ -58,17 +47,22 @@ std::string columnsOf(const Relation& table) {
 
 // --- equality and selection --------------------------------------------------------
 
-TEST_F(Equality, KeepsMatchingRowsInOrderWithRepeats) {
+//! What equality gives, which must be a table; a missing one throws, failing the test.
+Relation selected(std::string_view attributeName, std::string_view value, const Relation& table) {
+    return equality(attributeName, value, table).value();
+}
+
+TEST(Equality, KeepsMatchingRowsInOrderWithRepeats) {
     const Relation table = described("T", {{"a", "1", "x"}, {"b", "2", "y"}, {"a", "1", "x"}});
-    Relation result = equality("id", "a", table, out);
+    const Relation result = selected("id", "a", table);
     EXPECT_EQ(result.getTableName(), "TEMP");
     EXPECT_EQ(rowsOf(result), (Rows{{"a", "1", "x"}, {"a", "1", "x"}}));
     EXPECT_EQ(columnsOf(result), columnsOf(table));
 
-    EXPECT_EQ(rowsOf(equality("note", "y", table, out)), (Rows{{"b", "2", "y"}}));
+    EXPECT_EQ(rowsOf(selected("note", "y", table)), (Rows{{"b", "2", "y"}}));
 }
 
-TEST_F(Equality, ComparesWholeCellsExactly) {
+TEST(Equality, ComparesWholeCellsExactly) {
     const Relation table = makeTable("T", {"v"}, {{"5"}, {"05"}, {"Apple"}, {"apple "}, {""}});
     struct Case {
         const char* value;
@@ -79,46 +73,50 @@ TEST_F(Equality, ComparesWholeCellsExactly) {
         {"", {{""}}},   {" 5", {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(rowsOf(equality("v", c.value, table, out)), c.expected) << '"' << c.value << '"';
+        EXPECT_EQ(rowsOf(selected("v", c.value, table)), c.expected) << '"' << c.value << '"';
     }
 }
 
-TEST_F(Equality, NoMatchGivesAllColumnsAndNoRows) {
+TEST(Equality, NoMatchGivesAllColumnsAndNoRows) {
     const Relation table = described("T", {{"a", "1", "x"}});
-    Relation result("unset");
-    EXPECT_EQ(printed([&] { result = equality("id", "zzz", table, out); }), "");
+    const Relation result = selected("id", "zzz", table);
     EXPECT_EQ(result.getTableName(), "TEMP");
     EXPECT_EQ(result.getSize(), 3);
     EXPECT_EQ(dump(result), dump(described("TEMP")));
 }
 
-TEST_F(Equality, MissingColumnPrintsLookupMessageAndGivesEmptyTemp) {
+TEST(Equality, MissingColumnGivesNoTable) {
     const Relation table = described("T", {{"a", "1", "x"}});
     for (const char* column : {"ID", "missing", ""}) {
-        Relation result("unset");
-        EXPECT_EQ(printed([&] { result = equality(column, "a", table, out); }), lookupMessage);
-        EXPECT_EQ(dump(result), dump(described("TEMP")));
+        EXPECT_FALSE(equality(column, "a", table).has_value()) << '"' << column << '"';
     }
-    Relation result("unset");
-    EXPECT_EQ(printed([&] { result = equality("any", "a", Relation("None"), out); }),
-              lookupMessage);
-    EXPECT_EQ(dump(result), dump(Relation("TEMP")));
+    EXPECT_FALSE(equality("any", "a", Relation("None")).has_value());
 }
 
-TEST_F(Equality, TestsTheFirstColumnOfThatName) {
+TEST(Equality, TestsTheFirstColumnOfThatName) {
     const Relation table = makeTable("T", {"k", "k"}, {{"a", "b"}, {"b", "a"}});
-    EXPECT_EQ(rowsOf(equality("k", "a", table, out)), (Rows{{"a", "b"}}));
+    EXPECT_EQ(rowsOf(selected("k", "a", table)), (Rows{{"a", "b"}}));
 }
 
 TEST_F(Selection, GivesWhatEqualityGives) {
     const Relation table = described("T", {{"a", "1", "x"}, {"b", "2", "y"}, {"a", "3", "z"}});
     for (const char* value : {"a", "b", "none"}) {
-        EXPECT_EQ(dump(engine.selection("id", value, table)),
-                  dump(equality("id", value, table, out)));
+        const AlgebraResult result = engine.selection("id", value, table);
+        EXPECT_EQ(result.failure, AlgebraFailure::none) << value;
+        EXPECT_EQ(dump(result.table), dump(selected("id", value, table))) << value;
     }
-    std::string viaSelection = printed([&] { engine.selection("nope", "a", table); });
-    EXPECT_EQ(viaSelection, lookupMessage);
-    EXPECT_EQ(dump(engine.selection("nope", "a", table)), dump(equality("nope", "a", table, out)));
+}
+
+TEST_F(Selection, MissingColumnIsRefusedWithAnEmptyTemp) {
+    const Relation table = described("T", {{"a", "1", "x"}});
+    for (const char* column : {"ID", "missing", ""}) {
+        const AlgebraResult result = engine.selection(column, "a", table);
+        EXPECT_EQ(result.failure, AlgebraFailure::noSuchAttribute) << '"' << column << '"';
+        EXPECT_EQ(dump(result.table), dump(described("TEMP"))) << '"' << column << '"';
+    }
+    const AlgebraResult result = engine.selection("any", "a", Relation("None"));
+    EXPECT_EQ(result.failure, AlgebraFailure::noSuchAttribute);
+    EXPECT_EQ(dump(result.table), dump(Relation("TEMP")));
 }
 
 // --- projection ------------------------------------------------------------------

@@ -1,7 +1,11 @@
 // The display of columns and tables, as SHOW and the start-up display write them.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <ostream>
+#include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CaptureOutput.h"
@@ -9,6 +13,7 @@
 #include "io/StopRequest.h"
 #include "statements/TableDisplay.h"
 #include "storage/Attribute.h"
+#include "storage/Relation.h"
 
 namespace {
 
@@ -79,5 +84,107 @@ INSTANTIATE_TEST_SUITE_P(
                     {"", "  two  ", ""},
                     "-------------\nBreakfast\nVARCHAR(20)\n\n\n  two  \n\n-------------\n"}),
     [](const testing::TestParamInfo<DisplayCase>& c) { return std::string(c.param.what); });
+
+const std::string tableRule = "--------------------------\n";
+const std::string columnRule = "-------------\n";
+
+TEST(TableDisplay, ColumnLessTableIsThreeLines) {
+    const Relation table("Empty");
+    EXPECT_EQ(printed([&](std::ostream& out) { displayTable(table, out); }),
+              tableRule + "Empty\n" + tableRule);
+}
+
+TEST(TableDisplay, ColumnsFollowOneAnotherAsBlocks) {
+    Relation table("Pets", {Attribute("id", "INTEGER", true, 0),
+                            Attribute("name", "VARCHAR", false, 8)});
+    table.insertTuple({"1", "Rex"});
+    table.insertTuple({"2", "Tom"});
+    const std::string expected = tableRule + "Pets\n" + columnRule +
+                                 "id\nINTEGER\n\n1\n2\n" + columnRule + columnRule +
+                                 "name\nVARCHAR(8)\n\nRex\nTom\n" + columnRule + tableRule;
+    EXPECT_EQ(printed([&](std::ostream& out) { displayTable(table, out); }), expected);
+
+    // A stop request that is not made, or was cleared, stops nothing.
+    StopRequest stop;
+    EXPECT_EQ(printed([&](std::ostream& out) { displayTable(table, out, &stop); }), expected);
+    stop.request();
+    stop.clear();
+    EXPECT_EQ(printed([&](std::ostream& out) { displayTable(table, out, &stop); }), expected);
+}
+
+TEST(TableDisplay, StopAlreadyRequestedLeavesOnlyTheHeading) {
+    StopRequest stop;
+    stop.request();
+    Relation table("Pets", {Attribute("id", "INTEGER", true, 0)});
+    table.insertTuple({"1"});
+    EXPECT_EQ(printed([&](std::ostream& out) { displayTable(table, out, &stop); }),
+              tableRule + "Pets\n");
+
+    const Attribute attribute = column("VARCHAR", 10, {"Pancakes", "Waffles"});
+    EXPECT_EQ(printed([&](std::ostream& out) { displayColumn(attribute, out, &stop); }),
+              columnRule + "Breakfast\nVARCHAR(10)\n\n");
+}
+
+// Makes the stop request once more than `limit` bytes have reached it, as
+// Ctrl-C would while a display is being written.
+class StopPastBytes : public std::streambuf {
+  public:
+    StopPastBytes(StopRequest& stopRequest, size_t bytes) : request(stopRequest), limit(bytes) {}
+    std::string written;
+
+  protected:
+    int overflow(int c) override {
+        if (c != traits_type::eof()) {
+            written += static_cast<char>(c);
+            check();
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        written.append(text, static_cast<size_t>(count));
+        check();
+        return count;
+    }
+
+  private:
+    void check() {
+        if (written.size() > limit) {
+            request.request();
+        }
+    }
+    StopRequest& request;
+    size_t limit;
+};
+
+TEST(TableDisplay, StopDuringALongColumnLeavesWholeCellsAndNothingAfter) {
+    // Cells of 1000 bytes, about 2 MiB in all, so that they go out in more
+    // than one block and no block ends where a cell does by chance.
+    Cells cells;
+    Attribute after("after", "VARCHAR", false);
+    for (int i = 0; i < 2100; ++i) {
+        cells.push_back(std::string(999, static_cast<char>('a' + i % 26)) + std::to_string(i % 10));
+        after.addCell("x");
+    }
+    const Attribute breakfast = column("VARCHAR", 20, cells);
+    const Relation table("Menu", {breakfast, after});
+    const std::string heading = tableRule + "Menu\n" + columnRule + "Breakfast\nVARCHAR(20)\n\n";
+
+    StopRequest stop;
+    StopPastBytes buffer(stop, heading.size());
+    std::ostream out(&buffer);
+    displayTable(table, out, &stop);
+    out.flush();
+
+    ASSERT_TRUE(stop.requested());
+    ASSERT_EQ(buffer.written.substr(0, heading.size()), heading);
+    const std::string shown = buffer.written.substr(heading.size());
+    const std::string_view all = breakfast.allCells();
+    // Some whole cells, a prefix of the column's, then nothing: no rule, no
+    // later column.
+    EXPECT_GT(shown.size(), 0u);
+    EXPECT_LT(shown.size(), all.size());
+    EXPECT_EQ(shown.size() % 1001, 0u);
+    EXPECT_TRUE(all.starts_with(shown));
+}
 
 }  // namespace
