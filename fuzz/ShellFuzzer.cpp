@@ -286,7 +286,7 @@ class BoundedReplays : public SystemFiles {
 
   private:
     bool tooManyOfOneName() const {
-        const auto& tables = engine.viewRelations();
+        const auto tables = engine.viewRelations();
         if (tables.size() <= mostTablesOfOneName) {
             return false;
         }

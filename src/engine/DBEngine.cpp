@@ -21,35 +21,42 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> columns) {
 }
 
 void DBEngine::createTable(Relation table) {
-    relations.push_back(std::make_unique<Relation>(std::move(table)));
+    const uint64_t place = nextPlace;
+    const auto added =
+        relations.emplace_hint(relations.end(), place, std::make_unique<Relation>(std::move(table)));
     try {
-        addToIndex(relations.back().get());
+        addToIndex(added->second.get(), place);
     } catch (...) {
-        relations.pop_back();
+        relations.erase(added);
         throw;
     }
+    ++nextPlace;
     ++relationCount;
 }
 
-void DBEngine::addToIndex(Relation* table) {
-    // A name seen for the first time gets an empty list before the table is
-    // added to it; when adding fails, that list goes again, so that no name
+void DBEngine::addToIndex(Relation* table, uint64_t place) {
+    // A name seen for the first time gets an empty entry before the table is
+    // added to it; when adding fails, that entry goes again, so that no name
     // is ever indexed without a table.
     const auto [entry, added] = byName.try_emplace(table->getTableName());
+    Named& named = entry->second;
     try {
-        entry->second.push_back(table);
+        named.tables.reserve(named.tables.size() + 1);
+        named.places.reserve(named.places.size() + 1);
     } catch (...) {
         if (added) {
             byName.erase(entry);
         }
         throw;
     }
+    named.tables.push_back(table);  // cannot fail: room was made
+    named.places.push_back(place);
 }
 
 std::vector<Relation> DBEngine::getRelations() const {
     std::vector<Relation> copies;
     copies.reserve(relations.size());
-    for (const std::unique_ptr<Relation>& table : relations) {
+    for (const std::unique_ptr<Relation>& table : viewRelations()) {
         copies.push_back(*table);
     }
     return copies;
@@ -57,7 +64,7 @@ std::vector<Relation> DBEngine::getRelations() const {
 
 const Relation* DBEngine::findTable(std::string_view name) const {
     const auto found = byName.find(name);
-    return found == byName.end() ? nullptr : found->second.front();
+    return found == byName.end() ? nullptr : found->second.tables.front();
 }
 
 Relation* DBEngine::findTable(std::string_view name) {
@@ -73,7 +80,7 @@ std::span<Relation* const> DBEngine::tablesNamed(std::string_view name) {
         }
         lastFound = &*found;
     }
-    return lastFound->second;
+    return lastFound->second.tables;
 }
 
 size_t DBEngine::insertValues(std::string_view name, std::vector<std::string> row) {
@@ -112,27 +119,21 @@ void DBEngine::deleteRelation(const std::string& name) {
         return;
     }
     // The tables the log refers to move to `retired`: room for them first,
-    // so that nothing changes when memory runs out.
-    const std::vector<Relation*>& named = found->second;
-    const auto referred =
-        static_cast<size_t>(std::count_if(named.begin(), named.end(), [&](const Relation* table) {
-            return commands.refersTo(*table);
-        }));
+    // so that nothing changes when memory runs out. The others go.
+    const Named& named = found->second;
+    const auto referred = static_cast<size_t>(
+        std::count_if(named.tables.begin(), named.tables.end(),
+                      [&](const Relation* table) { return commands.refersTo(*table); }));
     retired.reserve(retired.size() + referred);
-    std::vector<Relation*> removed = std::move(found->second);
+    for (size_t i = 0; i < named.tables.size(); ++i) {
+        const auto table = relations.find(named.places[i]);
+        if (commands.refersTo(*table->second)) {
+            retired.push_back(std::move(table->second));
+        }
+        relations.erase(table);
+    }
     byName.erase(found);
     lastFound = nullptr;
-    std::sort(removed.begin(), removed.end(), std::less<>());
-    for (std::unique_ptr<Relation>& table : relations) {
-        if (std::binary_search(removed.begin(), removed.end(), table.get(), std::less<>()) &&
-            commands.refersTo(*table)) {
-            retired.push_back(std::move(table));
-        }
-    }
-    std::erase_if(relations, [&](const std::unique_ptr<Relation>& table) {
-        return table == nullptr ||
-               std::binary_search(removed.begin(), removed.end(), table.get(), std::less<>());
-    });
 }
 
 // --- Command log and save files --------------------------------------------

@@ -15,7 +15,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -93,9 +95,9 @@ class DBEngine {
     void deleteRelation(const std::string& name);
     //! A copy of the whole catalog.
     std::vector<Relation> getRelations() const;
-    //! Read-only access to the catalog, in the order added; valid until a
-    //! table is added or removed.
-    const std::vector<std::unique_ptr<Relation>>& viewRelations() const { return relations; }
+    //! Read-only access to the catalog, in the order added, as a range of
+    //! std::unique_ptr<Relation>; valid until a table is added or removed.
+    auto viewRelations() const { return std::views::values(relations); }
     //! The first table with this name, or nullptr. The pointer is valid
     //! until that table is removed. The catalog knows a table by the name it
     //! was added with: renaming a table through the pointer does not change
@@ -176,17 +178,26 @@ class DBEngine {
             return std::hash<std::string_view>{}(name);
         }
     };
-    using Index =
-        std::unordered_map<std::string, std::vector<Relation*>, NameHash, std::equal_to<>>;
+    //! The tables of one name, in catalog order, and where each stands in
+    //! the catalog.
+    struct Named {
+        std::vector<Relation*> tables;
+        std::vector<uint64_t> places;
+    };
+    using Index = std::unordered_map<std::string, Named, NameHash, std::equal_to<>>;
     //! The tables of this name in catalog order, or an empty list; prints nothing.
     std::span<Relation* const> tablesNamed(std::string_view name);
-    //! Adds `table`, the last of the catalog, to the index under its name.
-    //! When memory runs out (std::bad_alloc, passed on) the index is left as
-    //! it was.
-    void addToIndex(Relation* table);
+    //! Adds `table`, the last of the catalog, at `place`, to the index under
+    //! its name. When memory runs out (std::bad_alloc, passed on) the index is
+    //! left as it was.
+    void addToIndex(Relation* table, uint64_t place);
 
     FileSystem& fileSystem;                            //!< where save files are written
-    std::vector<std::unique_ptr<Relation>> relations;  //!< the catalog, in order
+    //! The catalog, in the order added: each table under the number of
+    //! tables added before it, so that removing the tables of one name
+    //! costs a look-up each, however large the catalog.
+    std::map<uint64_t, std::unique_ptr<Relation>> relations;
+    uint64_t nextPlace = 0;  //!< the place of the next table added
     Index byName;                                      //!< each name's tables, in catalog order
     //! The entry of byName found last: statements in a row mostly name the
     //! same table. Entries stay where they are until erased.

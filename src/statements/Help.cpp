@@ -10,7 +10,7 @@ void writeHelp(const DBEngine& engine, std::ostream& out) {
         out << "  " << statement.usage << '\n';
     }
     out << "  " << keyword::help << " ;  (this list)\n";
-    const auto& tables = engine.viewRelations();
+    const auto tables = engine.viewRelations();
     if (tables.empty()) {
         out << "Tables: none\n";
     } else {
@@ -18,9 +18,13 @@ void writeHelp(const DBEngine& engine, std::ostream& out) {
         constexpr size_t listed = 20;
         out << "Tables:";
         const char* separator = " ";
-        for (size_t i = 0; i < tables.size() && i < listed; ++i) {
-            const int32_t columns = tables[i]->getSize();
-            out << separator << tables[i]->getTableName() << " (" << columns
+        size_t shown = 0;
+        for (const auto& table : tables) {
+            if (shown++ == listed) {
+                break;
+            }
+            const int32_t columns = table->getSize();
+            out << separator << table->getTableName() << " (" << columns
                 << (columns == 1 ? " column)" : " columns)");
             separator = ", ";
         }

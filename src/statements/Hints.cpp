@@ -170,7 +170,7 @@ std::string missingTableHint(const Failure& failure, const TokenList& line,
                              const DBEngine& engine) {
     std::string_view name;
     tokenAt(line, failure.token, name);
-    const std::vector<std::unique_ptr<Relation>>& tables = engine.viewRelations();
+    const auto tables = engine.viewRelations();
     if (tables.empty()) {
         return "there are no tables; CREATE TABLE makes one";
     }
@@ -193,9 +193,13 @@ std::string missingTableHint(const Failure& failure, const TokenList& line,
     }
     constexpr size_t listed = 8;
     std::string text = "the tables are ";
-    for (size_t i = 0; i < tables.size() && i < listed; ++i) {
-        text += i == 0 ? "" : ", ";
-        text += tables[i]->getTableName();
+    size_t shown = 0;
+    for (const std::unique_ptr<Relation>& table : tables) {
+        if (shown == listed) {
+            break;
+        }
+        text += shown++ == 0 ? "" : ", ";
+        text += table->getTableName();
     }
     if (tables.size() > listed) {
         text += " and " + std::to_string(tables.size() - listed) + " more";

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TestEngine.h"
@@ -124,8 +125,7 @@ TEST_F(Selection, MissingColumnIsRefusedWithAnEmptyTemp) {
 TEST_F(Projection, ChosenColumnsInRequestOrderWithEveryRow) {
     // The repeated row stays twice, though it is identical once "id" is left out.
     const Relation table = described("Food", {{"1", "a", "x"}, {"2", "a", "x"}, {"3", "b", "y"}});
-    Relation result("unset");
-    EXPECT_EQ(printed([&] { result = engine.projection({"note", "id"}, table); }), "");
+    Relation result = engine.projection({"note", "id"}, table);
     EXPECT_EQ(result.getTableName(), "Food Projection");
     EXPECT_EQ(result.getAttributeNames(), (Names{"note", "id"}));
     EXPECT_EQ(rowsOf(result), (Rows{{"x", "1"}, {"x", "2"}, {"y", "3"}}));
@@ -147,9 +147,7 @@ TEST_F(Projection, OneRequestTakesEveryColumnOfThatName) {
 TEST_F(Projection, NothingChosenGivesColumnLessTable) {
     const Relation table = described("Food", {{"1", "a", "x"}});
     for (const Names& request : {Names{}, Names{"missing"}, Names{"ID"}}) {
-        Relation result("unset");
-        EXPECT_EQ(printed([&] { result = engine.projection(request, table); }), "");
-        EXPECT_EQ(dump(result), dump(Relation("Food Projection")));
+        EXPECT_EQ(dump(engine.projection(request, table)), dump(Relation("Food Projection")));
     }
 }
 
@@ -157,10 +155,8 @@ TEST_F(Projection, NothingChosenGivesColumnLessTable) {
 
 TEST_F(Rename, RenamesEveryColumnInPlace) {
     Relation table = described("T", {{"1", "a", "x"}});
-    EXPECT_EQ(printed([&] {
-                  engine.rename(table, {"id", "name", "note"}, {"ID", "name", "n"});
-              }),
-              "");
+    EXPECT_EQ(engine.rename(table, {"id", "name", "note"}, {"ID", "name", "n"}),
+              AlgebraFailure::none);
     EXPECT_EQ(table.getAttributeNames(), (Names{"ID", "name", "n"}));
     EXPECT_EQ(rowsOf(table), (Rows{{"1", "a", "x"}}));
     EXPECT_EQ(table[0].getType(), "INTEGER");
@@ -168,63 +164,69 @@ TEST_F(Rename, RenamesEveryColumnInPlace) {
 
 TEST_F(Rename, PairsApplyOneAfterAnotherByCurrentName) {
     Relation table = makeTable("T", {"A", "B"}, {{"1", "2"}});
-    engine.rename(table, {"A", "B"}, {"B", "A"});
+    EXPECT_EQ(engine.rename(table, {"A", "B"}, {"B", "A"}), AlgebraFailure::none);
     // The first pair makes both columns B; the second renames the first B back.
     EXPECT_EQ(table.getAttributeNames(), (Names{"A", "B"}));
     EXPECT_EQ(rowsOf(table), (Rows{{"1", "2"}}));
 
     Relation chain = makeTable("T", {"A", "B", "C"});
-    engine.rename(chain, {"A", "B", "C"}, {"B", "C", "D"});
+    EXPECT_EQ(engine.rename(chain, {"A", "B", "C"}, {"B", "C", "D"}), AlgebraFailure::none);
     EXPECT_EQ(chain.getAttributeNames(), (Names{"D", "B", "C"}));
 }
 
-TEST_F(Rename, RefusalsPrintOneLineAndChangeNothing) {
+TEST_F(Rename, RefusalsChangeNothing) {
     struct Case {
         const char* what;
         Names oldNames;
         Names newNames;
-        std::string message;
+        AlgebraFailure refusal;
     };
+    constexpr AlgebraFailure counts = AlgebraFailure::renameCountsDiffer;
+    constexpr AlgebraFailure names = AlgebraFailure::renameNamesDiffer;
     const Case cases[] = {
         // The length test comes first, even when the old names are wrong too.
-        {"ShorterNewList", {"id", "name", "note"}, {"a", "b"}, renameCountMessage},
-        {"LongerNewList", {"id", "name", "note"}, {"a", "b", "c", "d"}, renameCountMessage},
-        {"LengthBeforeNames", {"x", "y"}, {"a"}, renameCountMessage},
-        {"RightNamesWrongOrder", {"name", "id", "note"}, {"a", "b", "c"}, renameNamesMessage},
-        {"SomeColumnsOnly", {"id", "name"}, {"a", "b"}, renameNamesMessage},
-        {"CaseDiffers", {"ID", "name", "note"}, {"a", "b", "c"}, renameNamesMessage},
-        {"NoNames", {}, {}, renameNamesMessage},
+        {"ShorterNewList", {"id", "name", "note"}, {"a", "b"}, counts},
+        {"LongerNewList", {"id", "name", "note"}, {"a", "b", "c", "d"}, counts},
+        {"LengthBeforeNames", {"x", "y"}, {"a"}, counts},
+        {"RightNamesWrongOrder", {"name", "id", "note"}, {"a", "b", "c"}, names},
+        {"SomeColumnsOnly", {"id", "name"}, {"a", "b"}, names},
+        {"CaseDiffers", {"ID", "name", "note"}, {"a", "b", "c"}, names},
+        {"NoNames", {}, {}, names},
     };
     for (const Case& c : cases) {
         Relation table = described("T", {{"1", "a", "x"}});
-        EXPECT_EQ(printed([&] { engine.rename(table, c.oldNames, c.newNames); }), c.message)
-            << c.what;
+        EXPECT_EQ(engine.rename(table, c.oldNames, c.newNames), c.refusal) << c.what;
         EXPECT_EQ(dump(table), dump(described("T", {{"1", "a", "x"}}))) << c.what;
     }
 }
 
 TEST_F(Rename, ColumnLessTableTakesEmptyLists) {
     Relation table("None");
-    EXPECT_EQ(printed([&] { engine.rename(table, {}, {}); }), "");
+    EXPECT_EQ(engine.rename(table, {}, {}), AlgebraFailure::none);
     EXPECT_EQ(dump(table), dump(Relation("None")));
 }
 
 // --- union ---------------------------------------------------------------------------
 
+//! The table of an algebra result that must not be refused.
+Relation accepted(const AlgebraResult& result) {
+    EXPECT_EQ(result.failure, AlgebraFailure::none) << dump(result.table);
+    return result.table;
+}
+
 TEST_F(SetUnion, FirstTableAsItIsThenNewRowsOfTheSecond) {
     const Relation first = makeTable("A", {"v"}, {{"x"}, {"y"}, {"x"}});
     const Relation second = makeTable("B", {"v"}, {{"z"}, {"y"}, {"z"}, {"w"}, {"x"}});
-    Relation result("unset");
-    EXPECT_EQ(printed([&] { result = engine.setUnion(first, second); }), "");
+    const Relation result = accepted(engine.setUnion(first, second));
     EXPECT_EQ(result.getTableName(), "TEMP");
     // Repeats already in the first table stay; a row repeated in the second
     // table is added once.
     EXPECT_EQ(rowsOf(result), (Rows{{"x"}, {"y"}, {"x"}, {"z"}, {"w"}}));
 
-    EXPECT_EQ(rowsOf(engine.setUnion(makeTable("A", {"v"}, {{"x"}, {"y"}}),
-                                     makeTable("B", {"v"}, {{"y"}, {"z"}, {"z"}}))),
+    EXPECT_EQ(rowsOf(accepted(engine.setUnion(makeTable("A", {"v"}, {{"x"}, {"y"}}),
+                                              makeTable("B", {"v"}, {{"y"}, {"z"}, {"z"}})))),
               (Rows{{"x"}, {"y"}, {"z"}}));
-    EXPECT_EQ(rowsOf(engine.setUnion(makeTable("A", {"v"}), second)),
+    EXPECT_EQ(rowsOf(accepted(engine.setUnion(makeTable("A", {"v"}), second))),
               (Rows{{"z"}, {"y"}, {"w"}, {"x"}}));
 }
 
@@ -232,14 +234,14 @@ TEST_F(SetUnion, WithItselfIsACopyNamedTemp) {
     const Relation table = described("T", {{"1", "a", "x"}, {"1", "a", "x"}, {"2", "b", "y"}});
     Relation expected = table;
     expected.setTableName("TEMP");
-    EXPECT_EQ(dump(engine.setUnion(table, table)), dump(expected));
+    EXPECT_EQ(dump(accepted(engine.setUnion(table, table))), dump(expected));
 }
 
 TEST_F(SetUnion, RowsAreComparedCellByCell) {
     // Rows whose cells would run together into the same text stay distinct.
     const Relation first = makeTable("A", {"a", "b"}, {{"ab", "c"}, {"", "x"}});
     const Relation second = makeTable("B", {"a", "b"}, {{"a", "bc"}, {"x", ""}, {"ab", "c"}});
-    EXPECT_EQ(rowsOf(engine.setUnion(first, second)),
+    EXPECT_EQ(rowsOf(accepted(engine.setUnion(first, second))),
               (Rows{{"ab", "c"}, {"", "x"}, {"a", "bc"}, {"x", ""}}));
 }
 
@@ -247,8 +249,7 @@ TEST_F(SetUnion, ColumnsComeFromTheFirstTable) {
     // Same names, other types, keys and lengths: still union-compatible.
     const Relation first = described("A", {{"1", "a", "x"}});
     const Relation second = makeTable("B", {"id", "name", "note"}, {{"2", "b", "y"}});
-    Relation result("unset");
-    EXPECT_EQ(printed([&] { result = engine.setUnion(first, second); }), "");
+    const Relation result = accepted(engine.setUnion(first, second));
     EXPECT_EQ(columnsOf(result), columnsOf(first));
     EXPECT_EQ(rowsOf(result), (Rows{{"1", "a", "x"}, {"2", "b", "y"}}));
 }
@@ -273,32 +274,28 @@ TEST_F(SetDiff, RowsInExactlyOneTableFirstTableFirst) {
         {"SameRowsOtherMultiplicity", {{"x"}}, {{"x"}, {"x"}}, {}},
     };
     for (const Case& c : cases) {
-        Relation result("unset");
-        EXPECT_EQ(printed([&] {
-                      result = engine.setDiff(makeTable("A", {"v"}, c.first),
-                                              makeTable("B", {"v"}, c.second));
-                  }),
-                  "")
-            << c.what;
-        EXPECT_EQ(result.getTableName(), "TEMP") << c.what;
-        EXPECT_EQ(rowsOf(result), c.expected) << c.what;
+        const AlgebraResult result =
+            engine.setDiff(makeTable("A", {"v"}, c.first), makeTable("B", {"v"}, c.second));
+        EXPECT_EQ(result.failure, AlgebraFailure::none) << c.what;
+        EXPECT_EQ(result.table.getTableName(), "TEMP") << c.what;
+        EXPECT_EQ(rowsOf(result.table), c.expected) << c.what;
     }
 }
 
 TEST_F(SetDiff, WithItselfGivesColumnsAndNoRows) {
     const Relation table = described("T", {{"1", "a", "x"}, {"2", "b", "y"}});
-    EXPECT_EQ(dump(engine.setDiff(table, table)), dump(described("TEMP")));
+    EXPECT_EQ(dump(accepted(engine.setDiff(table, table))), dump(described("TEMP")));
 }
 
 TEST_F(SetDiff, RowsAreComparedCellByCell) {
     const Relation first = makeTable("A", {"a", "b"}, {{"ab", "c"}});
     const Relation second = makeTable("B", {"a", "b"}, {{"a", "bc"}});
-    EXPECT_EQ(rowsOf(engine.setDiff(first, second)), (Rows{{"ab", "c"}, {"a", "bc"}}));
+    EXPECT_EQ(rowsOf(accepted(engine.setDiff(first, second))), (Rows{{"ab", "c"}, {"a", "bc"}}));
 }
 
 // --- union and difference: refusal and tables without columns ----------------------------
 
-TEST_F(UnionAndDiff, IncompatibleTablesGiveBackTheFirst) {
+TEST_F(UnionAndDiff, IncompatibleTablesAreRefusedGivingBackTheFirst) {
     const Relation first = described("First", {{"1", "a", "x"}, {"1", "a", "x"}});
     const Relation others[] = {
         makeTable("B", {"name", "id", "note"}, {{"2", "b", "y"}}),  // same names, other order
@@ -308,26 +305,24 @@ TEST_F(UnionAndDiff, IncompatibleTablesGiveBackTheFirst) {
         Relation("B"),
     };
     for (const Relation& second : others) {
-        Relation result("unset");
-        EXPECT_EQ(printed([&] { result = engine.setUnion(first, second); }), unionRefusal)
-            << dump(second);
-        EXPECT_EQ(dump(result), dump(first));
-        EXPECT_EQ(printed([&] { result = engine.setDiff(first, second); }), diffRefusal)
-            << dump(second);
-        EXPECT_EQ(dump(result), dump(first));
+        AlgebraResult result = engine.setUnion(first, second);
+        EXPECT_EQ(result.failure, AlgebraFailure::unionIncompatible) << dump(second);
+        EXPECT_EQ(dump(result.table), dump(first));
+        result = engine.setDiff(first, second);
+        EXPECT_EQ(result.failure, AlgebraFailure::diffIncompatible) << dump(second);
+        EXPECT_EQ(dump(result.table), dump(first));
     }
     // A column-less first table is refused against one with columns, too.
-    Relation result("unset");
-    EXPECT_EQ(printed([&] { result = engine.setUnion(Relation("None"), first); }), unionRefusal);
-    EXPECT_EQ(dump(result), dump(Relation("None")));
+    const AlgebraResult result = engine.setUnion(Relation("None"), first);
+    EXPECT_EQ(result.failure, AlgebraFailure::unionIncompatible);
+    EXPECT_EQ(dump(result.table), dump(Relation("None")));
 }
 
 TEST_F(UnionAndDiff, ColumnLessTablesGiveColumnLessTemp) {
-    Relation result("unset");
-    EXPECT_EQ(printed([&] { result = engine.setUnion(Relation("A"), Relation("B")); }), "");
-    EXPECT_EQ(dump(result), dump(Relation("TEMP")));
-    EXPECT_EQ(printed([&] { result = engine.setDiff(Relation("A"), Relation("B")); }), "");
-    EXPECT_EQ(dump(result), dump(Relation("TEMP")));
+    EXPECT_EQ(dump(accepted(engine.setUnion(Relation("A"), Relation("B")))),
+              dump(Relation("TEMP")));
+    EXPECT_EQ(dump(accepted(engine.setDiff(Relation("A"), Relation("B")))),
+              dump(Relation("TEMP")));
 }
 
 // --- product ------------------------------------------------------------------------------
@@ -337,10 +332,9 @@ TEST_F(CrossProduct, FirstTableDrivesTheOuterLoop) {
     const Relation second(
         "B", {Attribute("left", "VARCHAR", true, 5), Attribute("right", "INTEGER", false, 0)});
     Relation filled = second;
-    filled.insertTuple({"p", "10"}, out);
-    filled.insertTuple({"q", "20"}, out);
-    Relation result("unset");
-    EXPECT_EQ(printed([&] { result = engine.crossProduct(first, filled); }), "");
+    filled.insertTuple({"p", "10"});
+    filled.insertTuple({"q", "20"});
+    const Relation result = engine.crossProduct(first, filled);
     EXPECT_EQ(result.getTableName(), "TEMP");
     EXPECT_EQ(result.getSize(), 5);
     EXPECT_EQ(rowsOf(result), (Rows{{"1", "a", "x", "p", "10"},
@@ -383,8 +377,7 @@ TEST_F(CrossProduct, EmptyOrColumnLessOperandGivesNoRows) {
         {"BothColumnLess", none, none, {}},
     };
     for (const Case& c : cases) {
-        Relation result("unset");
-        EXPECT_EQ(printed([&] { result = engine.crossProduct(c.first, c.second); }), "") << c.what;
+        const Relation result = engine.crossProduct(c.first, c.second);
         EXPECT_EQ(result.getTableName(), "TEMP") << c.what;
         EXPECT_EQ(result.getAttributeNames(), c.columns) << c.what;
         EXPECT_TRUE(rowsOf(result).empty()) << c.what;
@@ -413,31 +406,31 @@ TEST_F(Algebra, LeavesInputsCatalogAndLogUnchanged) {
     };
     const std::string before = snapshot();
 
-    const Relation& a = *engine.getTableFromName("A");
-    const Relation& b = *engine.getTableFromName("B");
-    const Relation& c = *engine.getTableFromName("C");
-    printed([&] {
-        equality("id", "1", a, out);
-        equality("missing", "1", a, out);
-        engine.selection("id", "2", b);
-        engine.projection({"note", "id", "note"}, a);
-        engine.setUnion(a, b);
-        engine.setUnion(a, c);
-        engine.setDiff(a, b);
-        engine.setDiff(c, a);
-        engine.crossProduct(a, b);
-        engine.crossProduct(c, c);
-        Relation copy = a;
-        engine.rename(copy, {"id", "name", "note"}, {"x", "y", "z"});
-    });
+    const Relation* a = engine.findTable("A");
+    const Relation* b = engine.findTable("B");
+    const Relation* c = engine.findTable("C");
+    ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+    equality("id", "1", *a);
+    equality("missing", "1", *a);
+    engine.selection("id", "2", *b);
+    engine.selection("missing", "2", *b);
+    engine.projection({"note", "id", "note"}, *a);
+    engine.setUnion(*a, *b);
+    engine.setUnion(*a, *c);
+    engine.setDiff(*a, *b);
+    engine.setDiff(*c, *a);
+    engine.crossProduct(*a, *b);
+    engine.crossProduct(*c, *c);
+    Relation copy = *a;
+    engine.rename(copy, {"id", "name", "note"}, {"x", "y", "z"});
     EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(Algebra, RenameChangesACatalogTableThroughItsLookup) {
     engine.createTable(makeTable("T", {"A", "B"}, {{"1", "2"}}));
-    Relation* table = engine.getTableFromName("T");
+    Relation* table = engine.findTable("T");
     ASSERT_NE(table, nullptr);
-    engine.rename(*table, {"A", "B"}, {"X", "Y"});
+    EXPECT_EQ(engine.rename(*table, {"A", "B"}, {"X", "Y"}), AlgebraFailure::none);
     EXPECT_EQ(engine.getRelations().at(0).getAttributeNames(), (Names{"X", "Y"}));
     EXPECT_EQ(engine.getRelationCount(), 1);
 }
