@@ -75,9 +75,9 @@ class RowLineReader {
 
 //! The row an INSERT INTO added, as the first table of its name holds it.
 struct AddedRow {
-    const Relation* table = nullptr;             //!< nullptr when no row was added
-    int32_t row = -1;                            //!< its position in `table`
-    std::span<const std::string_view> cells;     //!< the cells as the statement read them
+    const Relation* table = nullptr;          //!< nullptr when no row was added
+    int32_t row = -1;                         //!< its position in `table`
+    std::span<const std::string_view> cells;  //!< the cells as the statement read them
 };
 
 //! What a statement did, in the facts the log decides by (see record()).
@@ -217,5 +217,5 @@ class CommandLog {
     size_t lineCount = 0;                        //!< lines in all runs
     std::string_view pending;                    //!< the line begun and not yet recorded
     bool hasPending = false;
-    size_t nextBlockSize = size_t{16} << 10;     //!< the size of the next block but for a long line
+    size_t nextBlockSize = size_t{16} << 10;  //!< the size of the next block but for a long line
 };

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "engine/Keywords.h"
-#include "memory/LargeMemory.h"
 #include "io/SaveFile.h"
+#include "memory/LargeMemory.h"
 
 // --- Catalog ---------------------------------------------------------------
 
@@ -22,8 +22,8 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> columns) {
 
 void DBEngine::createTable(Relation table) {
     const uint64_t place = nextPlace;
-    const auto added =
-        relations.emplace_hint(relations.end(), place, std::make_unique<Relation>(std::move(table)));
+    const auto added = relations.emplace_hint(relations.end(), place,
+                                              std::make_unique<Relation>(std::move(table)));
     try {
         addToIndex(added->second.get(), place);
     } catch (...) {
@@ -34,23 +34,45 @@ void DBEngine::createTable(Relation table) {
     ++relationCount;
 }
 
+void DBEngine::Named::add(Relation* table, uint64_t place) {
+    if (single == nullptr) {
+        single = table;
+        singlePlace = place;
+        return;
+    }
+    if (more.empty()) {
+        // The second table: both go to the lists, made whole before they are kept.
+        std::vector<Relation*> tables{single, table};
+        std::vector<uint64_t> placed{singlePlace, place};
+        more = std::move(tables);
+        places = std::move(placed);
+        return;
+    }
+    // Room in both lists first (twice over, as push_back grows), so that
+    // they stay of one length when memory runs out.
+    if (more.size() == more.capacity()) {
+        more.reserve(more.size() * 2);
+    }
+    if (places.size() == places.capacity()) {
+        places.reserve(places.size() * 2);
+    }
+    more.push_back(table);
+    places.push_back(place);
+}
+
 void DBEngine::addToIndex(Relation* table, uint64_t place) {
     // A name seen for the first time gets an empty entry before the table is
     // added to it; when adding fails, that entry goes again, so that no name
     // is ever indexed without a table.
     const auto [entry, added] = byName.try_emplace(table->getTableName());
-    Named& named = entry->second;
     try {
-        named.tables.reserve(named.tables.size() + 1);
-        named.places.reserve(named.places.size() + 1);
+        entry->second.add(table, place);
     } catch (...) {
         if (added) {
             byName.erase(entry);
         }
         throw;
     }
-    named.tables.push_back(table);  // cannot fail: room was made
-    named.places.push_back(place);
 }
 
 std::vector<Relation> DBEngine::getRelations() const {
@@ -64,7 +86,7 @@ std::vector<Relation> DBEngine::getRelations() const {
 
 const Relation* DBEngine::findTable(std::string_view name) const {
     const auto found = byName.find(name);
-    return found == byName.end() ? nullptr : found->second.tables.front();
+    return found == byName.end() ? nullptr : found->second.tables().front();
 }
 
 Relation* DBEngine::findTable(std::string_view name) {
@@ -80,7 +102,7 @@ std::span<Relation* const> DBEngine::tablesNamed(std::string_view name) {
         }
         lastFound = &*found;
     }
-    return lastFound->second.tables;
+    return lastFound->second.tables();
 }
 
 size_t DBEngine::insertValues(std::string_view name, std::vector<std::string> row) {
@@ -120,13 +142,14 @@ void DBEngine::deleteRelation(const std::string& name) {
     }
     // The tables the log refers to move to `retired`: room for them first,
     // so that nothing changes when memory runs out. The others go.
-    const Named& named = found->second;
-    const auto referred = static_cast<size_t>(
-        std::count_if(named.tables.begin(), named.tables.end(),
-                      [&](const Relation* table) { return commands.refersTo(*table); }));
+    const std::span<Relation* const> named = found->second.tables();
+    const auto referred =
+        static_cast<size_t>(std::count_if(named.begin(), named.end(), [&](const Relation* table) {
+            return commands.refersTo(*table);
+        }));
     retired.reserve(retired.size() + referred);
-    for (size_t i = 0; i < named.tables.size(); ++i) {
-        const auto table = relations.find(named.places[i]);
+    for (size_t i = 0; i < named.size(); ++i) {
+        const auto table = relations.find(found->second.place(i));
         if (commands.refersTo(*table->second)) {
             retired.push_back(std::move(table->second));
         }
@@ -152,9 +175,7 @@ std::vector<std::string> DBEngine::getCommands() const {
     return lines;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool isSkippedWhenSaving(std::string_view line) {
     // The white space the tokenizer skips (a line feed cannot occur in a

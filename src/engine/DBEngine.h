@@ -179,9 +179,22 @@ class DBEngine {
         }
     };
     //! The tables of one name, in catalog order, and where each stands in
-    //! the catalog.
-    struct Named {
-        std::vector<Relation*> tables;
+    //! the catalog. Most names have one table, held without an allocation.
+    class Named {
+      public:
+        std::span<Relation* const> tables() const {
+            return more.empty() ? std::span<Relation* const>(&single, 1)
+                                : std::span<Relation* const>(more);
+        }
+        uint64_t place(size_t i) const { return more.empty() ? singlePlace : places[i]; }
+        //! Adds a table at the end. When memory runs out (std::bad_alloc,
+        //! passed on), the tables are as they were.
+        void add(Relation* table, uint64_t place);
+
+      private:
+        Relation* single = nullptr;  //!< the table, while it is the only one
+        uint64_t singlePlace = 0;
+        std::vector<Relation*> more;  //!< every table, once there are two
         std::vector<uint64_t> places;
     };
     using Index = std::unordered_map<std::string, Named, NameHash, std::equal_to<>>;
@@ -192,13 +205,13 @@ class DBEngine {
     //! left as it was.
     void addToIndex(Relation* table, uint64_t place);
 
-    FileSystem& fileSystem;                            //!< where save files are written
+    FileSystem& fileSystem;  //!< where save files are written
     //! The catalog, in the order added: each table under the number of
     //! tables added before it, so that removing the tables of one name
     //! costs a look-up each, however large the catalog.
     std::map<uint64_t, std::unique_ptr<Relation>> relations;
     uint64_t nextPlace = 0;  //!< the place of the next table added
-    Index byName;                                      //!< each name's tables, in catalog order
+    Index byName;            //!< each name's tables, in catalog order
     //! The entry of byName found last: statements in a row mostly name the
     //! same table. Entries stay where they are until erased.
     Index::value_type* lastFound = nullptr;

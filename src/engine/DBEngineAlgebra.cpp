@@ -31,7 +31,7 @@ Relation DBEngine::projection(const std::vector<std::string>& attributeNames,
 }
 
 AlgebraFailure DBEngine::rename(Relation& table, std::vector<std::string> oldNames,
-                               std::vector<std::string> newNames) const {
+                                std::vector<std::string> newNames) const {
     if (oldNames.size() != newNames.size()) {
         return AlgebraFailure::renameCountsDiffer;
     }

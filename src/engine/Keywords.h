@@ -3,7 +3,7 @@
 // that needs them: the tokenizer, the save filter and the line reader.
 //
 // The engine's save filter leaves out of a save file the lines that begin
-// with SAVE, SHOW, OPEN or CLOSE; the statement table above the engine
+// with SAVE, SHOW or OPEN; the statement table above the engine
 // dispatches on all of them, and completion and the hints offer them.
 // Keywords are upper case and matched exactly.
 #pragma once

@@ -11,10 +11,10 @@
 
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
-#include "memory/LargeMemory.h"
-#include "memory/MachineMemory.h"
 #include "io/OutputChannel.h"
 #include "io/StopRequest.h"
+#include "memory/LargeMemory.h"
+#include "memory/MachineMemory.h"
 #include "shell/LineReader.h"
 #include "shell/Startup.h"
 #include "statements/Dispatcher.h"

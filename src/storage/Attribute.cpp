@@ -5,7 +5,6 @@
 #include <functional>
 #include <utility>
 
-
 Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyColumn)
     : Attribute(std::move(columnName), std::move(typeText), isKeyColumn, 20) {}
 
@@ -16,6 +15,24 @@ Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyCol
       integerType(type == "INTEGER"),
       key(isKeyColumn),
       length(declaredLength) {}
+
+Attribute::Attribute(const Attribute& other)
+    : text(other.text),
+      cells(other.cells),
+      ends(other.ends ? std::make_unique<CellEnds>(*other.ends) : nullptr),
+      name(other.name),
+      type(other.type),
+      integerType(other.integerType),
+      key(other.key),
+      length(other.length) {}
+
+Attribute& Attribute::operator=(const Attribute& other) {
+    if (this != &other) {
+        Attribute copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
 
 Attribute::Attribute(Attribute&& other) noexcept
     : text(std::move(other.text)),
@@ -63,28 +80,31 @@ void Attribute::addCellMakingRoom(std::string_view cell) {
 }
 
 void Attribute::indexAll() const {
-    const size_t indexed = ends.size();
+    const size_t indexed = indexedCells();
     if (indexed == cells) {
         return;
     }
+    if (!ends) {
+        ends = std::make_unique<CellEnds>();
+    }
     // Room first, so that noting the ends cannot fail half-way.
-    ends.reserveMore(cells - indexed, text.size());
+    ends->reserveMore(cells - indexed, text.size());
     uint64_t next = indexed == 0 ? 0 : endOf(indexed - 1);
     for (size_t k = indexed; k < cells; ++k) {
         cellStartingAt(next, next);
-        ends.append(next);
+        ends->append(next);
     }
 }
 
 void Attribute::removeLastCell() noexcept {
     const size_t last = cells - 1;
-    if (last < ends.size()) {
+    if (last < indexedCells()) {
         text.truncate(startOf(last));
-        ends.truncate(last);
+        ends->truncate(last);
     } else {
         // Not indexed: it starts after the line feed before its own, or
         // where the last indexed cell ends.
-        const uint64_t indexedEnd = ends.size() == 0 ? 0 : endOf(ends.size() - 1);
+        const uint64_t indexedEnd = indexedCells() == 0 ? 0 : endOf(indexedCells() - 1);
         uint64_t start = text.size() - 1;  // its own line feed
         while (start > indexedEnd && text[start - 1] != '\n') {
             --start;
@@ -99,14 +119,14 @@ void Attribute::removeCell(int32_t i) {
     const auto k = static_cast<size_t>(i);
     const uint64_t begin = startOf(k);
     const uint64_t removed = endOf(k) - begin;
-    ends.erase(k);  // after the index, before the text: only these may run out of memory
+    ends->erase(k);  // after the index, before the text: only these may run out of memory
     text.erase(begin, removed);
     --cells;
 }
 
 void Attribute::clearAllValues() {
     text.clear();
-    ends.clear();
+    ends.reset();
     cells = 0;
 }
 

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +38,8 @@ class Attribute {
     //! As above, with the given declared length.
     Attribute(std::string columnName, std::string typeText, bool isKeyColumn,
               int32_t declaredLength);
-    Attribute(const Attribute&) = default;
-    Attribute& operator=(const Attribute&) = default;
+    Attribute(const Attribute& other);
+    Attribute& operator=(const Attribute& other);
     //! Moving leaves the other column without cells; its description is left
     //! unspecified, as a moved string's is.
     Attribute(Attribute&& other) noexcept;
@@ -76,7 +77,7 @@ class Attribute {
     //! on), the column is as it was.
     std::string_view cellAt(int32_t i) const {
         const auto k = static_cast<size_t>(i);
-        if (k >= ends.size()) {
+        if (k >= indexedCells()) {
             indexAll();
         }
         const uint64_t begin = startOf(k);
@@ -122,22 +123,27 @@ class Attribute {
     //! True when a cell of `length` bytes and its line feed fit without
     //! growing anything or faulting memory in.
     bool hasRoomFor(size_t cellLength) const { return text.readyRoom() > cellLength; }
-    //! The room a column's text is first given: growing twice over from there
-    //! takes few steps, each a copy while below largeAllocationBytes.
-    static constexpr size_t firstTextRoom = 4096;
+    //! The room a column's text is first given, enough for a few short cells,
+    //! so that a table of one row costs little; it grows twice over from
+    //! there, each step a copy while below largeAllocationBytes.
+    static constexpr size_t firstTextRoom = 16;
     //! Extends the index to every cell. When memory runs out (std::bad_alloc,
     //! passed on), the index keeps what it had.
     void indexAll() const;
     void makeRoomFor(size_t cellLength);
     void addCellMakingRoom(std::string_view cell);
-    uint64_t endOf(size_t k) const { return ends.end(k); }
-    uint64_t startOf(size_t k) const { return ends.start(k); }
+    //! The cells the index covers.
+    size_t indexedCells() const { return ends ? ends->size() : 0; }
+    //! Where cell k's line ends, and where it starts. Requires k < indexedCells().
+    uint64_t endOf(size_t k) const { return ends->end(k); }
+    uint64_t startOf(size_t k) const { return ends->start(k); }
 
     LargeVector<char> text;  //!< every cell and a line feed, in order
     size_t cells = 0;        //!< the number of cells
-    //! Where each of the first ends.size() (at most `cells`) cells' line
-    //! ends in `text`: the index, built as it is first needed.
-    mutable CellEnds ends;
+    //! Where each of the first indexedCells() (at most `cells`) cells' line
+    //! ends in `text`: the index, made and built as it is first needed, so
+    //! that a column never looked into by position costs no room for it.
+    mutable std::unique_ptr<CellEnds> ends;
     std::string name;
     std::string type;          //!< type text, e.g. "INTEGER", "VARCHAR", "VARCHAR(20)"
     bool integerType = false;  //!< type == "INTEGER", tested once per INSERT value

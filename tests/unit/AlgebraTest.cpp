@@ -321,8 +321,7 @@ TEST_F(UnionAndDiff, IncompatibleTablesAreRefusedGivingBackTheFirst) {
 TEST_F(UnionAndDiff, ColumnLessTablesGiveColumnLessTemp) {
     EXPECT_EQ(dump(accepted(engine.setUnion(Relation("A"), Relation("B")))),
               dump(Relation("TEMP")));
-    EXPECT_EQ(dump(accepted(engine.setDiff(Relation("A"), Relation("B")))),
-              dump(Relation("TEMP")));
+    EXPECT_EQ(dump(accepted(engine.setDiff(Relation("A"), Relation("B")))), dump(Relation("TEMP")));
 }
 
 // --- product ------------------------------------------------------------------------------

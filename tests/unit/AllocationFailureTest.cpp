@@ -124,8 +124,7 @@ TEST(CatalogOutOfMemory, FailedCreateLeavesCatalogAndIndexAsTheyWere) {
             // The add made fewer than n + 1 allocations and completed.
             EXPECT_EQ(engine.getRelationCount(), 3) << name;
             EXPECT_EQ(dump(*engine.viewRelations().back()), dump(added)) << name;
-            EXPECT_EQ(engine.findTables(name).back(), engine.viewRelations().back().get())
-                << name;
+            EXPECT_EQ(engine.findTables(name).back(), engine.viewRelations().back().get()) << name;
             EXPECT_EQ(out.str(), "") << name;
             break;
         }

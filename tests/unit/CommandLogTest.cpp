@@ -190,8 +190,9 @@ TEST_F(LoggedShell, ClosedTablesStillSaveTheRowsTheLogRefersTo) {
     }
     EXPECT_TRUE(engine.viewRelations().empty());
     EXPECT_EQ(engine.getCommands(), lines);
-    EXPECT_EQ(fileText("s.txt"),
-              fileOf({lines[0], lines[1], lines[2], lines[3], lines[5], lines[6]}));
+    // Every line but the SAVE: the CLOSE lines too, so that a replay ends
+    // with no table, as the session did.
+    EXPECT_EQ(fileText("s.txt"), fileOf({lines.begin(), lines.end() - 1}));
 }
 
 // SAVE reads each table's cells in row order, on from its last row line,

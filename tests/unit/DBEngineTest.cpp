@@ -2,11 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CaptureOutput.h"
@@ -17,8 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string findMessage = "FAILURE TO FIND: could not locate a Relation with this name.";
 
 std::vector<std::string> catalogNames(const DBEngine& engine) {
     std::vector<std::string> names;
@@ -63,17 +64,14 @@ TEST_F(DBEngineCatalog, StartsEmpty) {
     EXPECT_EQ(engine.getRelationCount(), 0);
 }
 
-TEST_F(DBEngineCatalog, EveryCreateFormAppendsSilently) {
+TEST_F(DBEngineCatalog, EveryCreateFormAppends) {
     std::vector<Attribute> columns{Attribute("a", "INTEGER", true, 0)};
     columns[0].addCell("7");
-    std::string output = printed([&] {
-        engine.createTable("Bare");
-        engine.createTable("WithColumns", columns);
-        engine.createTable(makeTable("Whole", {"x", "y"}, {{"1", "2"}}));
-        engine.createTable("");
-        engine.createTable("Bare");
-    });
-    EXPECT_EQ(output, "");
+    engine.createTable("Bare");
+    engine.createTable("WithColumns", columns);
+    engine.createTable(makeTable("Whole", {"x", "y"}, {{"1", "2"}}));
+    engine.createTable("");
+    engine.createTable("Bare");
     EXPECT_EQ(engine.getRelationCount(), 5);
     EXPECT_EQ(catalogNames(engine),
               (std::vector<std::string>{"Bare", "WithColumns", "Whole", "", "Bare"}));
@@ -87,7 +85,7 @@ TEST_F(DBEngineCatalog, EveryCreateFormAppendsSilently) {
 TEST_F(DBEngineCatalog, GetRelationsIsACopy) {
     engine.createTable(makeTable("T", {"a"}, {{"1"}}));
     std::vector<Relation> copy = engine.getRelations();
-    copy[0].insertTuple({"2"}, out);
+    copy[0].insertTuple({"2"});
     copy.clear();
     EXPECT_EQ(rowsOf(engine.getRelations().at(0)), (Rows{{"1"}}));
 }
@@ -96,54 +94,61 @@ TEST_F(DBEngineCatalog, LookupGivesFirstTableOfThatNameInsideTheCatalog) {
     engine.createTable(makeTable("Other", {"o"}));
     engine.createTable(makeTable("T", {"first"}));
     engine.createTable(makeTable("T", {"second"}));
-    Relation* table = nullptr;
-    EXPECT_EQ(printed([&] { table = engine.getTableFromName("T"); }), "");
+    Relation* table = engine.findTable("T");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->getAttributeNames(), (std::vector<std::string>{"first"}));
-    table->insertTuple({"through the pointer"}, out);
+    EXPECT_EQ(std::as_const(engine).findTable("T"), table);
+    const std::span<Relation* const> tables = engine.findTables("T");
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0], table);
+    EXPECT_EQ(tables[1]->getAttributeNames(), (std::vector<std::string>{"second"}));
+
+    EXPECT_EQ(table->insertTuple({"through the pointer"}), TableChange::done);
     EXPECT_EQ(rowsOf(engine.getRelations()[1]), (Rows{{"through the pointer"}}));
 }
 
-TEST_F(DBEngineCatalog, LookupOfMissingNamePrintsMessageAndGivesNone) {
-    Relation sentinel("sentinel");
-    Relation* table = &sentinel;
-    EXPECT_EQ(printed([&] { table = engine.getTableFromName("Food"); }), findMessage);
-    EXPECT_EQ(table, nullptr);
+TEST_F(DBEngineCatalog, LookupOfMissingNameGivesNone) {
+    EXPECT_EQ(engine.findTable("Food"), nullptr);
+    EXPECT_TRUE(engine.findTables("Food").empty());
 
-    // A non-empty catalog does not hand out its first table instead.
+    // A non-empty catalog does not hand out its first table instead, nor the
+    // tables of the name looked up last.
     engine.createTable(makeTable("Food", {"a"}));
+    ASSERT_NE(engine.findTable("Food"), nullptr);
     for (const char* name : {"food", "Food ", "", "MoarFood"}) {
-        table = &sentinel;
-        EXPECT_EQ(printed([&] { table = engine.getTableFromName(name); }), findMessage)
-            << '"' << name << '"';
-        EXPECT_EQ(table, nullptr);
+        EXPECT_EQ(engine.findTable(name), nullptr) << '"' << name << '"';
+        EXPECT_EQ(std::as_const(engine).findTable(name), nullptr) << '"' << name << '"';
+        EXPECT_TRUE(engine.findTables(name).empty()) << '"' << name << '"';
     }
+
+    // A closed name is found no more.
+    engine.deleteRelation("Food");
+    EXPECT_EQ(engine.findTable("Food"), nullptr);
+    EXPECT_TRUE(engine.findTables("Food").empty());
 }
 
 TEST_F(DBEngineCatalog, InsertValuesReachesEveryTableOfThatName) {
     engine.createTable(makeTable("T", {"a", "b"}));
     engine.createTable(makeTable("U", {"a", "b"}));
     engine.createTable(makeTable("T", {"c", "d"}));
-    EXPECT_EQ(printed([&] { engine.insertValues("T", {"1", "2"}); }), "");
+    EXPECT_EQ(engine.insertValues("T", {"1", "2"}), 0u);
     const std::vector<Relation> catalog = engine.getRelations();
     EXPECT_EQ(rowsOf(catalog[0]), (Rows{{"1", "2"}}));
     EXPECT_TRUE(rowsOf(catalog[1]).empty());
     EXPECT_EQ(rowsOf(catalog[2]), (Rows{{"1", "2"}}));
 
-    EXPECT_EQ(printed([&] { engine.insertValues("Missing", {"1", "2"}); }), "");
-    EXPECT_EQ(printed([&] { engine.insertValues("t", {"1", "2"}); }), "");
+    // No table refuses a row no table is given.
+    EXPECT_EQ(engine.insertValues("Missing", {"1", "2"}), 0u);
+    EXPECT_EQ(engine.insertValues("t", {"1", "2"}), 0u);
+    EXPECT_EQ(dump(engine.getRelations()[1]), dump(catalog[1]));
 }
 
 TEST_F(DBEngineCatalog, InsertValuesOfWrongLengthIsRefusedPerTable) {
     engine.createTable(makeTable("T", {"a", "b", "c"}));
     engine.createTable(makeTable("T", {"a", "b"}));
     engine.createTable(makeTable("T", {"x"}));
-    // The row fits only the middle table; the other two each report it.
-    EXPECT_EQ(printed([&] {
-                  engine.insertValues("T", {"1", "2"});
-              }),
-              "Failure to insert: the sizes do not match."
-              "Failure to insert: the sizes do not match.");
+    // The row fits only the middle table; the other two each refuse it.
+    EXPECT_EQ(engine.insertValues("T", {"1", "2"}), 2u);
     const std::vector<Relation> catalog = engine.getRelations();
     EXPECT_TRUE(rowsOf(catalog[0]).empty());
     EXPECT_EQ(rowsOf(catalog[1]), (Rows{{"1", "2"}}));
@@ -154,11 +159,11 @@ TEST_F(DBEngineCatalog, DeleteRelationRemovesEveryMatchAndKeepsOrder) {
     for (const char* name : {"T", "A", "T", "T", "B", "T"}) {
         engine.createTable(name);
     }
-    EXPECT_EQ(printed([&] { engine.deleteRelation("T"); }), "");
+    engine.deleteRelation("T");
     EXPECT_EQ(catalogNames(engine), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(engine.getRelationCount(), 6);
 
-    EXPECT_EQ(printed([&] { engine.deleteRelation("Missing"); }), "");
+    engine.deleteRelation("Missing");
     EXPECT_EQ(catalogNames(engine), (std::vector<std::string>{"A", "B"}));
 
     engine.deleteRelation("A");
@@ -174,7 +179,7 @@ TEST_F(DBEngineCatalog, DeleteRelationRemovesEveryMatchAndKeepsOrder) {
 TEST_F(DBEngineLog, StoresLinesExactlyAndInOrder) {
     const std::vector<std::string> lines{"CREATE TABLE T ( a INTEGER ) ;", "  SHOW\tT ;  ", "",
                                          "no semicolon", "show t ;\r"};
-    EXPECT_EQ(printed([&] { logLines(engine, lines); }), "");
+    logLines(engine, lines);
     EXPECT_EQ(engine.getCommands(), lines);
 }
 
@@ -185,18 +190,17 @@ class DBEngineSave : public EngineTest {
     ScratchDirectory scratch;
 };
 
-TEST_F(DBEngineSave, NamedSaveWritesFilteredLogWithoutItsLastLine) {
+TEST_F(DBEngineSave, NamedSaveWritesTheLogWithoutSaveShowAndOpenLines) {
     logLines(engine, {
                          "CREATE TABLE T ( a INTEGER ) ;",
                          "SHOW T ;",
                          "INSERT INTO T VALUES FROM ( 1 ) ;",
                          "SAVE old ;",
                          "OPEN old ;",
-                         "CLOSE T ;",
+                         "CLOSE T ;",  // kept, so that a replay closes it too
                          "SHOWING ;",  // only the prefix is tested
                          "SAVEALL ;",  // likewise
                          "OPENED",     // likewise
-                         "CLOSED",     // likewise
                          " SHOW T ;",  // leading white space is looked past
                          "\t\v\f\r SAVE backup ;",
                          "  OPEN x ;",
@@ -205,30 +209,41 @@ TEST_F(DBEngineSave, NamedSaveWritesFilteredLogWithoutItsLastLine) {
                          " CREATE TABLE U ( b INTEGER ) ;",
                          "show T ;",  // lower case: kept
                          "SHO",       // shorter than the prefix: kept
-                         "CLOS",      // likewise
                          "",          // an empty line stays an empty line
                          "no semicolon",
                          "SAVE s ;",
                      });
-    EXPECT_EQ(printed([&] { engine.save("s"); }), "");
+    const SaveResult saved = engine.save("s");
+    EXPECT_TRUE(saved.written);
+    EXPECT_EQ(saved.lines, 10u);
     EXPECT_EQ(readFile("s.txt"),
               "CREATE TABLE T ( a INTEGER ) ;\n"
               "INSERT INTO T VALUES FROM ( 1 ) ;\n"
+              "CLOSE T ;\n"
+              "\tCLOSE T ;\n"
               " \t \n"
               " CREATE TABLE U ( b INTEGER ) ;\n"
               "show T ;\n"
               "SHO\n"
-              "CLOS\n"
               "\n"
               "no semicolon\n");
     EXPECT_EQ(entries(), (std::set<std::string>{"s.txt"}));
-    EXPECT_EQ(engine.getCommands().size(), 22u);
+    EXPECT_EQ(engine.getCommands().size(), 20u);
 }
 
-TEST_F(DBEngineSave, LastLineIsSkippedWhateverItHolds) {
+TEST_F(DBEngineSave, EveryLoggedLineIsWrittenButTheOneBeingRun) {
     logLines(engine, {"CREATE TABLE A ;", "CREATE TABLE B ;"});
-    engine.save("s");
-    EXPECT_EQ(readFile("s.txt"), "CREATE TABLE A ;\n");
+    EXPECT_EQ(engine.save("s").lines, 2u);
+    EXPECT_EQ(readFile("s.txt"), "CREATE TABLE A ;\nCREATE TABLE B ;\n");
+
+    // The line begun and not yet recorded is the statement being run: it is
+    // not written, whatever it holds, until it is recorded.
+    const LogMark mark = engine.beginLine("CREATE TABLE C ;");
+    EXPECT_EQ(engine.save("s").lines, 2u);
+    EXPECT_EQ(readFile("s.txt"), "CREATE TABLE A ;\nCREATE TABLE B ;\n");
+    engine.recordLine(mark, LineEffect{});
+    EXPECT_EQ(engine.save("s").lines, 3u);
+    EXPECT_EQ(readFile("s.txt"), "CREATE TABLE A ;\nCREATE TABLE B ;\nCREATE TABLE C ;\n");
 }
 
 TEST_F(DBEngineSave, NothingToWriteGivesAnEmptyFile) {
@@ -237,7 +252,9 @@ TEST_F(DBEngineSave, NothingToWriteGivesAnEmptyFile) {
           std::vector<std::string>{"SHOW Food ;", "SAVE s ;"}}) {
         DBEngine fresh(files);
         logLines(fresh, log);
-        EXPECT_EQ(printed([&] { fresh.save("s"); }), "");
+        const SaveResult saved = fresh.save("s");
+        EXPECT_TRUE(saved.written) << log.size() << " lines logged";
+        EXPECT_EQ(saved.lines, 0u) << log.size() << " lines logged";
         ASSERT_TRUE(fs::is_regular_file("s.txt")) << log.size() << " lines logged";
         EXPECT_EQ(fs::file_size("s.txt"), 0u);
         fs::remove("s.txt");
@@ -247,7 +264,7 @@ TEST_F(DBEngineSave, NothingToWriteGivesAnEmptyFile) {
 TEST_F(DBEngineSave, ReplacesAnExistingFileWhole) {
     writeFile("s.txt", "a much longer earlier content\nwith two lines\n");
     logLines(engine, {"CREATE TABLE A ;", "SAVE s ;"});
-    engine.save("s");
+    EXPECT_TRUE(engine.save("s").written);
     EXPECT_EQ(readFile("s.txt"), "CREATE TABLE A ;\n");
     EXPECT_EQ(entries(), (std::set<std::string>{"s.txt"}));
 }
@@ -273,14 +290,16 @@ TEST_F(DBEngineSave, ReplacedFileKeepsItsMode) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-TEST_F(DBEngineSave, ReadOnlyFileIsReportedAndKept) {
+TEST_F(DBEngineSave, ReadOnlyFileIsRefusedAndKept) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "every file is writable for root";
     }
     writeFile("s.txt", "earlier\n");
     fs::permissions("s.txt", fs::perms::owner_read);
     logLines(engine, {"CREATE TABLE A ;", "SAVE s ;"});
-    EXPECT_EQ(printed([&] { engine.save("s"); }), "FAILURE TO SAVE: could not write s.txt.\n");
+    const SaveResult saved = engine.save("s");
+    EXPECT_FALSE(saved.written);
+    EXPECT_EQ(saved.error, EACCES);
     EXPECT_EQ(readFile("s.txt"), "earlier\n");
     EXPECT_EQ(entries(), (std::set<std::string>{"s.txt"}));
 }
@@ -296,10 +315,11 @@ TEST_F(DBEngineSave, NameIsUsedAsGivenRelativeToWorkingDirectory) {
     EXPECT_EQ(entries("sub"), (std::set<std::string>{"s.txt"}));
 }
 
-TEST_F(DBEngineSave, MissingDirectoryIsReportedAndWritesNothing) {
+TEST_F(DBEngineSave, MissingDirectoryIsRefusedAndWritesNothing) {
     logLines(engine, {"CREATE TABLE A ;", "SAVE nowhere/s ;"});
-    EXPECT_EQ(printed([&] { engine.save("nowhere/s"); }),
-              "FAILURE TO SAVE: could not write nowhere/s.txt.\n");
+    const SaveResult saved = engine.save("nowhere/s");
+    EXPECT_FALSE(saved.written);
+    EXPECT_EQ(saved.error, ENOENT);
     EXPECT_TRUE(entries().empty());
     EXPECT_EQ(engine.getCommands().size(), 2u);
 }
@@ -309,7 +329,9 @@ TEST_F(DBEngineSave, FailedReplacementLeavesNoTemporaryFileBehind) {
     fs::create_directory("s.txt");
     writeFile("s.txt/inside", "kept");
     logLines(engine, {"CREATE TABLE A ;", "SAVE s ;"});
-    EXPECT_EQ(printed([&] { engine.save("s"); }), "FAILURE TO SAVE: could not write s.txt.\n");
+    const SaveResult saved = engine.save("s");
+    EXPECT_FALSE(saved.written);
+    EXPECT_NE(saved.error, 0);
     EXPECT_EQ(entries(), (std::set<std::string>{"s.txt"}));
     EXPECT_EQ(readFile("s.txt/inside"), "kept");
 }
@@ -318,7 +340,7 @@ TEST_F(DBEngineSave, DefaultSaveWritesTheWholeLog) {
     const std::vector<std::string> log{"CREATE TABLE A ;", "SHOW A ;", "OPEN x ;",
                                        "CLOSE A ;",        "",         "SAVE y ;"};
     logLines(engine, log);
-    EXPECT_EQ(printed([&] { engine.save(); }), "");
+    engine.save();
     EXPECT_EQ(readFile("savefile.txt"),
               "CREATE TABLE A ;\nSHOW A ;\nOPEN x ;\nCLOSE A ;\n\nSAVE y ;\n");
     EXPECT_EQ(entries(), (std::set<std::string>{"savefile.txt"}));

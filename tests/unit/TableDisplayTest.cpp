@@ -95,13 +95,13 @@ TEST(TableDisplay, ColumnLessTableIsThreeLines) {
 }
 
 TEST(TableDisplay, ColumnsFollowOneAnotherAsBlocks) {
-    Relation table("Pets", {Attribute("id", "INTEGER", true, 0),
-                            Attribute("name", "VARCHAR", false, 8)});
+    Relation table("Pets",
+                   {Attribute("id", "INTEGER", true, 0), Attribute("name", "VARCHAR", false, 8)});
     table.insertTuple({"1", "Rex"});
     table.insertTuple({"2", "Tom"});
-    const std::string expected = tableRule + "Pets\n" + columnRule +
-                                 "id\nINTEGER\n\n1\n2\n" + columnRule + columnRule +
-                                 "name\nVARCHAR(8)\n\nRex\nTom\n" + columnRule + tableRule;
+    const std::string expected = tableRule + "Pets\n" + columnRule + "id\nINTEGER\n\n1\n2\n" +
+                                 columnRule + columnRule + "name\nVARCHAR(8)\n\nRex\nTom\n" +
+                                 columnRule + tableRule;
     EXPECT_EQ(printed([&](std::ostream& out) { displayTable(table, out); }), expected);
 
     // A stop request that is not made, or was cleared, stops nothing.
