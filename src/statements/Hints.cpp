@@ -11,18 +11,31 @@
 
 namespace {
 
+// How many bytes of a long token a hint shows.
+constexpr size_t longestShown = 40;
+
+// A token as a hint shows it: whole, or when longer than longestShown bytes,
+// its first ones and "...", cut before a UTF-8 character that would not fit
+// whole (a byte 10xxxxxx continues the character before it).
+std::string shortened(std::string_view token) {
+    if (token.size() <= longestShown) {
+        return std::string(token);
+    }
+    size_t cut = longestShown;
+    while (cut > 0 && (static_cast<unsigned char>(token[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    std::string text(token.substr(0, cut));
+    text += "...";
+    return text;
+}
+
 // A token as a hint shows it: in double quotes, or in single quotes when it
 // holds a double quote itself, cut short when long.
 std::string quoted(std::string_view token) {
-    constexpr size_t longest = 40;
     const char quote = token.find('"') == std::string_view::npos ? '"' : '\'';
     std::string text(1, quote);
-    if (token.size() > longest) {
-        text += token.substr(0, longest);
-        text += "...";
-    } else {
-        text += token;
-    }
+    text += shortened(token);
     text += quote;
     return text;
 }
@@ -55,8 +68,7 @@ std::string before(const TokenList& line, size_t k) {
         if (!text.empty()) {
             text += ' ';
         }
-        std::string_view token = line.ofLine(i);
-        text += token.size() > 40 ? std::string(token.substr(0, 40)) + "..." : std::string(token);
+        text += shortened(line.ofLine(i));
     }
     return text;
 }
