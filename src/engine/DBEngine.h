@@ -15,9 +15,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,6 +60,9 @@ struct AlgebraResult {
 //! what the session closed and the file rebuilds exactly its tables.
 bool isSkippedWhenSaving(std::string_view line);
 
+//! The catalog's place-ordered map of tables.
+using Catalog = std::map<uint64_t, std::unique_ptr<Relation>>;
+
 class DBEngine {
   public:
     //! An empty catalog and log, saving through `files`, which must outlive
@@ -97,7 +100,8 @@ class DBEngine {
     std::vector<Relation> getRelations() const;
     //! Read-only access to the catalog, in the order added, as a range of
     //! std::unique_ptr<Relation>; valid until a table is added or removed.
-    auto viewRelations() const { return std::views::values(relations); }
+    class Tables;
+    Tables viewRelations() const;
     //! The first table with this name, or nullptr. The pointer is valid
     //! until that table is removed. The catalog knows a table by the name it
     //! was added with: renaming a table through the pointer does not change
@@ -209,7 +213,7 @@ class DBEngine {
     //! The catalog, in the order added: each table under the number of
     //! tables added before it, so that removing the tables of one name
     //! costs a look-up each, however large the catalog.
-    std::map<uint64_t, std::unique_ptr<Relation>> relations;
+    Catalog relations;
     uint64_t nextPlace = 0;  //!< the place of the next table added
     Index byName;            //!< each name's tables, in catalog order
     //! The entry of byName found last: statements in a row mostly name the
@@ -220,3 +224,48 @@ class DBEngine {
     std::vector<std::unique_ptr<Relation>> retired;
     int32_t relationCount = 0;  //!< tables ever added
 };
+
+//! The catalog's tables, in the order added, each a std::unique_ptr<Relation>.
+class DBEngine::Tables {
+  public:
+    class iterator {
+      public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = std::unique_ptr<Relation>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = const value_type&;
+        iterator() = default;
+        explicit iterator(Catalog::const_iterator place) : at(place) {}
+        reference operator*() const { return at->second; }
+        pointer operator->() const { return &at->second; }
+        iterator& operator++() {
+            ++at;
+            return *this;
+        }
+        iterator operator++(int) { return iterator(at++); }
+        iterator& operator--() {
+            --at;
+            return *this;
+        }
+        iterator operator--(int) { return iterator(at--); }
+        bool operator==(const iterator&) const = default;
+
+      private:
+        Catalog::const_iterator at;
+    };
+    explicit Tables(const Catalog& catalog) : tables(catalog) {}
+    iterator begin() const { return iterator(tables.begin()); }
+    iterator end() const { return iterator(tables.end()); }
+    size_t size() const { return tables.size(); }
+    bool empty() const { return tables.empty(); }
+    //! The table added last. Requires !empty().
+    const std::unique_ptr<Relation>& back() const { return std::prev(tables.end())->second; }
+
+  private:
+    const Catalog& tables;
+};
+
+inline DBEngine::Tables DBEngine::viewRelations() const {
+    return Tables(relations);
+}

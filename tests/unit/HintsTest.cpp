@@ -59,8 +59,8 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
         {"CREATE TABLE Pets a INTEGER ) ;", "Syntax error! 2\n",
          "CREATE TABLE Pets wants ( next, found \"a\""},
         // A long token is cut before a UTF-8 character that would not fit whole.
-        {"CREATE aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\xc3\xa9z ( a INTEGER ) ;", "Syntax error! 1\n",
-         "found \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\""},
+        {"CREATE aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\xc3\xa9z ( a INTEGER ) ;",
+         "Syntax error! 1\n", "found \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\""},
         {"CREATE TABLE ;", "Syntax error! 3\n",
          "CREATE TABLE wants the new table's name next, found \";\""},
         {"CREATE TABLE Pets ( a INTEGER ;", "Syntax error! 3\n",

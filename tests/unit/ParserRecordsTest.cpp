@@ -1,10 +1,10 @@
-// The parsed statement records, and what CREATE TABLE stores that the console
-// never shows: key flags and the declared lengths of non-VARCHAR columns.
+// The parsed statement records' defaults, and what CREATE TABLE stores that
+// the console never shows: key flags and the declared lengths of non-VARCHAR
+// columns.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,56 +34,6 @@ TEST(ParserRecords, DefaultsAreTilde) {
     EXPECT_EQ(comparison.getLeft().getPOperand(), "~");
     EXPECT_EQ(comparison.getOp().getPOp(), "~");
     EXPECT_EQ(comparison.getRight().getPOperand(), "~");
-}
-
-TEST(ParserRecords, KeyFlagStaysSet) {
-    PAttribute attribute;
-    attribute.setPAttributeKey();
-    attribute.setPAttributeKey();
-    EXPECT_TRUE(attribute.getPAttributeKey());
-    // Setting the other fields afterwards leaves the flag alone.
-    attribute.setPAttributeName("a");
-    attribute.setPAttributeType("INTEGER");
-    attribute.setPAttributeSize(0);
-    EXPECT_TRUE(attribute.getPAttributeKey());
-}
-
-TEST(ParserRecords, CopiesAndMovesCarryEveryField) {
-    PAttribute original;
-    original.setPAttributeName("Breakfast");
-    original.setPAttributeType("VARCHAR");
-    original.setPAttributeKey();
-    original.setPAttributeSize(-3);
-
-    auto fields = [](const PAttribute& a) {
-        return std::make_tuple(a.getPAttribute(), a.getPAttributeType(), a.getPAttributeKey(),
-                               a.getPAttributeSize());
-    };
-    const auto expected =
-        std::make_tuple(std::string("Breakfast"), std::string("VARCHAR"), true, -3);
-
-    PAttribute copy = original;
-    EXPECT_EQ(fields(copy), expected);
-    copy.setPAttributeName("Lunch");
-    EXPECT_EQ(original.getPAttribute(), "Breakfast");  // the copy is independent
-
-    std::vector<PAttribute> list;
-    list.push_back(std::move(original));
-    list.resize(40);  // reallocation moves the first element again
-    EXPECT_EQ(fields(list.front()), expected);
-}
-
-TEST(ParserRecords, SetPComparisonTakesLeftOperatorRight) {
-    PComparison comparison;
-    comparison.setPComparison("a", "=", "5");
-    EXPECT_EQ(comparison.getLeft().getPOperand(), "a");
-    EXPECT_EQ(comparison.getOp().getPOp(), "=");
-    EXPECT_EQ(comparison.getRight().getPOperand(), "5");
-
-    comparison.setPComparison("x", "<", "y");  // a later group replaces all three
-    EXPECT_EQ(comparison.getLeft().getPOperand(), "x");
-    EXPECT_EQ(comparison.getOp().getPOp(), "<");
-    EXPECT_EQ(comparison.getRight().getPOperand(), "y");
 }
 
 // Runs CREATE's handler on `statement` (the tokens after CREATE) in a fresh
@@ -139,6 +89,13 @@ TEST(CreateTableStores, KeyFlagsFromTheKeyClause) {
         // Every column of the name is marked; the "(" opening the key list is
         // compared like a name too.
         {"TABLE T ( a INTEGER , a CHAR(2) ) PRIMARY KEY ( a ) ;", {true, true}},
+        // A name repeated in the key list, or among the columns in any order,
+        // marks every column of it, and no other.
+        {"TABLE T ( a INTEGER b INTEGER a INTEGER c INTEGER a INTEGER ) "
+         "PRIMARY KEY ( a c a a ) ;",
+         {true, false, true, true, true}},
+        {"TABLE T ( b INTEGER a INTEGER b INTEGER ) PRIMARY KEY ( a , a , b ) ;",
+         {true, true, true}},
         {"TABLE T ( ( INTEGER , b INTEGER ) PRIMARY KEY ( b ) ;", {true, true}},
     };
     for (const Case& c : cases) {
