@@ -20,6 +20,11 @@
 // (-jobs) keeps its own working directory, and the paths on the command line
 // are made absolute first.
 //
+// After each line the log must hold the line as typed (less the lines the
+// log's decisions leave out), and after each input its save file, replayed
+// in a fresh engine and saved again, must give the same file and the same
+// tables: the oracle, which ends the run as a crash when either fails.
+//
 // Every input runs to its end: nothing is cut short, and an input that takes
 // long is a timeout. The scratch directory is a small disk: while an input
 // runs, no file may grow past the file size limit, so a SAVE of a larger log
@@ -50,6 +55,7 @@
 #include "io/FileSystem.h"
 #include "shell/Startup.h"
 #include "statements/Dispatcher.h"
+#include "statements/Outcome.h"
 #include "statements/Session.h"
 #include "statements/TokenList.h"
 
@@ -301,11 +307,86 @@ class BoundedReplays : public SystemFiles {
     const DBEngine& engine;
 };
 
+// Ends the run as a crash, naming what the oracle found.
+[[noreturn]] void oracleFailed(const char* what, std::string_view line) {
+    std::fprintf(stderr, "dbshell fuzz: %s: \"%.*s\"\n", what, static_cast<int>(line.size()),
+                 line.data());
+    std::abort();
+}
+
+// True when the log leaves the typed line out, as it decides for a line
+// that ran out of memory, or whose values did not fit while the session
+// goes on.
+bool leftOutOfLog(const Outcome& outcome) {
+    const Failure* failure = outcome.failure();
+    if (failure == nullptr) {
+        return false;
+    }
+    switch (failure->kind) {
+        case Failure::Kind::outOfMemory:
+            return true;
+        case Failure::Kind::stringValue:
+        case Failure::Kind::integerValue:
+        case Failure::Kind::tooManyValues:
+            return outcome.goesOn();
+        default:
+            return false;
+    }
+}
+
+// Everything the catalog holds, table by table in order: names, column
+// descriptions and cells.
+std::string catalogOf(const DBEngine& engine) {
+    std::string dump;
+    for (const auto& table : engine.viewRelations()) {
+        dump += table->getTableName();
+        dump += '\0';
+        for (const Attribute& column : table->viewAttributes()) {
+            dump += column.getName() + '\0' + column.getType() + '\0' +
+                    std::to_string(column.getLength()) + (column.isKey() ? "k" : "-") + '\0';
+            dump += column.allCells();
+            dump += '\0';
+        }
+        dump += '\1';
+    }
+    return dump;
+}
+
+std::string fileText(const char* name) {
+    std::ifstream file(name, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The save file rebuilds the session: saved, opened in a fresh engine as a
+// person or a script would (the same), and saved again, it gives the same
+// file and the same tables.
+void checkSaveRebuilds(const DBEngine& engine, bool atTerminal) {
+    DBEngine& saving = const_cast<DBEngine&>(engine);
+    if (!saving.save("oracle-first").written) {
+        return;  // a name the input made a directory of, say
+    }
+    {
+        SystemFiles files;
+        DBEngine fresh(files);
+        Session session(std::cout, files, atTerminal, atTerminal);
+        addStartupTables(fresh);
+        parse("OPEN oracle-first ;", fresh, session);
+        const SaveResult again = fresh.save("oracle-again");
+        if (!again.written || fileText("oracle-again.txt") != fileText("oracle-first.txt")) {
+            oracleFailed("a save file replayed and saved again differs", "");
+        }
+        if (catalogOf(fresh) != catalogOf(engine)) {
+            oracleFailed("a save file replayed builds other tables", "");
+        }
+    }
+    std::remove("oracle-first.txt");
+    std::remove("oracle-again.txt");
+}
+
 void runShell(const std::string_view whole) {
     workspace();
     {
         std::string_view input = whole;
-        SmallDisk disk;
         // The engine saves through the system's files; replays are opened
         // through files that know the engine's catalog.
         SystemFiles saving;
@@ -316,17 +397,32 @@ void runShell(const std::string_view whole) {
         const bool atTerminal = (whole.size() & 1) != 0;
         Session session(std::cout, files, atTerminal, atTerminal);
         addStartupTables(engine);
-        // Like the interactive loop: a last line without a line feed still
-        // counts, and a line that ends the session ends the input.
-        while (!input.empty()) {
-            const size_t end = input.find('\n');
-            std::string line(input.substr(0, end));
-            input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
-            keepInsideWorkspace(line);
-            if (parse(std::move(line), engine, session).endsSession()) {
-                break;
+        {
+            SmallDisk disk;
+            // Like the interactive loop: a last line without a line feed still
+            // counts, and a line that ends the session ends the input.
+            std::string logged;
+            while (!input.empty()) {
+                const size_t end = input.find('\n');
+                std::string line(input.substr(0, end));
+                input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+                keepInsideWorkspace(line);
+                const size_t before = engine.viewCommands().size();
+                const Outcome outcome = parse(line, engine, session);
+                // The log holds the line as it was typed, first of the lines
+                // it replays, unless the log's decisions leave it out.
+                const size_t after = engine.viewCommands().size();
+                if (leftOutOfLog(outcome) ? after != before
+                                          : after == before ||
+                                                engine.viewCommands().line(before, logged) != line) {
+                    oracleFailed("the log does not hold the line typed", line);
+                }
+                if (outcome.endsSession()) {
+                    break;
+                }
             }
         }
+        checkSaveRebuilds(engine, atTerminal);
     }
     // Only SAVE writes files.
     if (whole.find("SAVE") != std::string_view::npos) {
