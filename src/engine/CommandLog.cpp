@@ -5,8 +5,6 @@
 #include <new>
 #include <utility>
 
-#include "memory/ShortCopy.h"
-
 namespace {
 
 // The fixed parts of a row line, around the table's name and the cells.
@@ -18,7 +16,7 @@ constexpr std::string_view rowLineEnd = " ) ;";
 // Takes `piece` off the front of the bytes at `at`, which hold at least as
 // many; false when they do not start with it.
 inline bool takeFront(const char*& at, std::string_view piece) {
-    const bool same = sameShort(at, piece.data(), piece.size());
+    const bool same = std::memcmp(at, piece.data(), piece.size()) == 0;
     at += piece.size();
     return same;
 }
@@ -106,7 +104,7 @@ bool isRowLine(std::string_view line, const Relation& table,
             return false;
         }
         // A cell read from this very line, where it should be, holds the same bytes.
-        if (cell.data() != at && !sameShort(at, cell.data(), cell.size())) {
+        if (cell.data() != at && std::memcmp(at, cell.data(), cell.size()) != 0) {
             return false;
         }
         at += cell.size();

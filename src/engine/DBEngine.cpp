@@ -95,6 +95,9 @@ Relation* DBEngine::findTable(std::string_view name) {
 }
 
 std::span<Relation* const> DBEngine::tablesNamed(std::string_view name) {
+#ifdef DBSHELL_PLAIN
+    lastFound = nullptr;
+#endif
     if (lastFound == nullptr || lastFound->first != name) {
         const auto found = byName.find(name);
         if (found == byName.end()) {

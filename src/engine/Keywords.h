@@ -11,12 +11,9 @@
 #include <string_view>
 
 //! True for the characters that separate tokens: blank, horizontal tab,
-//! line feed, vertical tab, form feed and carriage return. Computed without
-//! a branch, as the tokenizer tests every character of every line.
+//! line feed, vertical tab, form feed and carriage return.
 inline bool isWhiteSpace(char c) {
-    const bool blank = c == ' ';
-    const bool control = static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
-    return static_cast<bool>(static_cast<unsigned>(blank) | static_cast<unsigned>(control));
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 namespace keyword {

@@ -35,8 +35,6 @@
 #include <string_view>
 #include <vector>
 
-#include "memory/ShortCopy.h"
-
 class OutputChannel : public std::streambuf {
   public:
     //! Writes to `fd`, which must stay open while this buffer is used, in
@@ -97,7 +95,7 @@ class StreamWriter {
             return;  // a buffer-less stream has no put area: memcpy must not see its null
         }
         if (text.size() <= static_cast<size_t>(end - next)) {
-            copyShort(next, text.data(), text.size());
+            std::memcpy(next, text.data(), text.size());
             next += text.size();
         } else {
             overflow(text);

@@ -11,26 +11,11 @@
 // std::bad_alloc, as operator new does, and leave what they were given as it
 // was. Thread-safe.
 //
-// How the pages come in was measured on the replay of 1,000,000 INSERT INTO
-// lines (80 MiB; 15-core EPYC, Linux 7.3, transparent huge pages on
-// madvise, defragmented on madvise), both warm and in a fresh process after
-// 12 s of idleness, against a floor of 0.22 s:
-//   - advised MADV_HUGEPAGE:                  warm 0.20-0.88 s (medians of
-//     two series 0.30 and 0.38), cold 0.39-0.85 s (median 0.66): a fault
-//     may first compact memory for a free 2 MiB page, and after idleness it
-//     mostly must;
-//   - 4 KiB pages faulted one by one:         warm 0.33 s, cold 0.51 s;
-//   - 4 KiB pages faulted in 2 MiB steps with MADV_POPULATE_WRITE, ahead
-//     of the items written:                   warm 0.27-0.46 s (median 0.29
-//     and 0.32), cold 0.45 s (8 MiB steps: cold 0.47 s, and 16 MiB more
-//     peak memory; huge pages with 2 MiB steps: cold 0.60 s).
-// The best warm runs with huge pages are faster, but they are not to be
-// had when the machine has been idle, and often not even warm; the 2 MiB
-// steps are steady and hold the cold replay to twice the floor.
-// So no huge pages are asked for, and LargeVector faults its memory in 2 MiB
-// at a time (largePrepareStep); where the system does not know
-// MADV_POPULATE_WRITE (Linux before 5.14) the pages are faulted in as they
-// are written.
+// No huge pages are asked for, and LargeVector faults its memory in 2 MiB at
+// a time (largePrepareStep), which held the cold 1,000,000-row replay to
+// twice the floor where huge pages did not (bench/MEMORY.md has the
+// measurements); where the system does not know MADV_POPULATE_WRITE (Linux
+// before 5.14) the pages are faulted in as they are written.
 //
 // Every request, and every growth, is first put to the memory ceiling in use
 // (see MachineMemory.h), which main sets to the machine's own memory: the

@@ -20,7 +20,6 @@
 #include <utility>
 
 #include "engine/Keywords.h"
-#include "memory/ShortCopy.h"
 
 class TokenList {
   public:
@@ -85,7 +84,7 @@ class TokenList {
         }
         // The words tested are keywords and punctuation, a few bytes long,
         // mostly known where this is inlined: compared in place.
-        return sameShort(textOf(k), word.data(), word.size());
+        return std::memcmp(textOf(k), word.data(), word.size()) == 0;
     }
     std::string_view front() const { return (*this)[0]; }
     std::string_view back() const { return (*this)[size() - 1]; }

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "memory/LargeMemory.h"
-#include "memory/ShortCopy.h"
 #include "storage/CellEnds.h"
 
 class Attribute {
@@ -53,7 +52,7 @@ class Attribute {
         if (hasRoomFor(cell.size())) {
             // No growth, so the text stays where it is even when it is our own.
             char* const at = text.appendReady(cell.size() + 1);
-            copyShort(at, cell.data(), cell.size());
+            std::memcpy(at, cell.data(), cell.size());
             at[cell.size()] = '\n';
             ++cells;
         } else {
