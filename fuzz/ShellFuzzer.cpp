@@ -276,10 +276,9 @@ constexpr size_t mostTablesOfOneName = 64;
 class BoundedReplays : public SystemFiles {
   public:
     explicit BoundedReplays(const DBEngine& shellEngine) : engine(shellEngine) {}
-    int openForReading(const std::string& path) override {
+    Opened openForReading(const std::string& path) override {
         if (tooManyOfOneName()) {
-            errno = EMFILE;
-            return -1;
+            return {{}, EMFILE};
         }
         return SystemFiles::openForReading(path);
     }

@@ -231,9 +231,9 @@ SaveResult writeSaveFile(const std::string& name, const CommandLog& log, size_t 
                               return false;
                           }};
     SaveResult result;
-    result.written = writeFileAtomically(name + ".txt", lines, files);
+    result.error = writeFileAtomically(name + ".txt", lines, files);
+    result.written = result.error == 0;
     if (!result.written) {
-        result.error = errno;
         out << "FAILURE TO SAVE: could not write " << name << ".txt.\n";
     } else {
         result.lines = written;

@@ -232,7 +232,7 @@ LineReader::LineReader([[maybe_unused]] const DBEngine& engine, [[maybe_unused]]
     : atTerminal_(isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1),
       typed([](char* into, size_t size) {
           std::cout.flush();
-          return ::read(STDIN_FILENO, into, size);
+          return readDescriptor(STDIN_FILENO, into, size);
       }) {
 #ifdef DBSHELL_HAVE_READLINE
     assert(!readerExists);
