@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -62,6 +63,16 @@ Outcome couldNotRead(const std::string& fileName, int error) {
     return Outcome::failed(std::move(why));
 }
 
+// "FAILURE TO OPEN: NAME" and `why`: a replay that is not started.
+Outcome refused(const std::string& fileName, std::string_view why) {
+    Failure refusal;
+    refusal.kind = Failure::Kind::replayRefused;
+    refusal.message = "FAILURE TO OPEN: " + fileName;
+    refusal.message += why;
+    refusal.file = fileName;
+    return Outcome::failed(std::move(refusal));
+}
+
 }  // namespace
 
 Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& engine,
@@ -101,7 +112,6 @@ Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& en
 }
 
 Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& session) {
-    std::ostream& out = session.out();
     FileSystem& files = session.files();
     struct stat status {};
     const Opened opened = openRegularFile(files, fileName, status);
@@ -112,17 +122,14 @@ Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& s
     // canonical path or, for a hard link, by its inode.
     ReplayIdentity identity{files.canonicalPath(fileName), status.st_dev, status.st_ino};
     if (session.isReplaying(identity)) {
-        out << "FAILURE TO OPEN: " << fileName << " is already being replayed.\n";
-        return Outcome::goOn();
+        return refused(fileName, " is already being replayed.\n");
     }
     if (session.replayDepth() >= maxReplayDepth) {
-        out << "FAILURE TO OPEN: " << fileName << " is nested too deeply.\n";
-        return Outcome::goOn();
+        return refused(fileName, " is nested too deeply.\n");
     }
     if (!session.mayStartReplay()) {
-        out << "FAILURE TO OPEN: " << fileName << " would pass the limit of " << maxReplaysPerLine
-            << " replays for one line.\n";
-        return Outcome::goOn();
+        return refused(fileName, " would pass the limit of " + std::to_string(maxReplaysPerLine) +
+                                     " replays for one line.\n");
     }
     ReplayGuard guard(session, std::move(identity));
     LineSource lines([&files, &file = opened.file](
