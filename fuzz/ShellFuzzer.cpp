@@ -282,10 +282,9 @@ constexpr size_t mostTablesOfOneName = 64;
 class BoundedReplays : public SystemFiles {
   public:
     explicit BoundedReplays(const DBEngine& shellEngine) : engine(shellEngine) {}
-    int openForReading(const std::string& path) override {
+    Opened openForReading(const std::string& path) override {
         if (tooManyOfOneName()) {
-            errno = EMFILE;
-            return -1;
+            return {{}, EMFILE};
         }
         return SystemFiles::openForReading(path);
     }
@@ -412,9 +411,9 @@ void runShell(const std::string_view whole) {
                 // The log holds the line as it was typed, first of the lines
                 // it replays, unless the log's decisions leave it out.
                 const size_t after = engine.viewCommands().size();
-                if (leftOutOfLog(outcome) ? after != before
-                                          : after == before ||
-                                                engine.viewCommands().line(before, logged) != line) {
+                if (leftOutOfLog(outcome)
+                        ? after != before
+                        : after == before || engine.viewCommands().line(before, logged) != line) {
                     oracleFailed("the log does not hold the line typed", line);
                 }
                 if (outcome.endsSession()) {

@@ -1,7 +1,6 @@
 #include "engine/DBEngine.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 #include <string>
 #include <utility>
@@ -226,10 +225,9 @@ SaveResult writeSaveFile(const std::string& name, const CommandLog& log, size_t 
                               return false;
                           }};
     SaveResult result;
-    result.written = writeFileAtomically(name + ".txt", lines, files);
-    if (!result.written) {
-        result.error = errno;
-    } else {
+    result.error = writeFileAtomically(name + ".txt", lines, files);
+    result.written = result.error == 0;
+    if (result.written) {
         result.lines = written;
     }
     return result;

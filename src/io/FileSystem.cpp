@@ -3,30 +3,50 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+namespace {
+
+// What a call that gives 0 or -1 and errno gives as a value.
+int errorOf(int result) {
+    return result == 0 ? 0 : errno;
+}
+
+// What a read or write that gives a count or -1 and errno gives as a value.
+Transfer transferOf(ssize_t count) {
+    if (count < 0) {
+        return {0, errno};
+    }
+    return {static_cast<size_t>(count), 0};
+}
+
+}  // namespace
+
 // --- Reading -------------------------------------------------------------------
 
-int SystemFiles::openForReading(const std::string& path) {
+Opened SystemFiles::openForReading(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return -1;
+        return {{}, errno};
     }
+    // Nothing here can throw before the descriptor is handed over.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
         ::close(fd);
-        return -1;
+        return {{}, error};
     }
-    return fd;
+    return {Descriptor(*this, fd), 0};
 }
 
-int SystemFiles::status(int fd, struct stat& result) {
-    return ::fstat(fd, &result);
+int SystemFiles::status(const Descriptor& file, struct stat& result) {
+    return errorOf(::fstat(file.get(), &result));
 }
 
-ssize_t SystemFiles::read(int fd, char* into, size_t size) {
-    return ::read(fd, into, size);
+Transfer SystemFiles::read(const Descriptor& file, char* into, size_t size) {
+    return transferOf(::read(file.get(), into, size));
 }
 
 std::string SystemFiles::canonicalPath(const std::string& path) {
@@ -41,73 +61,86 @@ std::string SystemFiles::canonicalPath(const std::string& path) {
 // --- Writing -------------------------------------------------------------------
 
 int SystemFiles::pathStatus(const std::string& path, struct stat& result) {
-    return ::stat(path.c_str(), &result);
+    return errorOf(::stat(path.c_str(), &result));
 }
 
 int SystemFiles::access(const std::string& path, int mode) {
-    return ::access(path.c_str(), mode);
+    return errorOf(::access(path.c_str(), mode));
 }
 
-int SystemFiles::openUnnamed(const std::string& directory, mode_t mode) {
-    return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+Opened SystemFiles::openUnnamed(const std::string& directory, mode_t mode) {
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0) {
+        return {{}, errno};
+    }
+    return {Descriptor(*this, fd), 0};
 }
 
-int SystemFiles::createNamed(std::string& pathTemplate) {
-    return ::mkstemp(pathTemplate.data());
+Opened SystemFiles::createNamed(std::string& pathTemplate) {
+    const int fd = ::mkstemp(pathTemplate.data());
+    if (fd < 0) {
+        return {{}, errno};
+    }
+    return {Descriptor(*this, fd), 0};
 }
 
-int SystemFiles::changeOwner(int fd, uid_t owner, gid_t group) {
-    return ::fchown(fd, owner, group);
+int SystemFiles::changeOwner(const Descriptor& file, uid_t owner, gid_t group) {
+    return errorOf(::fchown(file.get(), owner, group));
 }
 
-ssize_t SystemFiles::readLink(const std::string& path, std::string& target) {
+int SystemFiles::readLink(const std::string& path, std::string& target) {
     // A link's text is at most PATH_MAX bytes on Linux; a longer one is cut
     // off and then names nothing that exists.
     target.resize(4096);
     const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    const int error = length < 0 ? errno : 0;
     target.resize(length < 0 ? 0 : static_cast<size_t>(length));
-    return length;
+    return error;
 }
 
-int SystemFiles::changeMode(int fd, mode_t mode) {
-    return ::fchmod(fd, mode);
+int SystemFiles::changeMode(const Descriptor& file, mode_t mode) {
+    return errorOf(::fchmod(file.get(), mode));
 }
 
-ssize_t SystemFiles::write(int fd, const char* data, size_t size) {
-    return ::write(fd, data, size);
+Transfer SystemFiles::write(const Descriptor& file, const char* data, size_t size) {
+    return transferOf(::write(file.get(), data, size));
 }
 
-int SystemFiles::sync(int fd) {
-    return ::fsync(fd);
+int SystemFiles::sync(const Descriptor& file) {
+    return errorOf(::fsync(file.get()));
 }
 
 int SystemFiles::close(int fd) {
-    return ::close(fd);
+    return errorOf(::close(fd));
 }
 
-int SystemFiles::link(int fd, const std::string& path) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+int SystemFiles::link(const Descriptor& file, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file.get());
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         return 0;
     }
     if (errno != ENOENT) {
-        return -1;
+        return errno;
     }
     // No /proc: the descriptor itself names the file, where the system lets
     // this process link a descriptor (it answers ENOENT where it does not).
-    return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+    return errorOf(::linkat(file.get(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH));
 }
 
 int SystemFiles::rename(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str());
+    return errorOf(::rename(from.c_str(), to.c_str()));
 }
 
 int SystemFiles::unlink(const std::string& path) {
-    return ::unlink(path.c_str());
+    return errorOf(::unlink(path.c_str()));
 }
 
-int SystemFiles::openDirectory(const std::string& directory) {
-    return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+Opened SystemFiles::openDirectory(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return {{}, errno};
+    }
+    return {Descriptor(*this, fd), 0};
 }
 
 // --- Listing -------------------------------------------------------------------

@@ -3,13 +3,18 @@
 // writes (through the engine) and the listing of save names that Tab
 // completion offers (through the line reader).
 //
-// Each operation does what the system call named beside it does and gives
-// what it gives: -1 with errno set on failure. Paths are passed as C strings,
-// so a path holding a NUL byte ends there: callers refuse such paths first. SystemFiles makes the
-// calls themselves; a test derives from it and makes any call fail, so that a read error part-way
-// through a replay or a full disk during a save can be produced on demand. The interface owns
-// nothing: a descriptor it gives is the caller's, to be given back with close(). SystemFiles holds
-// no state and is thread-safe as the system calls are.
+// Each operation makes the system call named beside it and gives its failure
+// back as a value: the errno of the call that failed, 0 when it succeeded.
+// Nothing is left in errno for the caller to read. A descriptor it opens comes
+// back owned by a Descriptor, which closes it through this interface (close
+// below) when it goes or is closed, so no descriptor outlives its holder.
+// Paths are passed as C strings, so a path holding a NUL byte ends there:
+// callers refuse such paths first. SystemFiles makes the calls themselves; a
+// test derives from it and makes any call fail, so that a read error part-way
+// through a replay or a full disk during a save can be produced on demand.
+// The interface owns nothing; a Descriptor it gives refers to it, so it must
+// outlive every one of them. SystemFiles holds no state and is thread-safe as
+// the system calls are.
 #pragma once
 
 #include <sys/stat.h>
@@ -19,6 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "io/Descriptor.h"
+
+//! What an open gives back: the descriptor opened, or, holding none, why not.
+struct Opened {
+    Descriptor file;  //!< holds the descriptor when the open succeeded
+    int error = 0;    //!< the errno when it failed, else 0
+};
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -27,13 +40,14 @@ class FileSystem {
 
     //! open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), so that
     //! opening never waits (a FIFO without a writer would), then fcntl to
-    //! clear O_NONBLOCK again, so that reads wait as usual. The descriptor is
-    //! closed when the second step fails.
-    virtual int openForReading(const std::string& path) = 0;
-    //! fstat
-    virtual int status(int fd, struct stat& result) = 0;
-    //! read
-    virtual ssize_t read(int fd, char* into, size_t size) = 0;
+    //! clear O_NONBLOCK again, so that reads wait as usual. When the second
+    //! step fails, the descriptor is closed and its errno given.
+    virtual Opened openForReading(const std::string& path) = 0;
+    //! fstat of `file` into `result`; gives the errno, 0 when it succeeded.
+    virtual int status(const Descriptor& file, struct stat& result) = 0;
+    //! read of at most `size` bytes of `file` into `into`: the count, 0 at the
+    //! end of the file, or the errno (EINTR too: the caller reads again).
+    virtual Transfer read(const Descriptor& file, char* into, size_t size) = 0;
     //! The path `path` is known by however it is spelled: its canonical form
     //! where it can be made (std::filesystem::weakly_canonical), else its
     //! absolute form, lexically normal. Never fails.
@@ -41,68 +55,78 @@ class FileSystem {
 
     // --- Writing a save file -------------------------------------------------
 
-    //! stat
+    //! stat of `path` into `result`; gives the errno, 0 when it succeeded.
     virtual int pathStatus(const std::string& path, struct stat& result) = 0;
-    //! access
+    //! access(path, mode): 0 when allowed, else the errno.
     virtual int access(const std::string& path, int mode) = 0;
     //! open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode): a file in
     //! `directory` that has no name yet.
-    virtual int openUnnamed(const std::string& directory, mode_t mode) = 0;
+    virtual Opened openUnnamed(const std::string& directory, mode_t mode) = 0;
     //! mkstemp: a new file under a unique name made from `pathTemplate`, whose
     //! last six characters are X; the name made is written into it.
-    virtual int createNamed(std::string& pathTemplate) = 0;
-    //! fchmod
-    virtual int changeMode(int fd, mode_t mode) = 0;
-    //! fchown
-    virtual int changeOwner(int fd, uid_t owner, gid_t group) = 0;
-    //! write
-    virtual ssize_t write(int fd, const char* data, size_t size) = 0;
-    //! fsync
-    virtual int sync(int fd) = 0;
-    //! close
-    virtual int close(int fd) = 0;
-    //! linkat of the file open as `fd` (through /proc/self/fd, or, where
+    virtual Opened createNamed(std::string& pathTemplate) = 0;
+    //! fchmod; gives the errno, 0 when it succeeded.
+    virtual int changeMode(const Descriptor& file, mode_t mode) = 0;
+    //! fchown; gives the errno, 0 when it succeeded.
+    virtual int changeOwner(const Descriptor& file, uid_t owner, gid_t group) = 0;
+    //! write of at most `size` bytes of `data` to `file`: the count written,
+    //! or the errno (EINTR too: the caller writes again).
+    virtual Transfer write(const Descriptor& file, const char* data, size_t size) = 0;
+    //! fsync; gives the errno, 0 when it succeeded.
+    virtual int sync(const Descriptor& file) = 0;
+    //! linkat of the file open as `file` (through /proc/self/fd, or, where
     //! there is no /proc, by the descriptor itself with AT_EMPTY_PATH, which
     //! the system may refuse with ENOENT) to `path`, which must not exist yet.
-    virtual int link(int fd, const std::string& path) = 0;
-    //! rename
+    //! Gives the errno, 0 when it succeeded.
+    virtual int link(const Descriptor& file, const std::string& path) = 0;
+    //! rename; gives the errno, 0 when it succeeded.
     virtual int rename(const std::string& from, const std::string& to) = 0;
-    //! unlink
+    //! unlink; gives the errno, 0 when it succeeded.
     virtual int unlink(const std::string& path) = 0;
     //! open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-    virtual int openDirectory(const std::string& directory) = 0;
-    //! readlink: the text of the symbolic link `path`, into `target`.
-    virtual ssize_t readLink(const std::string& path, std::string& target) = 0;
+    virtual Opened openDirectory(const std::string& directory) = 0;
+    //! readlink: the text of the symbolic link `path`, into `target` (emptied
+    //! when it fails). Gives the errno (EINVAL: no link; ENOENT: nothing
+    //! there), 0 when it succeeded.
+    virtual int readLink(const std::string& path, std::string& target) = 0;
 
     // --- Listing save names --------------------------------------------------
 
     //! The names of the regular files (or links to them) in `directory`, in
     //! no particular order; none when it cannot be read.
     virtual std::vector<std::string> regularFiles(const std::string& directory) = 0;
+
+  protected:
+    //! close of a descriptor this interface opened; gives the errno, 0 when
+    //! it succeeded. Only the Descriptor that owns `fd` calls it, once.
+    virtual int close(int fd) = 0;
+    friend class Descriptor;
 };
 
 //! The system's own calls.
 class SystemFiles : public FileSystem {
   public:
-    int openForReading(const std::string& path) override;
-    int status(int fd, struct stat& result) override;
-    ssize_t read(int fd, char* into, size_t size) override;
+    Opened openForReading(const std::string& path) override;
+    int status(const Descriptor& file, struct stat& result) override;
+    Transfer read(const Descriptor& file, char* into, size_t size) override;
     std::string canonicalPath(const std::string& path) override;
 
     int pathStatus(const std::string& path, struct stat& result) override;
     int access(const std::string& path, int mode) override;
-    int openUnnamed(const std::string& directory, mode_t mode) override;
-    int createNamed(std::string& pathTemplate) override;
-    int changeMode(int fd, mode_t mode) override;
-    int changeOwner(int fd, uid_t owner, gid_t group) override;
-    ssize_t write(int fd, const char* data, size_t size) override;
-    int sync(int fd) override;
-    int close(int fd) override;
-    int link(int fd, const std::string& path) override;
+    Opened openUnnamed(const std::string& directory, mode_t mode) override;
+    Opened createNamed(std::string& pathTemplate) override;
+    int changeMode(const Descriptor& file, mode_t mode) override;
+    int changeOwner(const Descriptor& file, uid_t owner, gid_t group) override;
+    Transfer write(const Descriptor& file, const char* data, size_t size) override;
+    int sync(const Descriptor& file) override;
+    int link(const Descriptor& file, const std::string& path) override;
     int rename(const std::string& from, const std::string& to) override;
     int unlink(const std::string& path) override;
-    int openDirectory(const std::string& directory) override;
-    ssize_t readLink(const std::string& path, std::string& target) override;
+    Opened openDirectory(const std::string& directory) override;
+    int readLink(const std::string& path, std::string& target) override;
 
     std::vector<std::string> regularFiles(const std::string& directory) override;
+
+  protected:
+    int close(int fd) override;
 };

@@ -16,9 +16,13 @@ constexpr size_t blockSize = size_t{1} << 16;
 
 }  // namespace
 
-LineSource::LineSource(int fd, size_t maxLength, const StopRequest* stop)
-    : LineSource([fd](char* into, size_t size) { return ::read(fd, into, size); }, maxLength,
-                 stop) {}
+Transfer readDescriptor(int fd, char* into, size_t size) {
+    const ssize_t count = ::read(fd, into, size);
+    if (count < 0) {
+        return {0, errno};
+    }
+    return {static_cast<size_t>(count), 0};
+}
 
 LineSource::LineSource(ReadBlock reader, size_t maxLength, const StopRequest* stop)
     : read(std::move(reader)),
@@ -42,15 +46,15 @@ bool LineSource::refill() {
         return false;
     }
     for (;;) {
-        const ssize_t count = read(block.get(), blockSize);
-        if (count > 0) {
-            filled = static_cast<size_t>(count);
-            return true;
-        }
-        if (count < 0 && errno == EINTR) {
+        const Transfer got = read(block.get(), blockSize);
+        if (got.error == EINTR) {
             continue;
         }
-        error = count < 0 ? errno : 0;
+        if (got.error == 0 && got.bytes > 0) {
+            filled = got.bytes;
+            return true;
+        }
+        error = got.error;
         finished = true;
         return false;
     }

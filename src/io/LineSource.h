@@ -1,5 +1,5 @@
-// LineSource: the lines of a file descriptor, read in large blocks, each line
-// bounded in length.
+// LineSource: the lines of a file or of standard input, read in large blocks
+// through the read function it is given, each line bounded in length.
 //
 // Both the typed lines (standard input) and the lines of a replayed save file
 // come from here. A line longer than the bound is never held whole: once it
@@ -9,14 +9,13 @@
 // LargeMemory.h). Not thread-safe.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "io/Descriptor.h"
 #include "io/StopRequest.h"
 
 //! The longest line that is kept and run, in bytes without its line feed.
@@ -26,11 +25,15 @@ inline constexpr size_t maxLineLength = size_t{64} << 20;
 //! neither logged nor run.
 inline constexpr std::string_view lineTooLongMessage = "ERROR! line longer than 64 MiB, skipped\n";
 
+//! read(2) of at most `size` bytes of the descriptor `fd` into `into`, as a
+//! ReadBlock gives it: the count, or the errno of the failure.
+Transfer readDescriptor(int fd, char* into, size_t size);
+
 class LineSource {
   public:
     //! Fills `into` with up to `size` bytes; gives the count, 0 at the end of
-    //! input, or -1 with errno set, as read(2) does.
-    using ReadBlock = std::function<ssize_t(char* into, size_t size)>;
+    //! input, or the errno of a failed read (EINTR: the source reads again).
+    using ReadBlock = std::function<Transfer(char* into, size_t size)>;
 
     enum class Result {
         line,         //!< `line` holds the next line
@@ -40,12 +43,10 @@ class LineSource {
         readError,    //!< a read failed; errorNumber() tells why; no more lines
     };
 
-    //! Lines read from `fd`, which must stay open while this source is used.
-    //! When `stop` is given (it must outlive the source), a stop asked for
-    //! while the rest of an over-long line is dropped ends the source.
-    explicit LineSource(int fd, size_t maxLength = maxLineLength,
-                        const StopRequest* stop = nullptr);
-    //! Lines read through `read`, for sources other than a plain descriptor.
+    //! Lines read through `read` (see readDescriptor), which must go on
+    //! giving its bytes while this source is used. When `stop` is given (it
+    //! must outlive the source), a stop asked for while the rest of an
+    //! over-long line is dropped ends the source.
     explicit LineSource(ReadBlock read, size_t maxLength = maxLineLength,
                         const StopRequest* stop = nullptr);
 

@@ -7,23 +7,25 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
-// Writes all of `data`, resuming after partial writes and interruptions.
-bool writeAll(FileSystem& files, int fd, std::string_view data) {
+// Writes all of `data`, resuming after partial writes and interruptions;
+// gives the errno of a failed write, 0 once all is written.
+int writeAll(FileSystem& files, const Descriptor& file, std::string_view data) {
     size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = files.write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
+        const Transfer written = files.write(file, data.data() + done, data.size() - done);
+        if (written.error == EINTR) {
+            continue;
         }
-        done += static_cast<size_t>(n);
+        if (written.error != 0) {
+            return written.error;
+        }
+        done += written.bytes;
     }
-    return true;
+    return 0;
 }
 
 // The directory part of `path`, with its trailing slash; empty for a bare name.
@@ -34,8 +36,9 @@ std::string directoryOf(const std::string& path) {
 
 // Writes each line and a line feed from the first line on, gathered into
 // chunks of 256 KiB: a line that does not fit in what is left of a chunk
-// fills it and goes on in the next, so the chunk never grows.
-bool writeLines(FileSystem& files, int fd, const SaveLines& lines) {
+// fills it and goes on in the next, so the chunk never grows. Gives the
+// errno of a failed write, 0 once every line is written.
+int writeLines(FileSystem& files, const Descriptor& file, const SaveLines& lines) {
     constexpr size_t chunkSize = size_t{256} << 10;
     std::string chunk;
     chunk.reserve(chunkSize);
@@ -51,13 +54,13 @@ bool writeLines(FileSystem& files, int fd, const SaveLines& lines) {
             }
             chunk += line.substr(0, room);
             line.remove_prefix(room);
-            if (!writeAll(files, fd, chunk)) {
-                return false;
+            if (const int error = writeAll(files, file, chunk)) {
+                return error;
             }
             chunk.clear();
         }
     }
-    return writeAll(files, fd, chunk);
+    return writeAll(files, file, chunk);
 }
 
 // The file a save to `path` replaces: `path` itself, or, when it is a
@@ -73,7 +76,7 @@ std::string fileBehindLinks(FileSystem& files, const std::string& path) {
     for (int step = 0; step <= mostLinks; ++step) {
         // Not a link (EINVAL) or nothing there (ENOENT): this is the file. Any
         // other failure is met again, and reported, by the steps that follow.
-        if (files.readLink(current, target) < 0) {
+        if (files.readLink(current, target) != 0) {
             return current;
         }
         if (target.starts_with('/')) {
@@ -87,29 +90,37 @@ std::string fileBehindLinks(FileSystem& files, const std::string& path) {
 
 // The replaced file's owner and group, given to the new one where this
 // process may: root gives any, a user only a group of its own (EPERM
-// otherwise, as for a user not mapped in a namespace, EINVAL). False only
-// for another failure.
-bool keepOwner(FileSystem& files, int fd, const struct stat& replaced) {
+// otherwise, as for a user not mapped in a namespace, EINVAL). Gives the
+// errno only of another failure, else 0.
+int keepOwner(FileSystem& files, const Descriptor& file, const struct stat& replaced) {
     if (replaced.st_uid == ::geteuid() && replaced.st_gid == ::getegid()) {
-        return true;  // the new file has them already
+        return 0;  // the new file has them already
     }
-    if (files.changeOwner(fd, replaced.st_uid, replaced.st_gid) == 0) {
-        return true;
+    int error = files.changeOwner(file, replaced.st_uid, replaced.st_gid);
+    if (error == EPERM && replaced.st_gid != ::getegid()) {
+        error = files.changeOwner(file, static_cast<uid_t>(-1), replaced.st_gid);
     }
-    if (errno == EPERM && replaced.st_gid != ::getegid() &&
-        files.changeOwner(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0) {
-        return true;
-    }
-    return errno == EPERM || errno == EINVAL;
+    return error == EPERM || error == EINVAL ? 0 : error;
 }
 
 // Gives the open content file its owner and mode and fills it with the lines,
-// synced. The owner comes first, since changing it clears the set-user-ID
-// and set-group-ID bits that the mode may hold.
-bool fillContent(FileSystem& files, int fd, mode_t mode, const struct stat* replaced,
-                 const SaveLines& lines) {
-    return (replaced == nullptr || keepOwner(files, fd, *replaced)) &&
-           files.changeMode(fd, mode) == 0 && writeLines(files, fd, lines) && files.sync(fd) == 0;
+// synced; gives the errno of the step that failed, else 0. The owner comes
+// first, since changing it clears the set-user-ID and set-group-ID bits that
+// the mode may hold.
+int fillContent(FileSystem& files, const Descriptor& file, mode_t mode, const struct stat* replaced,
+                const SaveLines& lines) {
+    if (replaced != nullptr) {
+        if (const int error = keepOwner(files, file, *replaced)) {
+            return error;
+        }
+    }
+    if (const int error = files.changeMode(file, mode)) {
+        return error;
+    }
+    if (const int error = writeLines(files, file, lines)) {
+        return error;
+    }
+    return files.sync(file);
 }
 
 // The mode the saved file gets: that of the regular file it replaces, or the
@@ -123,47 +134,79 @@ mode_t modeFor(bool replacing, const struct stat& existing) {
     return 0666 & ~mask;
 }
 
-// Gives the unnamed file `fd` a temporary name in `directory`, short and fixed
-// in length; empty when it cannot be linked.
-std::string linkUnderTemporaryName(FileSystem& files, int fd, const std::string& directory) {
+// The content's temporary name beside the replaced file, once it has one:
+// removed when the save ends before the rename has put it over the file,
+// however it ends.
+class TemporaryName {
+  public:
+    explicit TemporaryName(FileSystem& fileSystem) : files(fileSystem) {}
+    ~TemporaryName() { remove(); }
+    TemporaryName(const TemporaryName&) = delete;
+    TemporaryName& operator=(const TemporaryName&) = delete;
+
+    //! The name, empty while the content has none.
+    std::string& path() { return name; }
+    //! Removes the file of that name, if any; the content has none afterwards.
+    void remove() {
+        if (!name.empty()) {
+            files.unlink(name);
+            name.clear();
+        }
+    }
+    //! The rename has moved the name over the file: nothing is left to remove.
+    void renamed() { name.clear(); }
+
+  private:
+    FileSystem& files;
+    std::string name;
+};
+
+// Gives the unnamed file `file` a temporary name in `directory`, short and
+// fixed in length, into `temporary`; left empty, with the last link's errno
+// given, when it cannot be linked.
+int linkUnderTemporaryName(FileSystem& files, const Descriptor& file, const std::string& directory,
+                           TemporaryName& temporary) {
     std::mt19937_64 random{std::random_device{}()};
     constexpr std::string_view letters =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    int error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = directory + ".dbsave-";
         for (int i = 0; i < 6; ++i) {
             name += letters[random() % letters.size()];
         }
-        if (files.link(fd, name) == 0) {
-            return name;
+        error = files.link(file, name);
+        if (error == 0) {
+            temporary.path() = std::move(name);
+            return 0;
         }
-        if (errno != EEXIST) {
+        if (error != EEXIST) {
             break;
         }
     }
-    return {};
+    return error;
 }
 
 // Opens a new file under a temporary name beside the replaced file, written
-// into `temporary` (left empty when none can be made, and -1 given).
-int openNamedFile(FileSystem& files, const std::string& directory, std::string& temporary) {
-    temporary = directory + ".dbsave-XXXXXX";
-    const int named = files.createNamed(temporary);
-    if (named < 0) {
-        temporary.clear();
+// into `temporary` (left empty when none can be made).
+Opened openNamedFile(FileSystem& files, const std::string& directory, TemporaryName& temporary) {
+    std::string name = directory + ".dbsave-XXXXXX";
+    Opened named = files.createNamed(name);
+    if (named.file) {
+        temporary.path() = std::move(name);
     }
     return named;
 }
 
 // Opens the file the content is written into: an unnamed one, or, where the
 // file system has none, one named `temporary` (which is then filled in).
-// Gives -1 when neither can be made.
-int openContentFile(FileSystem& files, const std::string& directory, mode_t mode,
-                    std::string& temporary) {
-    const int fd = files.openUnnamed(directory.empty() ? "." : directory, mode);
+Opened openContentFile(FileSystem& files, const std::string& directory, mode_t mode,
+                       TemporaryName& temporary) {
+    Opened unnamed = files.openUnnamed(directory.empty() ? "." : directory, mode);
     // Without O_TMPFILE in the kernel the flags ask to write a directory.
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
-        return fd;
+    if (unnamed.file ||
+        (unnamed.error != EOPNOTSUPP && unnamed.error != EISDIR && unnamed.error != EINVAL)) {
+        return unnamed;
     }
     return openNamedFile(files, directory, temporary);
 }
@@ -177,17 +220,15 @@ bool cannotLinkUnnamed(int error) {
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, const SaveLines& lines, FileSystem& files) {
+int writeFileAtomically(const std::string& path, const SaveLines& lines, FileSystem& files) {
     // The system calls below end a path at its first NUL byte, so a name
     // holding one would replace another file than the one asked for.
     if (path.find('\0') != std::string::npos) {
-        errno = EINVAL;
-        return false;
+        return EINVAL;
     }
     const std::string target = fileBehindLinks(files, path);
     if (target.empty()) {
-        errno = ELOOP;
-        return false;
+        return ELOOP;
     }
     // The content is written beside the file it replaces so that rename()
     // cannot cross file systems.
@@ -196,47 +237,50 @@ bool writeFileAtomically(const std::string& path, const SaveLines& lines, FileSy
     // either: a save file made read-only stays as it is.
     struct stat existing {};
     const bool replacing = files.pathStatus(target, existing) == 0;
-    if (replacing && files.access(target, W_OK) != 0) {
-        return false;
+    if (replacing) {
+        if (const int error = files.access(target, W_OK)) {
+            return error;
+        }
     }
     const mode_t mode = modeFor(replacing, existing);
     const struct stat* const replaced =
         replacing && S_ISREG(existing.st_mode) ? &existing : nullptr;
-    std::string temporary;  // the content's name, once it has one
-    int fd = openContentFile(files, directory, mode, temporary);
-    if (fd < 0) {
-        return false;
+    TemporaryName temporary(files);  // declared first, so that it goes after the descriptor
+    Opened content = openContentFile(files, directory, mode, temporary);
+    if (!content.file) {
+        return content.error;
     }
     // The creation mode is masked by the umask (or private, for mkstemp).
-    bool ok = fillContent(files, fd, mode, replaced, lines);
-    if (ok && temporary.empty()) {
-        temporary = linkUnderTemporaryName(files, fd, directory);
-        ok = !temporary.empty();
-        if (!ok && cannotLinkUnnamed(errno)) {
+    int error = fillContent(files, content.file, mode, replaced, lines);
+    if (error == 0 && temporary.path().empty()) {
+        error = linkUnderTemporaryName(files, content.file, directory, temporary);
+        if (cannotLinkUnnamed(error)) {
             // The unnamed file goes; the content is written again under a name.
-            files.close(fd);
-            fd = openNamedFile(files, directory, temporary);
-            if (fd < 0) {
-                return false;
+            content.file.close();
+            content = openNamedFile(files, directory, temporary);
+            if (!content.file) {
+                return content.error;
             }
-            ok = fillContent(files, fd, mode, replaced, lines);
+            error = fillContent(files, content.file, mode, replaced, lines);
         }
     }
-    ok = (files.close(fd) == 0) && ok;
-    ok = ok && files.rename(temporary, target) == 0;
-    if (!ok) {
-        const int error = errno;  // the failed step's reason, kept for the caller
-        if (!temporary.empty()) {
-            files.unlink(temporary);
-        }
-        errno = error;
-        return false;
+    // A failed close may mean the content never reached the disk.
+    const int closeError = content.file.close();
+    if (error == 0) {
+        error = closeError;
     }
+    if (error == 0) {
+        error = files.rename(temporary.path(), target);
+    }
+    if (error != 0) {
+        temporary.remove();
+        return error;
+    }
+    temporary.renamed();
     // Make the rename itself durable; a failure here loses nothing already written.
-    const int dirFd = files.openDirectory(directory.empty() ? "." : directory);
-    if (dirFd >= 0) {
-        files.sync(dirFd);
-        files.close(dirFd);
+    const Opened directoryFile = files.openDirectory(directory.empty() ? "." : directory);
+    if (directoryFile.file) {
+        files.sync(directoryFile.file);
     }
-    return true;
+    return 0;
 }

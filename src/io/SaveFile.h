@@ -37,11 +37,15 @@ struct SaveLines {
 //! file it replaces (or gets those a new file would get), and its owner and
 //! group where the process may give them (root, or a group of the user's
 //! own). Refuses a path holding a NUL byte, links that go round or on for
-//! more than 40 steps, and an existing file that is not writable. Gives
-//! false, having removed any temporary file and left the file as it was,
-//! when any step up to the rename fails, errno then telling why (EINVAL for
-//! a NUL byte, ELOOP for links that go round). Prints nothing and owns
-//! nothing. Every file call, the look at the file being replaced included,
-//! goes through `files`; the six characters of a temporary name come from a
-//! random engine seeded anew for each call.
-bool writeFileAtomically(const std::string& path, const SaveLines& lines, FileSystem& files);
+//! more than 40 steps, and an existing file that is not writable. Gives 0
+//! once the file is replaced, or, having removed any temporary file and left
+//! the file as it was, the errno of the step that failed when any step up to
+//! the rename fails (EINVAL for a NUL byte, ELOOP for links that go round).
+//! A failure after the rename (syncing the directory) loses nothing and gives
+//! 0. When `lines` or an allocation throws, the exception goes on to the
+//! caller with the file likewise left as it was, the temporary file removed
+//! and every descriptor closed. Prints nothing and owns nothing. Every file
+//! call, the look at the file being replaced included, goes through `files`;
+//! the six characters of a temporary name come from a random engine seeded
+//! anew for each call.
+int writeFileAtomically(const std::string& path, const SaveLines& lines, FileSystem& files);

@@ -19,60 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string_view>
 #include <vector>
 
 #include "shell/Completion.h"
+#include "shell/PromptSignals.h"
 
 namespace {
-
-// Set by the signal handler, read by the wait loop of readEdited.
-volatile std::sig_atomic_t interruptPending = 0;
-volatile std::sig_atomic_t resizePending = 0;
-volatile std::sig_atomic_t suspendPending = 0;
-volatile std::sig_atomic_t endingPending = 0;  // an ending signal, 0 when none came
-
-void noteSignal(int signal) {
-    switch (signal) {
-        case SIGINT:
-            interruptPending = 1;
-            break;
-        case SIGWINCH:
-            resizePending = 1;
-            break;
-        case SIGTSTP:
-            suspendPending = 1;
-            break;
-        default:
-            endingPending = signal;
-            break;
-    }
-}
-
-// The signals caught at the prompt that do not end the shell.
-constexpr int editingSignals[] = {SIGINT, SIGWINCH, SIGTSTP};
-
-// The ending signals: every signal whose default action ends the process and
-// that a handler may catch, except SIGINT (Ctrl-C discards the line being
-// edited) and SIGXFSZ (ignored by the shell, so that a save past the file
-// size limit fails instead). Left at their default, they would end the shell
-// with the terminal still without echo and canonical mode. The faults
-// (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS) are among them: they are
-// blocked while readline works, and a fault of the shell's own under a
-// blocked signal gets the default action from the kernel anyway, so only one
-// sent from outside during the wait is caught. The real-time signals, whose
-// range the C library decides at run time, follow.
-constexpr int fixedEndingSignals[] = {
-    SIGHUP,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
 
 // What readline's line callback handed over for the current read.
 bool lineComplete = false;
@@ -91,73 +44,6 @@ bool isBlank(const std::string& line) {
     return line.find_first_not_of(" \t\n\v\f\r") == std::string::npos;
 }
 
-// Catches the prompt's signals for as long as it lives, and keeps them
-// blocked except while waiting for a key, so that none can arrive in the
-// middle of readline's work. On destruction their previous handlers are
-// restored first, and then they are unblocked: a signal pending by then is
-// handled as it is while a statement runs.
-//
-// Ctrl-Z and the ending signals are left alone when the shell was started
-// with them ignored (as nohup does for SIGHUP), and an ending signal the
-// shell was started with blocked stays blocked while waiting too.
-class PromptSignals {
-  public:
-    PromptSignals() {
-        for (int signal : editingSignals) {
-            caught[count++] = signal;
-        }
-        for (int signal : fixedEndingSignals) {
-            caught[count++] = signal;
-        }
-        for (int signal = SIGRTMIN; signal <= SIGRTMAX && count < std::size(caught); ++signal) {
-            caught[count++] = signal;
-        }
-
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (size_t i = 0; i < count; ++i) {
-            sigaddset(&blocked, caught[i]);
-        }
-        sigprocmask(SIG_BLOCK, &blocked, &previousMask);
-        waitMask = previousMask;
-        for (int signal : editingSignals) {
-            sigdelset(&waitMask, signal);
-        }
-
-        struct sigaction action {};
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;  // no SA_RESTART: the wait must return on a signal
-        action.sa_handler = noteSignal;
-        for (size_t i = 0; i < count; ++i) {
-            const int signal = caught[i];
-            sigaction(signal, &action, &previousActions[i]);
-            if (signal != SIGINT && signal != SIGWINCH &&
-                previousActions[i].sa_handler == SIG_IGN) {
-                sigaction(signal, &previousActions[i], nullptr);
-            }
-        }
-    }
-    ~PromptSignals() {
-        for (size_t i = 0; i < count; ++i) {
-            sigaction(caught[i], &previousActions[i], nullptr);
-        }
-        sigprocmask(SIG_SETMASK, &previousMask, nullptr);
-    }
-    PromptSignals(const PromptSignals&) = delete;
-    PromptSignals& operator=(const PromptSignals&) = delete;
-
-    //! The signal mask to wait under: the caller's, with Ctrl-C, Ctrl-Z and
-    //! resizes let through.
-    const sigset_t* whileWaiting() const { return &waitMask; }
-
-  private:
-    int caught[NSIG] = {};  // at most one entry per signal number
-    size_t count = 0;
-    sigset_t previousMask;
-    sigset_t waitMask;
-    struct sigaction previousActions[NSIG] {};
-};
-
 // Drops the line being edited after Ctrl-C: readline's partial state (undo
 // list, pending key sequence, incremental search) goes, the terminal returns
 // to its normal mode, and the cursor moves to a new line for the next prompt.
@@ -174,22 +60,11 @@ void discardLine() {
 // Ctrl-Z: stops the shell with the terminal in its normal mode, as the
 // default action of SIGTSTP would, and once it is continued takes the
 // terminal back and draws the prompt and the line again on a fresh line.
-void suspend() {
+void suspend(PromptSignals& signals) {
     rl_echo_signal_char(SIGTSTP);  // "^Z", when the terminal echoes control keys
     rl_cleanup_after_signal();
     std::fflush(rl_outstream);
-    struct sigaction stopping {};
-    struct sigaction caught {};
-    sigemptyset(&stopping.sa_mask);
-    stopping.sa_handler = SIG_DFL;
-    sigaction(SIGTSTP, &stopping, &caught);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    std::raise(SIGTSTP);  // returns when the shell is continued
-    sigprocmask(SIG_BLOCK, &only, nullptr);
-    sigaction(SIGTSTP, &caught, nullptr);
+    signals.stopUntilContinued();
     rl_reset_after_signal();
     rl_forced_update_display();
 }
@@ -232,7 +107,7 @@ LineReader::LineReader([[maybe_unused]] const DBEngine& engine, [[maybe_unused]]
     : atTerminal_(isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1),
       typed([](char* into, size_t size) {
           std::cout.flush();
-          return ::read(STDIN_FILENO, into, size);
+          return readDescriptor(STDIN_FILENO, into, size);
       }) {
 #ifdef DBSHELL_HAVE_READLINE
     assert(!readerExists);
@@ -369,11 +244,10 @@ bool LineReader::readEdited(const std::string& prompt, std::string& line) {
     rl_reset_screen_size();  // the terminal may have been resized while a statement ran
     lineComplete = false;
     completedLine = nullptr;
-    endingPending = 0;
     while (!lineComplete) {
-        interruptPending = 0;
+        signals.clearInterrupt();
         rl_callback_handler_install(prompt.c_str(), acceptLine);
-        while (!lineComplete && interruptPending == 0) {
+        while (!lineComplete && !signals.interrupted()) {
             fd_set ready;
             FD_ZERO(&ready);
             FD_SET(STDIN_FILENO, &ready);
@@ -387,8 +261,8 @@ bool LineReader::readEdited(const std::string& prompt, std::string& line) {
                 std::fflush(rl_outstream);
                 return false;
             }
-            if (endingPending != 0) {
-                endingSignal_ = endingPending;
+            if (signals.endingSignal() != 0) {
+                endingSignal_ = signals.endingSignal();
                 if (endingSignal_ == SIGQUIT) {
                     rl_echo_signal_char(SIGQUIT);  // "^\", when the terminal echoes control keys
                 }
@@ -396,12 +270,10 @@ bool LineReader::readEdited(const std::string& prompt, std::string& line) {
                 std::fflush(rl_outstream);
                 return false;
             }
-            if (suspendPending != 0) {
-                suspendPending = 0;
-                suspend();
+            if (signals.takeSuspend()) {
+                suspend(signals);
             }
-            if (resizePending != 0) {
-                resizePending = 0;
+            if (signals.takeResize()) {
                 rl_resize_terminal();
             }
         }

@@ -68,7 +68,7 @@ class LineReader {
     // while waiting, leaving `line` unspecified. With line editing, standard
     // output's stream is flushed before the prompt, a Ctrl-C starts the read over with a fresh
     // prompt, and SIGINT, SIGTSTP, SIGWINCH and the ending signals are caught
-    // only while the call waits for keys; a line that follows a line feed of
+    // only while the call waits for keys (PromptSignals.h); a line that follows a line feed of
     // the line typed before is given without waiting.
     bool readLine(const std::string& prompt, std::string& line);
 

@@ -272,6 +272,8 @@ std::string hintFor(const Failure& failure, const TokenList& line, const DBEngin
                         : std::string("not a regular file (a FIFO, device or socket)"));
         case Failure::Kind::outOfMemory:
             return "the tables are as they were; CLOSE frees a table's memory";
+        case Failure::Kind::replayRefused:
+            return {};  // the message names the file and the limit
     }
     return {};
 }

@@ -39,6 +39,7 @@ struct Failure {
         unknownStatement,  //!< the line's first token is no statement keyword
         missingTable,      //!< no table has the name at `token`
         fileError,         //!< a save file could not be written or read
+        replayRefused,     //!< OPEN of `file` would replay it inside itself or past a limit
         outOfMemory,       //!< memory ran out; the statement changed nothing
     };
     Kind kind = Kind::syntax;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -25,20 +26,6 @@ class ReplayGuard {
     Session& session;
 };
 
-// Closes a descriptor when the replay of its file ends.
-class OpenFile {
-  public:
-    OpenFile(FileSystem& fileSystem, int descriptor) : files(fileSystem), fd(descriptor) {}
-    ~OpenFile() { files.close(fd); }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int get() const { return fd; }
-
-  private:
-    FileSystem& files;
-    int fd;
-};
-
 bool hasNul(const std::string& text) {
     return text.find('\0') != std::string::npos;
 }
@@ -46,24 +33,24 @@ bool hasNul(const std::string& text) {
 // Opens a regular file for reading, with its device and inode in `status`.
 // Opening does not wait: a FIFO without a writer would block a plain open,
 // and a device may never end, so both are opened without blocking and then
-// refused by their type. Gives -1 for anything else but a regular file, with
-// errno saying why (0 for a FIFO, device or socket, which no errno names).
-int openRegularFile(FileSystem& files, const std::string& fileName, struct stat& status) {
+// refused by their type. Gives no descriptor for anything else but a regular
+// file, with the errno saying why (0 for a FIFO, device or socket, which no
+// errno names).
+Opened openRegularFile(FileSystem& files, const std::string& fileName, struct stat& status) {
     if (hasNul(fileName)) {
-        errno = EINVAL;  // the system calls would end the name at the NUL byte
-        return -1;
+        return {{}, EINVAL};  // the system calls would end the name at the NUL byte
     }
-    const int fd = files.openForReading(fileName);
-    if (fd < 0) {
-        return -1;
+    Opened opened = files.openForReading(fileName);
+    if (!opened.file) {
+        return opened;
     }
-    if (files.status(fd, status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = S_ISDIR(status.st_mode) ? EISDIR : 0;
-        files.close(fd);
-        errno = error;
-        return -1;
+    if (const int error = files.status(opened.file, status)) {
+        return {{}, error};
     }
-    return fd;
+    if (!S_ISREG(status.st_mode)) {
+        return {{}, S_ISDIR(status.st_mode) ? EISDIR : 0};
+    }
+    return opened;
 }
 
 // "FAILURE TO OPEN: could not read NAME.", with the system's reason for the hint.
@@ -74,6 +61,16 @@ Outcome couldNotRead(const std::string& fileName, int error) {
     why.file = fileName;
     why.error = error;
     return Outcome::failed(std::move(why));
+}
+
+// "FAILURE TO OPEN: NAME" and `why`: a replay that is not started.
+Outcome refused(const std::string& fileName, std::string_view why) {
+    Failure refusal;
+    refusal.kind = Failure::Kind::replayRefused;
+    refusal.message = "FAILURE TO OPEN: " + fileName;
+    refusal.message += why;
+    refusal.file = fileName;
+    return Outcome::failed(std::move(refusal));
 }
 
 }  // namespace
@@ -115,33 +112,28 @@ Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& en
 }
 
 Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& session) {
-    std::ostream& out = session.out();
     FileSystem& files = session.files();
     struct stat status {};
-    const int fd = openRegularFile(files, fileName, status);
-    if (fd < 0) {
-        return couldNotRead(fileName, errno);
+    const Opened opened = openRegularFile(files, fileName, status);
+    if (!opened.file) {
+        return couldNotRead(fileName, opened.error);
     }
-    OpenFile file(files, fd);
     // A file that opens itself, directly or through others, is caught by its
     // canonical path or, for a hard link, by its inode.
     ReplayIdentity identity{files.canonicalPath(fileName), status.st_dev, status.st_ino};
     if (session.isReplaying(identity)) {
-        out << "FAILURE TO OPEN: " << fileName << " is already being replayed.\n";
-        return Outcome::goOn();
+        return refused(fileName, " is already being replayed.\n");
     }
     if (session.replayDepth() >= maxReplayDepth) {
-        out << "FAILURE TO OPEN: " << fileName << " is nested too deeply.\n";
-        return Outcome::goOn();
+        return refused(fileName, " is nested too deeply.\n");
     }
     if (!session.mayStartReplay()) {
-        out << "FAILURE TO OPEN: " << fileName << " would pass the limit of " << maxReplaysPerLine
-            << " replays for one line.\n";
-        return Outcome::goOn();
+        return refused(fileName, " would pass the limit of " + std::to_string(maxReplaysPerLine) +
+                                     " replays for one line.\n");
     }
     ReplayGuard guard(session, std::move(identity));
-    LineSource lines([&files, descriptor = file.get()](
-                         char* into, size_t size) { return files.read(descriptor, into, size); },
+    LineSource lines([&files, &file = opened.file](
+                         char* into, size_t size) { return files.read(file, into, size); },
                      maxLineLength, session.stopRequest());
     return replayLines(lines, fileName, engine, session);
 }

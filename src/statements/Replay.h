@@ -14,21 +14,26 @@
 inline constexpr size_t maxReplayDepth = 100;
 
 //! Replays the file `fileName` (a path relative to the working directory):
-//! each line, without its line feed, goes to parse in order. Refuses, with a
-//! message on the session's stream and a line feed:
+//! each line, without its line feed, goes to parse in order. Refuses, giving
+//! a failed outcome (the session goes on) whose Failure holds the message,
+//! ending in a line feed, for the dispatcher to print, and `fileName` as its
+//! file; nothing is printed here:
 //!  - a file it cannot open, or that is no regular file (a directory, FIFO,
 //!    device or socket, directly or through a symbolic link), or a name
 //!    holding a NUL byte: "FAILURE TO OPEN: could not read NAME." (a FIFO is
-//!    opened without waiting for a writer);
+//!    opened without waiting for a writer); kind fileError, with the errno
+//!    (0 for a FIFO, device or socket);
 //!  - a file already being replayed, known by its canonical path or by its
 //!    device and inode: "FAILURE TO OPEN: NAME is already being replayed.";
+//!    kind replayRefused, as are the two below;
 //!  - a replay nested deeper than maxReplayDepth: "FAILURE TO OPEN: NAME is
 //!    nested too deeply.";
 //!  - a replay past the typed line's maxReplaysPerLine: "FAILURE TO OPEN: NAME
 //!    would pass the limit of 10000 replays for one line.".
 //! Stops at the first line that ends the session or is interrupted and gives
 //! that outcome; see replayLines for stop requests. Every file call goes
-//! through the session's file interface.
+//! through the session's file interface, and the file is closed however the
+//! replay ends.
 Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& session);
 
 //! Gives every line of `lines` to parse, until a line ends the session or is
@@ -36,7 +41,9 @@ Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& s
 //! session's stop request: when a stop has been asked for, the rest of the
 //! file is left unread and the outcome is interrupted. A line
 //! the source skips gets its message (lineTooLongMessage or
-//! outOfMemoryMessage); a failed read ends the replay with "FAILURE TO OPEN:
-//! could not read NAME." and a line feed, `fileName` standing for NAME.
+//! outOfMemoryMessage), written to the session's stream; a failed read ends
+//! the replay with a failed outcome of kind fileError, with the read's errno,
+//! whose message is "FAILURE TO OPEN: could not read NAME." and a line feed,
+//! `fileName` standing for NAME.
 Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& engine,
                     Session& session);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The system's files, but for the one call named `failing`, which fails with
-// `failure` as errno. A read fails once `readsBeforeFailure` reads have
+// `failure` as its errno. A read fails once `readsBeforeFailure` reads have
 // succeeded; a write first writes part of what it is given and then fails,
 // as a disk filling up does. Descriptors opened and not yet closed are counted.
 class FailingFiles : public SystemFiles {
@@ -37,51 +38,51 @@ class FailingFiles : public SystemFiles {
     size_t readsBeforeFailure = 0;
     int open = 0;
 
-    int openForReading(const std::string& path) override {
+    Opened openForReading(const std::string& path) override {
         return counted(SystemFiles::openForReading(path));
     }
-    int openUnnamed(const std::string& directory, mode_t mode) override {
+    Opened openUnnamed(const std::string& directory, mode_t mode) override {
         return counted(SystemFiles::openUnnamed(directory, mode));
     }
-    int createNamed(std::string& pathTemplate) override {
+    Opened createNamed(std::string& pathTemplate) override {
         return counted(SystemFiles::createNamed(pathTemplate));
     }
-    int openDirectory(const std::string& directory) override {
+    Opened openDirectory(const std::string& directory) override {
         return counted(SystemFiles::openDirectory(directory));
     }
+    Transfer read(const Descriptor& file, char* into, size_t size) override {
+        if (failing == "read" && reads++ == readsBeforeFailure) {
+            return {0, errorNumber};
+        }
+        return SystemFiles::read(file, into, size);
+    }
+    Transfer write(const Descriptor& file, const char* data, size_t size) override {
+        if (failing == "write") {
+            if (wrotePart || size < 2) {
+                return {0, errorNumber};
+            }
+            wrotePart = true;
+            return SystemFiles::write(file, data, size / 2);
+        }
+        return SystemFiles::write(file, data, size);
+    }
+    int sync(const Descriptor& file) override {
+        return failing == "sync" ? errorNumber : SystemFiles::sync(file);
+    }
+    int rename(const std::string& from, const std::string& to) override {
+        return failing == "rename" ? errorNumber : SystemFiles::rename(from, to);
+    }
+
+  protected:
     int close(int fd) override {
         --open;
         return SystemFiles::close(fd);
     }
-    ssize_t read(int fd, char* into, size_t size) override {
-        if (failing == "read" && reads++ == readsBeforeFailure) {
-            return fail();
-        }
-        return SystemFiles::read(fd, into, size);
-    }
-    ssize_t write(int fd, const char* data, size_t size) override {
-        if (failing == "write") {
-            if (wrotePart || size < 2) {
-                return fail();
-            }
-            wrotePart = true;
-            return SystemFiles::write(fd, data, size / 2);
-        }
-        return SystemFiles::write(fd, data, size);
-    }
-    int sync(int fd) override { return failing == "sync" ? fail() : SystemFiles::sync(fd); }
-    int rename(const std::string& from, const std::string& to) override {
-        return failing == "rename" ? fail() : SystemFiles::rename(from, to);
-    }
 
   private:
-    int counted(int fd) {
-        open += fd >= 0 ? 1 : 0;
-        return fd;
-    }
-    int fail() const {
-        errno = errorNumber;
-        return -1;
+    Opened counted(Opened opened) {
+        open += opened.file ? 1 : 0;
+        return opened;
     }
 
     std::string failing;

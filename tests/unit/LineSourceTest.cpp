@@ -4,6 +4,7 @@
 // bound fall on both sides of every read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -49,19 +50,15 @@ std::vector<std::string> drain(LineSource& source) {
 // Every read is counted in `reads`.
 LineSource::ReadBlock pieces(std::string text, size_t piece, int failWith, size_t& reads) {
     return [text = std::move(text), piece, failWith, &reads, at = size_t{0}](
-               char* into, size_t size) mutable -> ssize_t {
+               char* into, size_t size) mutable -> Transfer {
         ++reads;
         if (at == text.size()) {
-            if (failWith != 0) {
-                errno = failWith;
-                return -1;
-            }
-            return 0;
+            return {0, failWith};
         }
         const size_t n = std::min({size, piece, text.size() - at});
-        std::memcpy(into, text.data() + at, n);
+        std::copy_n(text.data() + at, n, into);
         at += n;
-        return static_cast<ssize_t>(n);
+        return {n, 0};
     };
 }
 
@@ -129,11 +126,10 @@ TEST(LineSource, InterruptedReadIsRetriedAndTheEndIsFinal) {
     bool interrupted = false;
     LineSource::ReadBlock inner = pieces("a\n", 10, 0, reads);
     LineSource source(
-        [&](char* into, size_t size) -> ssize_t {
+        [&](char* into, size_t size) -> Transfer {
             if (!interrupted) {
                 interrupted = true;
-                errno = EINTR;
-                return -1;
+                return {0, EINTR};
             }
             return inner(into, size);
         },
@@ -163,15 +159,15 @@ TEST(LineSource, StopEndsTheSkipOfAnOverLongLine) {
     size_t reads = 0;
     constexpr size_t stopAfter = 40;
     LineSource source(
-        [&](char* into, size_t size) -> ssize_t {
+        [&](char* into, size_t size) -> Transfer {
             if (++reads == stopAfter) {
                 stop.request();
             }
             if (reads > 5000) {
-                return 0;
+                return {0, 0};
             }
             std::memset(into, 'x', size);
-            return static_cast<ssize_t>(size);
+            return {size, 0};
         },
         1000, &stop);
     std::string line;

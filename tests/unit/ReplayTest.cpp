@@ -1,9 +1,12 @@
 // OPEN reads its file in large blocks. These cases put line ends on both
 // sides of block boundaries and check that every line reaches the statement
 // reader whole, in order and exactly once, as getline would split the file.
+// A replay that is refused says why in the outcome it gives, and prints
+// nothing itself.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
 #include "statements/Dispatcher.h"
+#include "statements/Replay.h"
 #include "statements/Session.h"
 
 namespace {
@@ -76,6 +80,52 @@ TEST(Replay, EveryLineArrivesWholeAndInOrder) {
             expected.push_back(std::move(line));
         }
         EXPECT_EQ(replayed(c.text), expected) << c.name;
+    }
+}
+
+TEST(Replay, RefusalIsGivenBackForTheDispatcherToPrint) {
+    const struct {
+        const char* name;
+        std::function<void(Session&, FileSystem&)> prepare;
+        std::string message;
+    } cases[] = {
+        {"already being replayed",
+         [](Session& session, FileSystem& files) {
+             session.enterReplay({files.canonicalPath("r.txt"), 0, 0});
+         },
+         "FAILURE TO OPEN: r.txt is already being replayed.\n"},
+        {"nested too deeply",
+         [](Session& session, FileSystem& /*files*/) {
+             for (size_t i = 0; i < maxReplayDepth; ++i) {
+                 session.enterReplay({"/other" + std::to_string(i), 0, 0});
+             }
+         },
+         "FAILURE TO OPEN: r.txt is nested too deeply.\n"},
+        {"too many for one line",
+         [](Session& session, FileSystem& /*files*/) {
+             for (size_t i = 0; i < maxReplaysPerLine; ++i) {
+                 session.enterReplay({"/other", 0, 0});
+                 session.leaveReplay();
+             }
+         },
+         "FAILURE TO OPEN: r.txt would pass the limit of 10000 replays for one line.\n"},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory scratch;
+        std::ofstream("r.txt") << "CREATE TABLE T ( n INTEGER ) ;\n";
+        std::ostringstream out;
+        SystemFiles files;
+        DBEngine engine(files);
+        Session session(out, files, false);
+        c.prepare(session, files);
+        const Outcome outcome = replaySaveFile("r.txt", engine, session);
+        EXPECT_TRUE(outcome.goesOn()) << c.name;
+        ASSERT_NE(outcome.failure(), nullptr) << c.name;
+        EXPECT_EQ(outcome.failure()->kind, Failure::Kind::replayRefused) << c.name;
+        EXPECT_EQ(outcome.failure()->message, c.message);
+        EXPECT_EQ(outcome.failure()->file, "r.txt") << c.name;
+        EXPECT_EQ(out.str(), "") << c.name;
+        EXPECT_TRUE(engine.viewRelations().empty()) << c.name << ": the file was replayed";
     }
 }
 

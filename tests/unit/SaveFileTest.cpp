@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Does what the system does, but records every call by a short name and
-// fails the one named `failing` with `failure` as errno.
+// fails the one named `failing` with `failure` as its errno.
 class RecordingFiles : public SystemFiles {
   public:
     explicit RecordingFiles(std::string failingStep = "", int failure = EIO,
@@ -40,39 +40,42 @@ class RecordingFiles : public SystemFiles {
 
     std::vector<std::string> steps;
 
-    int openUnnamed(const std::string& directory, mode_t mode) override {
+    Opened openUnnamed(const std::string& directory, mode_t mode) override {
         if (!unnamed) {
-            return record("openUnnamed", EOPNOTSUPP);
+            steps.push_back("openUnnamed");
+            return {{}, EOPNOTSUPP};
         }
-        return act("openUnnamed", [&] { return SystemFiles::openUnnamed(directory, mode); });
+        return opened("openUnnamed", [&] { return SystemFiles::openUnnamed(directory, mode); });
     }
-    int createNamed(std::string& pathTemplate) override {
-        return act("createNamed", [&] { return SystemFiles::createNamed(pathTemplate); });
+    Opened createNamed(std::string& pathTemplate) override {
+        return opened("createNamed", [&] { return SystemFiles::createNamed(pathTemplate); });
     }
-    int changeMode(int fd, mode_t mode) override {
-        return act("changeMode", [&] { return SystemFiles::changeMode(fd, mode); });
+    int changeMode(const Descriptor& file, mode_t mode) override {
+        return act("changeMode", [&] { return SystemFiles::changeMode(file, mode); });
     }
-    int changeOwner(int fd, uid_t owner, gid_t group) override {
-        return act("changeOwner", [&] { return SystemFiles::changeOwner(fd, owner, group); });
+    int changeOwner(const Descriptor& file, uid_t owner, gid_t group) override {
+        return act("changeOwner", [&] { return SystemFiles::changeOwner(file, owner, group); });
     }
-    ssize_t write(int fd, const char* data, size_t size) override {
-        return act("write", [&] { return SystemFiles::write(fd, data, size); });
+    Transfer write(const Descriptor& file, const char* data, size_t size) override {
+        // Consecutive writes are one step.
+        if (steps.empty() || steps.back() != "write") {
+            steps.push_back("write");
+        }
+        if (failing == "write") {
+            return {0, errorNumber};
+        }
+        return SystemFiles::write(file, data, size);
     }
-    int sync(int fd) override {
-        return act(fd == directoryFd ? "sync directory" : "sync file",
-                   [&] { return SystemFiles::sync(fd); });
+    int sync(const Descriptor& file) override {
+        return act(file.get() == directoryFd ? "sync directory" : "sync file",
+                   [&] { return SystemFiles::sync(file); });
     }
-    int close(int fd) override {
-        // The descriptor is closed even when the call is made to fail.
-        const char* step = fd == directoryFd ? "close directory" : "close file";
-        const int result = SystemFiles::close(fd);
-        return act(step, [&] { return result; });
-    }
-    int link(int fd, const std::string& path) override {
+    int link(const Descriptor& file, const std::string& path) override {
         if (linkFailure != 0) {
-            return record("link", linkFailure);
+            steps.push_back("link");
+            return linkFailure;
         }
-        return act("link", [&] { return SystemFiles::link(fd, path); });
+        return act("link", [&] { return SystemFiles::link(file, path); });
     }
     int rename(const std::string& from, const std::string& to) override {
         return act("rename", [&] { return SystemFiles::rename(from, to); });
@@ -80,26 +83,33 @@ class RecordingFiles : public SystemFiles {
     int unlink(const std::string& path) override {
         return act("unlink", [&] { return SystemFiles::unlink(path); });
     }
-    int openDirectory(const std::string& directory) override {
-        directoryFd = act("openDirectory", [&] { return SystemFiles::openDirectory(directory); });
-        return directoryFd;
+    Opened openDirectory(const std::string& directory) override {
+        Opened result =
+            opened("openDirectory", [&] { return SystemFiles::openDirectory(directory); });
+        directoryFd = result.file.get();
+        return result;
+    }
+
+  protected:
+    int close(int fd) override {
+        // The descriptor is closed even when the call is made to fail.
+        const char* step = fd == directoryFd ? "close directory" : "close file";
+        const int result = SystemFiles::close(fd);
+        return act(step, [&] { return result; });
     }
 
   private:
-    int record(const std::string& step, int failure) {
+    // Records `step` and makes the call, unless it is the one that fails.
+    template <typename Call>
+    int act(const std::string& step, Call call) {
         steps.push_back(step);
-        errno = failure;
-        return -1;
+        return step == failing ? errorNumber : call();
     }
     template <typename Call>
-    auto act(const std::string& step, Call call) -> decltype(call()) {
-        // Consecutive writes are one step.
-        if (step != "write" || steps.empty() || steps.back() != "write") {
-            steps.push_back(step);
-        }
+    Opened opened(const std::string& step, Call call) {
+        steps.push_back(step);
         if (step == failing) {
-            errno = errorNumber;
-            return -1;
+            return {{}, errorNumber};
         }
         return call();
     }
@@ -157,11 +167,9 @@ class SaveFileSteps : public testing::Test {
         std::ofstream("s.txt") << "earlier\n";
         // The test needs a file system with unnamed files for the first path.
         RecordingFiles probe;
-        const int fd = probe.openUnnamed(".", 0600);
-        if (fd < 0) {
+        if (!probe.openUnnamed(".", 0600).file) {
             GTEST_SKIP() << "this file system makes no unnamed files (O_TMPFILE)";
         }
-        ::close(fd);
     }
     ScratchDirectory scratch;
 };
@@ -169,7 +177,7 @@ class SaveFileSteps : public testing::Test {
 TEST_F(SaveFileSteps, ContentIsSyncedBeforeItIsNamedAndRenamedInOneStep) {
     for (bool unnamed : {true, false}) {
         RecordingFiles files("", 0, unnamed);
-        ASSERT_TRUE(writeFileAtomically("s.txt", content(), files));
+        ASSERT_EQ(writeFileAtomically("s.txt", content(), files), 0);
         EXPECT_EQ(files.steps, unnamed ? unnamedSteps : namedSteps);
         EXPECT_EQ(readFile("s.txt"), written);
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
@@ -186,7 +194,7 @@ TEST_F(SaveFileSteps, FailedStepBeforeTheRenameKeepsTheEarlierFile) {
             }
             std::ofstream("s.txt") << "earlier\n";
             RecordingFiles files(*step, EIO, unnamed);
-            EXPECT_FALSE(writeFileAtomically("s.txt", content(), files)) << *step;
+            EXPECT_EQ(writeFileAtomically("s.txt", content(), files), EIO) << *step;
             EXPECT_EQ(readFile("s.txt"), "earlier\n") << *step;
             EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << *step;
             // Nothing is attempted after the failure but closing and removing.
@@ -202,7 +210,7 @@ TEST_F(SaveFileSteps, FailedStepBeforeTheRenameKeepsTheEarlierFile) {
 TEST_F(SaveFileSteps, FailedDirectorySyncLosesNothingWritten) {
     for (const char* step : {"openDirectory", "sync directory"}) {
         RecordingFiles files(step);
-        EXPECT_TRUE(writeFileAtomically("s.txt", content(), files)) << step;
+        EXPECT_EQ(writeFileAtomically("s.txt", content(), files), 0) << step;
         EXPECT_EQ(readFile("s.txt"), written) << step;
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << step;
     }
@@ -212,8 +220,16 @@ TEST_F(SaveFileSteps, FileSystemRefusingTheUnnamedFileStopsTheSave) {
     // Only a file system without unnamed files gets a named one; a directory
     // that cannot be written is not tried twice.
     RecordingFiles files("openUnnamed", EACCES);
-    EXPECT_FALSE(writeFileAtomically("s.txt", content(), files));
+    EXPECT_EQ(writeFileAtomically("s.txt", content(), files), EACCES);
     EXPECT_EQ(files.steps, std::vector<std::string>{"openUnnamed"});
+    EXPECT_EQ(readFile("s.txt"), "earlier\n");
+}
+
+TEST_F(SaveFileSteps, PathHoldingANulByteIsRefusedBeforeAnyCall) {
+    // The system calls would end the path at the NUL byte and replace s.txt.
+    RecordingFiles files;
+    EXPECT_EQ(writeFileAtomically(std::string("s.txt\0x", 7), content(), files), EINVAL);
+    EXPECT_EQ(files.steps, std::vector<std::string>{});
     EXPECT_EQ(readFile("s.txt"), "earlier\n");
 }
 
@@ -223,7 +239,7 @@ TEST_F(SaveFileSteps, UnnamedFileThatCannotBeLinkedIsWrittenAgainUnderAName) {
     for (int failure : {ENOENT, EPERM, EACCES}) {
         RecordingFiles files;
         files.linkFailure = failure;
-        ASSERT_TRUE(writeFileAtomically("s.txt", content(), files)) << failure;
+        ASSERT_EQ(writeFileAtomically("s.txt", content(), files), 0) << failure;
         EXPECT_EQ(files.steps, relinkedSteps) << failure;
         EXPECT_EQ(readFile("s.txt"), written);
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
@@ -233,7 +249,7 @@ TEST_F(SaveFileSteps, UnnamedFileThatCannotBeLinkedIsWrittenAgainUnderAName) {
         std::ofstream("s.txt") << "earlier\n";
         RecordingFiles files(step);
         files.linkFailure = ENOENT;
-        EXPECT_FALSE(writeFileAtomically("s.txt", content(), files)) << step;
+        EXPECT_EQ(writeFileAtomically("s.txt", content(), files), EIO) << step;
         EXPECT_EQ(readFile("s.txt"), "earlier\n") << step;
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << step;
     }
@@ -245,15 +261,20 @@ TEST(SaveFileLinks, SaveReplacesTheFileTheLinksLeadToAndKeepsTheLinks) {
         std::vector<std::pair<std::string, std::string>> links;  // link, its text
         std::string saved;                                       // the path saved to
         std::string replaced;                                    // "" when refused
+        int error;                                               // given when refused
     } cases[] = {
-        {"relative link", {{"s.txt", "real.txt"}}, "s.txt", "real.txt"},
-        {"into a directory", {{"s.txt", "d/real.txt"}}, "s.txt", "d/real.txt"},
-        {"read from the link's own directory", {{"d/s.txt", "../real.txt"}}, "d/s.txt", "real.txt"},
-        {"absolute link", {{"s.txt", "@/d/real.txt"}}, "s.txt", "d/real.txt"},
-        {"a chain of links", {{"s.txt", "d/a"}, {"d/a", "b.txt"}}, "s.txt", "d/b.txt"},
-        {"dangling link", {{"s.txt", "d/new.txt"}}, "s.txt", "d/new.txt"},
-        {"dangling into no directory", {{"s.txt", "none/new.txt"}}, "s.txt", ""},
-        {"a loop", {{"s.txt", "t.txt"}, {"t.txt", "s.txt"}}, "s.txt", ""},
+        {"relative link", {{"s.txt", "real.txt"}}, "s.txt", "real.txt", 0},
+        {"into a directory", {{"s.txt", "d/real.txt"}}, "s.txt", "d/real.txt", 0},
+        {"read from the link's own directory",
+         {{"d/s.txt", "../real.txt"}},
+         "d/s.txt",
+         "real.txt",
+         0},
+        {"absolute link", {{"s.txt", "@/d/real.txt"}}, "s.txt", "d/real.txt", 0},
+        {"a chain of links", {{"s.txt", "d/a"}, {"d/a", "b.txt"}}, "s.txt", "d/b.txt", 0},
+        {"dangling link", {{"s.txt", "d/new.txt"}}, "s.txt", "d/new.txt", 0},
+        {"dangling into no directory", {{"s.txt", "none/new.txt"}}, "s.txt", "", ENOENT},
+        {"a loop", {{"s.txt", "t.txt"}, {"t.txt", "s.txt"}}, "s.txt", "", ELOOP},
     };
     for (const auto& c : cases) {
         ScratchDirectory scratch;
@@ -266,8 +287,9 @@ TEST(SaveFileLinks, SaveReplacesTheFileTheLinksLeadToAndKeepsTheLinks) {
             fs::create_symlink(text.starts_with('@') ? here + text.substr(1) : text, link);
         }
         SystemFiles files;
-        const bool saved = writeFileAtomically(c.saved, content(), files);
-        EXPECT_EQ(saved, !c.replaced.empty()) << c.name;
+        const int error = writeFileAtomically(c.saved, content(), files);
+        EXPECT_EQ(error, c.error) << c.name;
+        const bool saved = error == 0;
         if (saved) {
             EXPECT_EQ(readFile(c.replaced), written) << c.name;
             EXPECT_FALSE(fs::is_symlink(c.replaced)) << c.name;
@@ -300,7 +322,7 @@ TEST(SaveFileOwner, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt) {
         // A refused change of owner (EPERM, as for a user) leaves the shell's
         // owner; the save itself goes on.
         RecordingFiles files(refused ? "changeOwner" : "", EPERM);
-        ASSERT_TRUE(writeFileAtomically("s.txt", content(), files)) << refused;
+        ASSERT_EQ(writeFileAtomically("s.txt", content(), files), 0) << refused;
         struct stat status {};
         ASSERT_EQ(::stat("s.txt", &status), 0);
         EXPECT_EQ(status.st_uid, refused ? 0U : 65534U) << refused;
@@ -311,7 +333,7 @@ TEST(SaveFileOwner, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt) {
     // Any other failure fails the save.
     ASSERT_EQ(::chown("s.txt", 65534, 65534), 0);
     RecordingFiles files("changeOwner", EIO);
-    EXPECT_FALSE(writeFileAtomically("s.txt", content(), files));
+    EXPECT_EQ(writeFileAtomically("s.txt", content(), files), EIO);
     EXPECT_EQ(readFile("s.txt"), written);
     EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
 }

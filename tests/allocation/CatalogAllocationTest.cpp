@@ -5,13 +5,10 @@
 // INSERT INTO line as its row and closing the table it refers to: the log
 // keeps every line's bytes whichever allocation fails.
 //
-// The failures come from a replacement of the global operator new for this
-// test binary. It allocates as usual until a test arms it, and then fails
-// the allocation it was armed for, once.
+// The failures come from this binary's operator new (FailingAllocation.h).
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -19,60 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "FailingAllocation.h"
 #include "TestEngine.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
-
-namespace {
-
-// Allocations left before the one that fails; negative while disarmed.
-long allocationsBeforeFailure = -1;
-
-// Fails the allocation `n` allocations from now (0: the next one) for as long
-// as it lives.
-class FailingAllocation {
-  public:
-    explicit FailingAllocation(long n) { allocationsBeforeFailure = n; }
-    ~FailingAllocation() { allocationsBeforeFailure = -1; }
-    FailingAllocation(const FailingAllocation&) = delete;
-    FailingAllocation& operator=(const FailingAllocation&) = delete;
-    //! True once the armed allocation has failed.
-    static bool failed() { return allocationsBeforeFailure == -2; }
-};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0) {
-        allocationsBeforeFailure = -2;
-        throw std::bad_alloc();
-    }
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-// The replacements below pair malloc with free, as the library's own do;
-// the compiler sees only operator new's pointer reaching free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t /*size*/) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t /*size*/) noexcept {
-    std::free(memory);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 

@@ -1,0 +1,18 @@
+// Test helper of the allocation tests: this binary's global operator new
+// (FailingAllocation.cpp) allocates as usual until a FailingAllocation arms
+// it, and then fails the allocation it was armed for, once, with
+// std::bad_alloc. Not thread-safe: a test arms it around code of one thread.
+#pragma once
+
+class FailingAllocation {
+  public:
+    //! Fails the allocation `n` allocations from now (0: the next one) for as
+    //! long as this lives; disarmed when it goes.
+    explicit FailingAllocation(long n);
+    ~FailingAllocation();
+    FailingAllocation(const FailingAllocation&) = delete;
+    FailingAllocation& operator=(const FailingAllocation&) = delete;
+
+    //! True once the armed allocation has failed, until the next one is armed.
+    static bool failed();
+};
