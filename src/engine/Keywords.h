@@ -10,11 +10,27 @@
 
 #include <string_view>
 
-//! True for the characters that separate tokens: blank, horizontal tab,
-//! line feed, vertical tab, form feed and carriage return.
-inline bool isWhiteSpace(char c) {
+//! The characters that separate tokens: blank, horizontal tab, line feed,
+//! vertical tab, form feed and carriage return.
+inline constexpr std::string_view whiteSpace = " \t\n\v\f\r";
+
+//! True for the characters of whiteSpace.
+constexpr bool isWhiteSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
+
+namespace detail {
+constexpr bool whiteSpaceAgrees() {
+    for (int c = -128; c < 128; ++c) {
+        if (isWhiteSpace(static_cast<char>(c)) !=
+            (whiteSpace.find(static_cast<char>(c)) != std::string_view::npos)) {
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace detail
+static_assert(detail::whiteSpaceAgrees(), "isWhiteSpace tests the characters of whiteSpace");
 
 namespace keyword {
 

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Keywords.h"
 #include "shell/Completion.h"
 #include "shell/PromptSignals.h"
 
@@ -41,7 +42,7 @@ void acceptLine(char* text) {
 }
 
 bool isBlank(const std::string& line) {
-    return line.find_first_not_of(" \t\n\v\f\r") == std::string::npos;
+    return line.find_first_not_of(whiteSpace) == std::string::npos;
 }
 
 // Drops the line being edited after Ctrl-C: readline's partial state (undo
@@ -129,7 +130,7 @@ LineReader::LineReader([[maybe_unused]] const DBEngine& engine, [[maybe_unused]]
     // Tokens are separated by white space alone, so a word to complete
     // starts after the last white space before the cursor.
     rl_attempted_completion_function = completeWord;
-    rl_completer_word_break_characters = " \t\n\v\f\r";
+    rl_completer_word_break_characters = whiteSpace.data();
     rl_completer_quote_characters = nullptr;
     // No configuration: initialisation reads the init file read last, so
     // reading the empty /dev/null first keeps ~/.inputrc, /etc/inputrc and
