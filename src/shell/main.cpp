@@ -1,6 +1,7 @@
 // The shell: builds the demonstration tables, prints their cross product,
 // then reads one statement per line from standard input until it ends or a
 // statement ends the session. Only this unit ends the process.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -74,6 +75,11 @@ int main() {
     // greeting are for a person who also reads the output at a terminal.
     const bool typing = isatty(STDIN_FILENO) == 1;
     Session session(std::cout, files, typing, typing && isatty(STDOUT_FILENO) == 1);
+    // Output written into a file (dbshell > out.txt) is not replayed by OPEN.
+    struct stat output {};
+    if (::fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode)) {
+        session.setOutputFile(output.st_dev, output.st_ino);
+    }
     if (session.interactive()) {
         session.setStopRequest(&statementStop);
         catchInterrupts();

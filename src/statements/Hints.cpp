@@ -273,7 +273,7 @@ std::string hintFor(const Failure& failure, const TokenList& line, const DBEngin
         case Failure::Kind::outOfMemory:
             return "the tables are as they were; CLOSE frees a table's memory";
         case Failure::Kind::replayRefused:
-            return {};  // the message names the file and the limit
+            return std::string(failure.expected);  // the message names the file and the limit
     }
     return {};
 }

@@ -63,10 +63,12 @@ Outcome couldNotRead(const std::string& fileName, int error) {
     return Outcome::failed(std::move(why));
 }
 
-// "FAILURE TO OPEN: NAME" and `why`: a replay that is not started.
-Outcome refused(const std::string& fileName, std::string_view why) {
+// "FAILURE TO OPEN: NAME" and `why`: a replay that is not started; `hint`
+// says more at a terminal, where there is more to say.
+Outcome refused(const std::string& fileName, std::string_view why, std::string_view hint = {}) {
     Failure refusal;
     refusal.kind = Failure::Kind::replayRefused;
+    refusal.expected = hint;
     refusal.message = "FAILURE TO OPEN: " + fileName;
     refusal.message += why;
     refusal.file = fileName;
@@ -123,6 +125,11 @@ Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& s
     ReplayIdentity identity{files.canonicalPath(fileName), status.st_dev, status.st_ino};
     if (session.isReplaying(identity)) {
         return refused(fileName, " is already being replayed.\n");
+    }
+    if (session.isOutputFile(status.st_dev, status.st_ino)) {
+        return refused(fileName, " is the shell's own output.\n",
+                       "the shell writes into this file: replaying it would read what the "
+                       "replay writes, without end");
     }
     if (session.replayDepth() >= maxReplayDepth) {
         return refused(fileName, " is nested too deeply.\n");

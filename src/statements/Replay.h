@@ -25,7 +25,9 @@ inline constexpr size_t maxReplayDepth = 100;
 //!    (0 for a FIFO, device or socket);
 //!  - a file already being replayed, known by its canonical path or by its
 //!    device and inode: "FAILURE TO OPEN: NAME is already being replayed.";
-//!    kind replayRefused, as are the two below;
+//!    kind replayRefused, as are the three below;
+//!  - the shell's own standard output (Session::isOutputFile): "FAILURE TO
+//!    OPEN: NAME is the shell's own output.", with a hint;
 //!  - a replay nested deeper than maxReplayDepth: "FAILURE TO OPEN: NAME is
 //!    nested too deeply.";
 //!  - a replay past the typed line's maxReplaysPerLine: "FAILURE TO OPEN: NAME

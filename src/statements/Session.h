@@ -66,6 +66,18 @@ class Session {
 
     //! True when a file with this path, or this device and inode, is being replayed.
     bool isReplaying(const ReplayIdentity& file) const;
+    //! Records that the shell's standard output is the regular file with this
+    //! device and inode, which OPEN then refuses: replaying it would read what
+    //! the replay itself writes, without end.
+    void setOutputFile(dev_t device, ino_t inode) {
+        output_device = device;
+        output_inode = inode;
+        outputIsFile = true;
+    }
+    //! True when the file with this device and inode is the shell's standard output.
+    bool isOutputFile(dev_t device, ino_t inode) const {
+        return outputIsFile && device == output_device && inode == output_inode;
+    }
     //! How many replays are running inside one another.
     size_t replayDepth() const { return replays.size(); }
     //! Records that `file` starts replaying, inside the others, and counts it
@@ -96,6 +108,9 @@ class Session {
     bool explaining;
     const StopRequest* stop = nullptr;
     std::vector<ReplayIdentity> replays;  //!< outermost first
+    bool outputIsFile = false;            //!< standard output is a regular file
+    dev_t output_device = 0;              //!< ... with this device
+    ino_t output_inode = 0;               //!< ... and inode
     size_t replaysStarted = 0;            //!< by the typed line being run
     std::vector<std::string_view> cells;  //!< see rowCells()
 };

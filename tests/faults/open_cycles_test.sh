@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # OPEN cycles end with the cycle message and the replay goes on; a chain of a
 # thousand files, each opening the next, stops at the 101st level with the
-# depth message, and the shell goes on in both cases.
+# depth message, and the shell goes on in both cases. OPEN of the file the
+# shell writes its output into is refused, so that it does not replay its
+# own growing output.
 source "$(dirname "$0")/common.sh"
 
 # Case 1: a file that opens itself, spelled three ways.
@@ -57,5 +59,27 @@ n=$(grep -c -a -E '^TokenList: CREATE  TABLE  T[0-9]+  ' "$dir.out")
 n=$(grep -c -a 'FAILURE TO FIND' "$dir.out")
 [ "$n" = 1 ] || fail "chain of 1000: $n failed lookups, expected 1 (T100)"
 expect_line_count 'Enter DBMS Commands: TokenList: SHOW  Last  ;  ' 1 "$dir.out" "chain of 1000"
+
+# Case 4: the shell's standard output is out.txt, and OPEN out is typed
+# after output enough to hold statements; the replay would read what it
+# writes, without end. Refused once, by name, also through a link.
+dir=$(fresh_dir)
+{
+  for _ in $(seq 3000); do echo 'SHOW Food ;'; done
+  echo 'OPEN out ;'
+  echo 'OPEN link ;'
+  echo 'CREATE TABLE After ( a INTEGER ) ;'
+} > "$dir.in"
+ln -s out.txt "$dir/link.txt"
+(cd "$dir" && ulimit -f 100000 && "$shell" < "$dir.in" > out.txt)
+status=$?
+[ "$status" = 0 ] || fail "own output: status $status"
+expect_line_count 'FAILURE TO OPEN: out.txt is the shell'"'"'s own output.' 1 "$dir/out.txt" "own output"
+expect_line_count 'FAILURE TO OPEN: link.txt is the shell'"'"'s own output.' 1 "$dir/out.txt" \
+  "own output through a link"
+expect_line_count 'Enter DBMS Commands: TokenList: CREATE  TABLE  After  (  a  INTEGER  )  ;  ' 1 \
+  "$dir/out.txt" "own output"
+size=$(stat -c %s "$dir/out.txt")
+[ "$size" -lt 5000000 ] || fail "own output: out.txt grew to $size bytes"
 
 finish

@@ -4,6 +4,7 @@
 // A replay that is refused says why in the outcome it gives, and prints
 // nothing itself.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
@@ -94,6 +95,13 @@ TEST(Replay, RefusalIsGivenBackForTheDispatcherToPrint) {
              session.enterReplay({files.canonicalPath("r.txt"), 0, 0});
          },
          "FAILURE TO OPEN: r.txt is already being replayed.\n"},
+        {"the shell's own output",
+         [](Session& session, FileSystem& /*files*/) {
+             struct stat status {};
+             ASSERT_EQ(::stat("r.txt", &status), 0);
+             session.setOutputFile(status.st_dev, status.st_ino);
+         },
+         "FAILURE TO OPEN: r.txt is the shell's own output.\n"},
         {"nested too deeply",
          [](Session& session, FileSystem& /*files*/) {
              for (size_t i = 0; i < maxReplayDepth; ++i) {
