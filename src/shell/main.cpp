@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -130,5 +131,13 @@ int main() {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
+#if !defined(DBSHELL_PLAIN) && !defined(__SANITIZE_ADDRESS__)
+    // Everything written has been flushed: the tables and the log go back to
+    // the system with the process, at once. Taking them apart one by one took
+    // the replay of 100,000 one-row tables 29% of its time. Builds with
+    // DBSHELL_PLAIN, and those that look for leaks, take them apart.
+    std::_Exit(status);
+#else
     return status;
+#endif
 }
