@@ -114,14 +114,24 @@ void Attribute::removeLastCell() noexcept {
     cells = last;
 }
 
-void Attribute::removeCell(int32_t i) {
+void Attribute::prepareRemoval(int32_t i) {
     indexAll();
+    ends->reserveErase(static_cast<size_t>(i));
+}
+
+void Attribute::removePrepared(int32_t i) noexcept {
     const auto k = static_cast<size_t>(i);
     const uint64_t begin = startOf(k);
     const uint64_t removed = endOf(k) - begin;
-    ends->erase(k);  // after the index, before the text: only these may run out of memory
+    ends->erase(k);  // room made by prepareRemoval
     text.erase(begin, removed);
     --cells;
+}
+
+void Attribute::truncateCells(size_t n) noexcept {
+    while (cells > n) {
+        removeLastCell();
+    }
 }
 
 void Attribute::clearAllValues() {

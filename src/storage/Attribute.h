@@ -64,7 +64,18 @@ class Attribute {
     //! Removes the cell at position i; later cells move up. Requires 0 <=
     //! i < getSize(). When memory runs out (std::bad_alloc, passed on), the
     //! column is left as it was.
-    void removeCell(int32_t i);
+    void removeCell(int32_t i) {
+        prepareRemoval(i);
+        removePrepared(i);
+    }
+    //! Makes the memory removing cell i needs (its index), so that
+    //! removePrepared(i) cannot fail. When memory runs out (std::bad_alloc,
+    //! passed on), the cells are as they were.
+    void prepareRemoval(int32_t i);
+    //! Removes cell i, after prepareRemoval(i) with the column unchanged since.
+    void removePrepared(int32_t i) noexcept;
+    //! Removes the cells from position n on. Requires n <= getSize().
+    void truncateCells(size_t n) noexcept;
     //! Removes every cell; name, type text, key flag and declared length stay.
     void clearAllValues();
 

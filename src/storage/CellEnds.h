@@ -34,13 +34,30 @@ class CellEnds {
         highs.note(lows.size(), end);
         lows.push_back(static_cast<uint32_t>(end));
     }
+    //! Makes room so that erase(k) cannot fail for want of memory. When
+    //! memory runs out (std::bad_alloc, passed on), nothing has changed.
+    void reserveErase(size_t k) {
+        if (!highs.empty()) {
+            later.reserve(lows.size() - k - 1);
+        }
+    }
     //! Removes cell k: every later end moves down by the cell's length.
-    //! Requires k < size(). When memory runs out (std::bad_alloc, passed on),
-    //! nothing has changed.
+    //! Requires k < size(). Cannot fail once reserveErase(k) has made room;
+    //! without it, when memory runs out (std::bad_alloc, passed on), nothing
+    //! has changed.
     void erase(size_t k) {
         const uint64_t removed = end(k) - start(k);
-        std::vector<uint64_t> later;
-        later.reserve(lows.size() - k - 1);
+        if (highs.empty()) {
+            // Every end is below 4 GiB: the later ones move down in place.
+            const auto shift = static_cast<uint32_t>(removed);
+            for (size_t j = k + 1; j < lows.size(); ++j) {
+                lows[j - 1] = lows[j] - shift;
+            }
+            lows.truncate(lows.size() - 1);
+            return;
+        }
+        reserveErase(k);
+        later.clear();
         for (size_t j = k + 1; j < lows.size(); ++j) {
             later.push_back(end(j) - removed);
         }
@@ -51,6 +68,7 @@ class CellEnds {
         for (uint64_t moved : later) {
             append(moved);
         }
+        later.clear();
     }
     //! Keeps only the first n ends. Requires n <= size().
     void truncate(size_t n) noexcept {
@@ -65,4 +83,6 @@ class CellEnds {
   private:
     LargeVector<uint32_t> lows;  //!< the low halves of the ends, in cell order
     HighHalves highs;            //!< their high halves
+    //! The ends after an erased cell, while ends past 4 GiB are re-noted.
+    std::vector<uint64_t> later;
 };

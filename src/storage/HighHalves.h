@@ -41,6 +41,8 @@ class HighHalves {
         raises.erase(std::lower_bound(raises.begin(), raises.end(), index), raises.end());
     }
     void clear() { raises.clear(); }
+    //! True while every offset noted is below 4 GiB.
+    bool empty() const { return raises.empty(); }
 
   private:
     std::vector<size_t> raises;  //!< raises[k]: the first entry whose high half exceeds k

@@ -101,12 +101,22 @@ TableChange Relation::insertFromRelation(Relation other) {
     if (other.getAttributeNames() != getAttributeNames()) {
         return TableChange::attributesDiffer;
     }
-    for (size_t c = 0; c < attributes.size(); ++c) {
-        const Attribute& source = other.attributes[c];
-        uint64_t next = 0;  // read in order, without the source's index
-        for (int32_t i = 0; i < source.getSize(); ++i) {
-            attributes[c].addCell(source.cellStartingAt(next, next));
+    // When memory runs out, every column goes back to the cells it had, so
+    // that the columns keep one length.
+    const auto before = static_cast<size_t>(getRowCount());
+    try {
+        for (size_t c = 0; c < attributes.size(); ++c) {
+            const Attribute& source = other.attributes[c];
+            uint64_t next = 0;  // read in order, without the source's index
+            for (int32_t i = 0; i < source.getSize(); ++i) {
+                attributes[c].addCell(source.cellStartingAt(next, next));
+            }
         }
+    } catch (...) {
+        for (Attribute& column : attributes) {
+            column.truncateCells(before);
+        }
+        throw;
     }
     return TableChange::done;
 }
@@ -115,8 +125,13 @@ TableChange Relation::removeTuple(int32_t i) {
     if (i < 0 || i >= getRowCount()) {
         return TableChange::outOfBounds;
     }
+    // Every column's memory for the removal first, so that the row goes from
+    // all of them or, when memory runs out, from none.
     for (Attribute& column : attributes) {
-        column.removeCell(i);
+        column.prepareRemoval(i);
+    }
+    for (Attribute& column : attributes) {
+        column.removePrepared(i);
     }
     return TableChange::done;
 }

@@ -74,10 +74,12 @@ class Relation {
     TableChange insertRow(std::span<const std::string_view> row);
     //! Appends every row of `other`. Refused with sizesDiffer when the column
     //! counts differ, else with attributesDiffer when the ordered column names
-    //! differ.
+    //! differ. When memory runs out (std::bad_alloc, passed on), the table is
+    //! as it was.
     TableChange insertFromRelation(Relation other);
     //! Removes row i; refused with outOfBounds when i is negative or not
-    //! below the row count.
+    //! below the row count. When memory runs out (std::bad_alloc, passed on),
+    //! the table is as it was.
     TableChange removeTuple(int32_t i);
     //! Removes the last row, which cannot fail. Requires getRowCount() > 0.
     void removeLastRow() noexcept;

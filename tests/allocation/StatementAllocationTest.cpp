@@ -1,4 +1,4 @@
-// SAVE and OPEN when memory runs out: a whole statement line goes through
+// Statements when memory runs out: a whole statement line goes through
 // parse on a small session while allocation k fails, for k = 0, 1, 2, ...
 // until a run makes fewer allocations than that and completes. After each
 // run the catalog, the command log, the files of the working directory and
@@ -80,6 +80,9 @@ const std::vector<std::string> setupLines{
     "CREATE TABLE Drinks ( name VARCHAR(8) ) ;",
     R"(INSERT INTO Drinks VALUES FROM ( "tea" ) ;)",
     "SHOW Food ;",
+    "CREATE TABLE Twin ( n INTEGER ) ;",
+    "CREATE TABLE Twin ( n INTEGER ) ;",
+    "INSERT INTO Twin VALUES FROM ( 1 ) ;",
 };
 
 // The lines of the save file that OPEN replays.
@@ -229,6 +232,28 @@ TEST_F(StatementOutOfMemory, FailedSaveLeavesEverythingAsItWas) {
             [](long k, const State& before, const State& after) { expectSame(after, before, k); });
         // The file's name, the chunk of content, a row line: one each at least.
         EXPECT_GE(failures, 3);
+    }
+}
+
+// Every other statement changes everything or nothing: a failed run leaves
+// the state before it, the line out of the log.
+TEST_F(StatementOutOfMemory, FailedStatementLeavesEverythingAsItWas) {
+    const char* const lines[] = {
+        "CREATE TABLE New ( a INTEGER , b VARCHAR(4) ) PRIMARY KEY ( a ) ;",
+        R"(INSERT INTO Food VALUES FROM ( "pie" , 5 ) ;)",
+        "INSERT INTO Twin VALUES FROM ( 2 ) ;",             // two tables of the name
+        R"(INSERT INTO Food VALUES FROM ( "a b" , 5 ) ;)",  // refused: nothing changes
+        "SHOW Food ;",
+        "CLOSE Food ;",  // a table the log refers to, kept for the save files
+        "CLOSE Twin ;",
+        "UPDATE Food SET ( price = 3 ) WHERE ( dish \"soup\" = ) ;",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        const State complete = completed(line, replayedLines);
+        sweep(line, false, complete, [](long k, const State& before, const State& after) {
+            expectSame(after, before, k);
+        });
     }
 }
 
