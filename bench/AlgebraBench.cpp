@@ -29,7 +29,7 @@ struct OverlappingTables {
 // Times one set operation on two tables of n rows that share half their rows;
 // copying the inputs and freeing the result are left out of the time.
 void runSetOperation(benchmark::State& state,
-                     Relation (DBEngine::*operation)(Relation, const Relation&) const) {
+                     AlgebraResult (DBEngine::*operation)(Relation, const Relation&) const) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const OverlappingTables tables(n);
     SystemFiles files;
@@ -38,7 +38,7 @@ void runSetOperation(benchmark::State& state,
         state.PauseTiming();
         Relation first = tables.first;
         state.ResumeTiming();
-        Relation result = (engine.*operation)(std::move(first), tables.second);
+        Relation result = (engine.*operation)(std::move(first), tables.second).table;
         benchmark::DoNotOptimize(result.getRowCount());
         state.PauseTiming();
         result = Relation("freed");
@@ -82,8 +82,8 @@ void BM_setOperationsRepeatedRows(benchmark::State& state) {
     SystemFiles files;
     const DBEngine engine(files);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(engine.setUnion(table, table).getRowCount());
-        benchmark::DoNotOptimize(engine.setDiff(table, table).getRowCount());
+        benchmark::DoNotOptimize(engine.setUnion(table, table).table.getRowCount());
+        benchmark::DoNotOptimize(engine.setDiff(table, table).table.getRowCount());
     }
     state.SetComplexityN(n);
 }
@@ -100,7 +100,7 @@ void BM_selection(benchmark::State& state) {
     SystemFiles files;
     const DBEngine engine(files);
     for (auto _ : state) {
-        Relation result = engine.selection("city", "city7", table);
+        Relation result = engine.selection("city", "city7", table).table;
         benchmark::DoNotOptimize(result.getRowCount());
     }
     state.SetComplexityN(n);

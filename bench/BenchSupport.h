@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "io/OutputSink.h"
 #include "storage/Attribute.h"
 #include "storage/Relation.h"
 
@@ -15,7 +16,9 @@ namespace bench {
 
 // A stream buffer that throws its bytes away but is filled and drained like
 // the buffer behind std::cout, so formatting costs what it costs in the shell.
-class DiscardingBuffer : public std::streambuf {
+// It is a sink, as standard output's channel is, so that the statement path
+// writes into it as directly.
+class DiscardingBuffer : public OutputSink {
   public:
     DiscardingBuffer() { setp(buffer, buffer + sizeof buffer); }
 
@@ -26,6 +29,14 @@ class DiscardingBuffer : public std::streambuf {
             sputc(traits_type::to_char_type(c));
         }
         return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* /*text*/, std::streamsize count) override {
+        setp(buffer, buffer + sizeof buffer);
+        return count;
+    }
+    int sync() override {
+        setp(buffer, buffer + sizeof buffer);
+        return 0;
     }
 
   private:
@@ -40,6 +51,8 @@ class DiscardOutput {
     ~DiscardOutput() { std::cout.rdbuf(saved); }
     DiscardOutput(const DiscardOutput&) = delete;
     DiscardOutput& operator=(const DiscardOutput&) = delete;
+    //! The buffer std::cout writes into, as a sink.
+    OutputSink& output() { return sink; }
 
   private:
     DiscardingBuffer sink;

@@ -31,7 +31,7 @@ void BM_tokenize(benchmark::State& state) {
     const std::string line = bench::insertLine(123456);
     bench::DiscardOutput discard;
     for (auto _ : state) {
-        TokenList tokens = tokenize(line, std::cout);
+        TokenList tokens = tokenize(line, discard.output());
         benchmark::DoNotOptimize(tokens.size());
     }
     state.SetItemsProcessed(state.iterations());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "statements/TableDisplay.h"
 #include "storage/Relation.h"
 
 namespace {
@@ -26,7 +27,7 @@ void BM_insertTuple(benchmark::State& state) {
         std::vector<std::vector<std::string>> copies = rows;
         state.ResumeTiming();
         for (std::vector<std::string>& row : copies) {
-            table.insertTuple(std::move(row), std::cout);
+            table.insertTuple(std::move(row));
         }
         state.PauseTiming();
         copies.clear();
@@ -55,7 +56,7 @@ void BM_display(benchmark::State& state) {
     const Relation table = bench::makeTable(rows);
     bench::DiscardOutput discard;
     for (auto _ : state) {
-        table.display(std::cout);
+        displayTable(table, discard.output());
     }
     state.SetComplexityN(rows);
     state.SetItemsProcessed(state.iterations() * rows);

@@ -119,25 +119,3 @@ int OutputChannel::sync() {
     flushBuffer();
     return 0;
 }
-
-void StreamWriter::overflow(std::string_view text) {
-    release();
-    if (buffer == nullptr) {
-        stream.setstate(std::ios::badbit);
-        return;
-    }
-    try {
-        const auto size = static_cast<std::streamsize>(text.size());
-        if (buffer->sputn(text.data(), size) != size) {
-            stream.setstate(std::ios::badbit);
-        }
-    } catch (...) {
-        // As ostream::write: an exception from the buffer marks the stream
-        // bad, and goes on only when the stream asks for exceptions.
-        if ((stream.exceptions() & std::ios::badbit) != std::ios::goodbit) {
-            throw;
-        }
-        stream.setstate(std::ios::badbit);
-    }
-    claim();
-}

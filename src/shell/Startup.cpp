@@ -41,7 +41,7 @@ void addStartupTables(DBEngine& engine) {
                      {"Midnight Snack", false, {"Hummus and Carrots", "Potato Chips"}}});
 }
 
-void runStartupDemonstration(DBEngine& engine, std::ostream& out) {
+void runStartupDemonstration(DBEngine& engine, OutputSink& out) {
     addStartupTables(engine);
     const Relation moarFood = *engine.findTable("MoarFood");
     const Relation food = *engine.findTable("Food");

@@ -2,9 +2,8 @@
 // product the shell shows before its first prompt.
 #pragma once
 
-#include <ostream>
-
 #include "engine/DBEngine.h"
+#include "io/OutputSink.h"
 
 //! Adds Food and then MoarFood to the catalog directly, not through
 //! statements, so nothing is echoed or logged. Prints nothing.
@@ -12,4 +11,4 @@ void addStartupTables(DBEngine& engine);
 
 //! addStartupTables, then writes the cross product of Food and MoarFood
 //! (Food's rows outer) to `out`. The product is not kept.
-void runStartupDemonstration(DBEngine& engine, std::ostream& out);
+void runStartupDemonstration(DBEngine& engine, OutputSink& out);

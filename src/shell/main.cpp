@@ -91,7 +91,7 @@ int main() {
         // Output that goes elsewhere gets the bytes as they are.
         standardOutput.showControlBytes();
     }
-    runStartupDemonstration(engine, session.out());
+    runStartupDemonstration(engine, session.sink());
     if (session.explains()) {
         session.out() << greeting;
     }

@@ -49,7 +49,7 @@ Outcome showCMD(TokenList& args, DBEngine& engine, Session& session) {
             TokenCursor cursor(args);
             return failMissingTable(cursor);
         }
-        displayTable(*tables.front(), session.out(), session.stopRequest());
+        displayTable(*tables.front(), session.sink(), session.stopRequest());
         // A display stopped between rows or columns ends early; the stop is
         // reported once it has returned.
         if (session.stopRequested()) {

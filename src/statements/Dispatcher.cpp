@@ -4,7 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "io/OutputChannel.h"
 #include "statements/Grammar.h"
 #include "statements/Help.h"
 #include "statements/Report.h"
@@ -57,7 +56,7 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
     TokenList tokens(line);  // views into `line`, which outlives the statement
     LogMark mark;
     try {
-        tokenize(line, session.out(), tokens);
+        tokenize(line, session.sink(), tokens);
         mark = engine.beginLine(line);
     } catch (const std::bad_alloc&) {
         session.out() << outOfMemoryMessage;  // neither logged nor run
@@ -96,12 +95,10 @@ Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session) {
         if (!tokens.is(0, statement.keyword)) {
             continue;
         }
-        {
-            StreamWriter writer(out);
-            writer.append(announcement);
-            writer.append(statement.keyword);
-            writer.append('\n');
-        }
+        OutputSink& writer = session.sink();
+        writer.append(announcement);
+        writer.append(statement.keyword);
+        writer.append('\n');
         tokens.dropFront();
         // Every handler leaves the tables as they were when memory runs out.
         Outcome outcome = Outcome::goOn();
@@ -117,7 +114,7 @@ Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session) {
         }
         // A statement that ends the session does not come back to the dispatcher.
         if (statement.printsRest && !outcome.endsSession()) {
-            writeTokenList(argumentsHeading, tokens, out);
+            writeTokenList(argumentsHeading, tokens, session.sink());
         }
         return outcome;
     }

@@ -3,12 +3,11 @@
 #include <new>
 #include <string>
 
-#include "io/OutputChannel.h"
 #include "statements/Hints.h"
 
 void reportFailure(const Failure& failure, const TokenList& line, const DBEngine& engine,
                    Session& session) {
-    StreamWriter writer(session.out());
+    OutputSink& writer = session.sink();
     writer.append(failure.message);
     if (!session.explains()) {
         return;

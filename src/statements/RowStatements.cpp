@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "io/OutputChannel.h"
 #include "statements/Grammar.h"
 #include "statements/Messages.h"
 #include "statements/ParsedRecords.h"
@@ -238,7 +237,7 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     }
     // Tables of the name but of another width refuse the row, each with the message.
     for (size_t refused = engine.insertRow(tables, cells); refused > 0; --refused) {
-        StreamWriter(session.out()).append(messageFor(TableChange::sizesDiffer));
+        session.sink().append(messageFor(TableChange::sizesDiffer));
     }
     cursor.skip();
     cursor.rest();

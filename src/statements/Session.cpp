@@ -4,8 +4,26 @@
 #include <cassert>
 #include <utility>
 
+namespace {
+
+// The sink behind `out`, or a new one that forwards to it when its buffer is
+// of another kind.
+std::unique_ptr<ForwardingSink> forwardingFor(std::ostream& out) {
+    if (dynamic_cast<OutputSink*>(out.rdbuf()) != nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<ForwardingSink>(out);
+}
+
+}  // namespace
+
 Session::Session(std::ostream& out, FileSystem& files, bool interactive, bool explains)
-    : output(out), fileSystem(files), isInteractive(interactive), explaining(explains) {}
+    : output(out),
+      forwarding(forwardingFor(out)),
+      writer(forwarding ? *forwarding : *static_cast<OutputSink*>(out.rdbuf())),
+      fileSystem(files),
+      isInteractive(interactive),
+      explaining(explains) {}
 
 bool Session::isReplaying(const ReplayIdentity& file) const {
     return std::any_of(replays.begin(), replays.end(), [&](const ReplayIdentity& running) {

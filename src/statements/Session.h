@@ -12,12 +12,14 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "io/FileSystem.h"
+#include "io/OutputSink.h"
 #include "io/StopRequest.h"
 
 //! How one file being replayed is known: a file is the same as another when
@@ -45,8 +47,13 @@ class Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    //! Where the statement path writes.
+    //! Where the statement path writes, as a stream.
     std::ostream& out() const { return output; }
+    //! Where the statement path writes, piece by piece: the stream's own
+    //! buffer when it is a sink (standard output's channel), or a sink that
+    //! hands every piece on to the stream at once. Either way pieces and the
+    //! stream's output keep their order.
+    OutputSink& sink() const { return writer; }
     //! The files OPEN reads.
     FileSystem& files() const { return fileSystem; }
     //! True when a person types the lines at a terminal.
@@ -103,6 +110,8 @@ class Session {
 
   private:
     std::ostream& output;
+    std::unique_ptr<ForwardingSink> forwarding;  //!< when the stream's buffer is no sink
+    OutputSink& writer;
     FileSystem& fileSystem;
     bool isInteractive;
     bool explaining;

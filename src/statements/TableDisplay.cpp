@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "io/OutputChannel.h"
-
 namespace {
 
 constexpr std::string_view tableRule = "--------------------------\n";
@@ -17,11 +15,10 @@ bool stopAsked(const StopRequest* stop) {
 
 }  // namespace
 
-void displayColumn(const Attribute& column, std::ostream& out, const StopRequest* stop) {
+void displayColumn(const Attribute& column, OutputSink& writer, const StopRequest* stop) {
     // Blocks larger than a stream's usual buffer are handed to its write
     // whole rather than copied into the buffer first.
     constexpr size_t blockBytes = size_t{1} << 20;
-    StreamWriter writer(out);
     writer.append(columnRule);
     writer.append(column.getName());
     writer.append('\n');
@@ -45,18 +42,15 @@ void displayColumn(const Attribute& column, std::ostream& out, const StopRequest
     writer.append(columnRule);
 }
 
-void displayTable(const Relation& table, std::ostream& out, const StopRequest* stop) {
-    {
-        StreamWriter writer(out);
-        writer.append(tableRule);
-        writer.append(table.getTableName());
-        writer.append('\n');
-    }
+void displayTable(const Relation& table, OutputSink& writer, const StopRequest* stop) {
+    writer.append(tableRule);
+    writer.append(table.getTableName());
+    writer.append('\n');
     for (const Attribute& column : table.viewAttributes()) {
         if (stopAsked(stop)) {
             return;
         }
-        displayColumn(column, out, stop);
+        displayColumn(column, writer, stop);
     }
-    StreamWriter(out).append(tableRule);
+    writer.append(tableRule);
 }

@@ -11,14 +11,13 @@
 // are shown as the stream's buffer shows them (see OutputChannel).
 #pragma once
 
-#include <ostream>
-
+#include "io/OutputSink.h"
 #include "io/StopRequest.h"
 #include "storage/Attribute.h"
 #include "storage/Relation.h"
 
 //! Writes the column's block to `out`; stops early when `stop` asks.
-void displayColumn(const Attribute& column, std::ostream& out, const StopRequest* stop = nullptr);
+void displayColumn(const Attribute& column, OutputSink& out, const StopRequest* stop = nullptr);
 
 //! Writes the table to `out`; stops early when `stop` asks.
-void displayTable(const Relation& table, std::ostream& out, const StopRequest* stop = nullptr);
+void displayTable(const Relation& table, OutputSink& out, const StopRequest* stop = nullptr);

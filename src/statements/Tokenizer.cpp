@@ -11,8 +11,6 @@
 #define DBSHELL_TOKENIZER_SSE2 1
 #endif
 
-#include "io/OutputChannel.h"
-
 namespace {
 
 constexpr std::string_view echoPrefix = "TokenList: ";
@@ -170,14 +168,13 @@ TokenList splitTokens(std::string_view line) {
     return tokens;
 }
 
-TokenList tokenize(std::string_view line, std::ostream& out) {
+TokenList tokenize(std::string_view line, OutputSink& out) {
     TokenList tokens(line);
     tokenize(line, out, tokens);
     return tokens;
 }
 
-void tokenize(std::string_view line, std::ostream& out, TokenList& tokens) {
-    StreamWriter writer(out);
+void tokenize(std::string_view line, OutputSink& writer, TokenList& tokens) {
     // The echo holds the prefix, at most every character of the line, two
     // blanks for each token (one token for every two characters at most, and
     // one more) and the line feed. When the stream's buffer has room for all
@@ -222,8 +219,7 @@ void tokenize(std::string_view line, std::ostream& out, TokenList& tokens) {
     writer.append('\n');
 }
 
-void writeTokenList(std::string_view before, const TokenList& tokens, std::ostream& out) {
-    StreamWriter writer(out);
+void writeTokenList(std::string_view before, const TokenList& tokens, OutputSink& writer) {
     writer.append(before);
     writer.append("TokenList: \n");
     for (std::string_view token : tokens) {
@@ -232,6 +228,6 @@ void writeTokenList(std::string_view before, const TokenList& tokens, std::ostre
     }
 }
 
-void displayTokenList(const TokenList& tokens, std::ostream& out) {
+void displayTokenList(const TokenList& tokens, OutputSink& out) {
     writeTokenList("", tokens, out);
 }

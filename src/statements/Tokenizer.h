@@ -7,9 +7,9 @@
 // space surrounds it.
 #pragma once
 
-#include <ostream>
 #include <string_view>
 
+#include "io/OutputSink.h"
 #include "statements/TokenList.h"
 
 //! Splits the line into its tokens, in order; they are views into `line`,
@@ -17,12 +17,12 @@
 TokenList splitTokens(std::string_view line);
 //! Splits the line as splitTokens does and writes the echo to `out`:
 //! "TokenList: ", each token followed by two blanks, and a line feed.
-TokenList tokenize(std::string_view line, std::ostream& out);
+TokenList tokenize(std::string_view line, OutputSink& out);
 //! As above, adding the tokens to `tokens`, an empty list of `line`, so that
 //! the caller's list is filled where it is.
-void tokenize(std::string_view line, std::ostream& out, TokenList& tokens);
+void tokenize(std::string_view line, OutputSink& out, TokenList& tokens);
 //! Writes "TokenList: " and a line feed to `out`, then each token on a line
 //! of its own.
-void displayTokenList(const TokenList& tokens, std::ostream& out);
+void displayTokenList(const TokenList& tokens, OutputSink& out);
 //! Writes `before` and then the list as displayTokenList does.
-void writeTokenList(std::string_view before, const TokenList& tokens, std::ostream& out);
+void writeTokenList(std::string_view before, const TokenList& tokens, OutputSink& out);

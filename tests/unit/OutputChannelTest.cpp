@@ -91,10 +91,7 @@ TEST(OutputChannel, ShowsControlBytesInWritesPastTheBufferInOrder) {
     channel.showControlBytes();
     std::ostream out(&channel);
     out << "first\x07\n";
-    {
-        StreamWriter writer(out);
-        writer.append(large);
-    }
+    channel.append(large);
     out << "last\x7f";
     out.flush();
 

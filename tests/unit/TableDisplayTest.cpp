@@ -8,14 +8,22 @@
 #include <string_view>
 #include <vector>
 
-#include "CaptureOutput.h"
 #include "TestTables.h"
+#include "io/OutputSink.h"
 #include "io/StopRequest.h"
 #include "statements/TableDisplay.h"
 #include "storage/Attribute.h"
 #include "storage/Relation.h"
 
 namespace {
+
+// What `display(sink)` writes into a sink of its own.
+template <typename Display>
+std::string shown(Display&& display) {
+    StringSink sink;
+    display(sink);
+    return sink.str();
+}
 
 using Cells = std::vector<std::string>;
 
@@ -45,7 +53,7 @@ class ColumnDisplay : public testing::TestWithParam<DisplayCase> {};
 TEST_P(ColumnDisplay, PrintsExactBlock) {
     const DisplayCase& c = GetParam();
     const Attribute attribute = column(c.type, c.length, c.cells);
-    EXPECT_EQ(printed([&](std::ostream& out) { displayColumn(attribute, out); }), c.expected);
+    EXPECT_EQ(shown([&](OutputSink& out) { displayColumn(attribute, out); }), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,7 +98,7 @@ const std::string columnRule = "-------------\n";
 
 TEST(TableDisplay, ColumnLessTableIsThreeLines) {
     const Relation table("Empty");
-    EXPECT_EQ(printed([&](std::ostream& out) { displayTable(table, out); }),
+    EXPECT_EQ(shown([&](OutputSink& out) { displayTable(table, out); }),
               tableRule + "Empty\n" + tableRule);
 }
 
@@ -102,14 +110,14 @@ TEST(TableDisplay, ColumnsFollowOneAnotherAsBlocks) {
     const std::string expected = tableRule + "Pets\n" + columnRule + "id\nINTEGER\n\n1\n2\n" +
                                  columnRule + columnRule + "name\nVARCHAR(8)\n\nRex\nTom\n" +
                                  columnRule + tableRule;
-    EXPECT_EQ(printed([&](std::ostream& out) { displayTable(table, out); }), expected);
+    EXPECT_EQ(shown([&](OutputSink& out) { displayTable(table, out); }), expected);
 
     // A stop request that is not made, or was cleared, stops nothing.
     StopRequest stop;
-    EXPECT_EQ(printed([&](std::ostream& out) { displayTable(table, out, &stop); }), expected);
+    EXPECT_EQ(shown([&](OutputSink& out) { displayTable(table, out, &stop); }), expected);
     stop.request();
     stop.clear();
-    EXPECT_EQ(printed([&](std::ostream& out) { displayTable(table, out, &stop); }), expected);
+    EXPECT_EQ(shown([&](OutputSink& out) { displayTable(table, out, &stop); }), expected);
 }
 
 TEST(TableDisplay, StopAlreadyRequestedLeavesOnlyTheHeading) {
@@ -117,17 +125,17 @@ TEST(TableDisplay, StopAlreadyRequestedLeavesOnlyTheHeading) {
     stop.request();
     Relation table("Pets", {Attribute("id", "INTEGER", true, 0)});
     table.insertTuple({"1"});
-    EXPECT_EQ(printed([&](std::ostream& out) { displayTable(table, out, &stop); }),
+    EXPECT_EQ(shown([&](OutputSink& out) { displayTable(table, out, &stop); }),
               tableRule + "Pets\n");
 
     const Attribute attribute = column("VARCHAR", 10, {"Pancakes", "Waffles"});
-    EXPECT_EQ(printed([&](std::ostream& out) { displayColumn(attribute, out, &stop); }),
+    EXPECT_EQ(shown([&](OutputSink& out) { displayColumn(attribute, out, &stop); }),
               columnRule + "Breakfast\nVARCHAR(10)\n\n");
 }
 
 // Makes the stop request once more than `limit` bytes have reached it, as
 // Ctrl-C would while a display is being written.
-class StopPastBytes : public std::streambuf {
+class StopPastBytes : public OutputSink {
   public:
     StopPastBytes(StopRequest& stopRequest, size_t bytes) : request(stopRequest), limit(bytes) {}
     std::string written;
@@ -171,9 +179,7 @@ TEST(TableDisplay, StopDuringALongColumnLeavesWholeCellsAndNothingAfter) {
 
     StopRequest stop;
     StopPastBytes buffer(stop, heading.size());
-    std::ostream out(&buffer);
-    displayTable(table, out, &stop);
-    out.flush();
+    displayTable(table, buffer, &stop);
 
     ASSERT_TRUE(stop.requested());
     ASSERT_EQ(buffer.written.substr(0, heading.size()), heading);

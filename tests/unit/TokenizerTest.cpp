@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "io/OutputSink.h"
 #include "statements/Tokenizer.h"
 
 namespace {
@@ -102,10 +102,13 @@ TEST(Tokenizer, EchoesEachTokenFollowedByTwoBlanks) {
             expected += word + "  ";
         }
         expected += '\n';
-        std::ostringstream out;
-        const TokenList tokens = tokenize(line, out);
-        EXPECT_EQ(out.str(), expected) << '"' << line << '"';
-        EXPECT_EQ(wordsOf(tokens), reference(line));
+        // In place in a buffer that holds the echo, token by token in one that does not.
+        for (const size_t bufferSize : {size_t{1} << 16, size_t{64}}) {
+            StringSink out(bufferSize);
+            const TokenList tokens = tokenize(line, out);
+            EXPECT_EQ(out.str(), expected) << '"' << line << "\", buffer " << bufferSize;
+            EXPECT_EQ(wordsOf(tokens), reference(line));
+        }
     }
 }
 
