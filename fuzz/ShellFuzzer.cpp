@@ -254,7 +254,8 @@ void relayStandardError() {
                 ::_exit(0);
             }
             for (ssize_t put = 0; put < got;) {
-                const ssize_t wrote = ::write(STDERR_FILENO, buffer + put, got - put);
+                const ssize_t wrote =
+                    ::write(STDERR_FILENO, buffer + put, static_cast<size_t>(got - put));
                 if (wrote < 0) {
                     if (errno == EINTR) {
                         continue;

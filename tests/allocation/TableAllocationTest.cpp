@@ -45,7 +45,8 @@ long sweep(const std::function<Relation()>& make, const std::function<void(Relat
 Relation threeColumns() {
     Rows rows;
     for (int r = 0; r < 50; ++r) {
-        rows.push_back({std::to_string(r), "cell" + std::to_string(r), std::string(r % 5, 'x')});
+        rows.push_back({std::to_string(r), "cell" + std::to_string(r),
+                        std::string(static_cast<size_t>(r % 5), 'x')});
     }
     return makeTable("T", {"a", "b", "c"}, rows);
 }

@@ -261,7 +261,7 @@ TEST(CommandLogRows, MixedAppendsReservationsAndDropsKeepEveryLine) {
     std::mt19937 random(21);
     int32_t nextRow = 0;
     for (int step = 0; step < 20000; ++step) {
-        const unsigned pick = random() % 10;
+        const auto pick = static_cast<unsigned>(random() % 10);
         if (pick < 3) {
             const size_t length = random() % 8 == 0 ? random() % 40000 : random() % 60;
             expected.emplace_back(length, static_cast<char>('a' + step % 26));
@@ -275,7 +275,8 @@ TEST(CommandLogRows, MixedAppendsReservationsAndDropsKeepEveryLine) {
             // Room for a line of any size, perhaps a block that stays empty.
             log.reserveFor(random() % 2 == 0 ? random() % 60 : random() % 70000);
         } else {
-            for (unsigned drops = random() % 3; drops > 0 && !expected.empty(); --drops) {
+            for (auto drops = static_cast<unsigned>(random() % 3); drops > 0 && !expected.empty();
+                 --drops) {
                 expected.pop_back();
                 log.dropLast();
             }

@@ -86,7 +86,7 @@ TEST(LineSource, CutsLinesAsGetlineWould) {
         {std::string("x\0y\r\n", 5), {std::string("x\0y\r", 4)}},
     };
     for (const auto& c : cases) {
-        for (size_t piece : {1, 2, 3, 1000}) {
+        for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{1000}}) {
             EXPECT_EQ(split(c.text, piece, 100), c.lines) << c.text << " in pieces of " << piece;
         }
     }
@@ -105,14 +105,14 @@ TEST(LineSource, LinePastTheBoundIsReportedOnceAndSkipped) {
         {"abcde\nabcdef\n", {"<too long>", "<too long>"}},
     };
     for (const auto& c : cases) {
-        for (size_t piece : {1, 3, 5, 6, 1000}) {
+        for (const size_t piece : {size_t{1}, size_t{3}, size_t{5}, size_t{6}, size_t{1000}}) {
             EXPECT_EQ(split(c.text, piece, 4), c.lines) << c.text << " in pieces of " << piece;
         }
     }
 }
 
 TEST(LineSource, FailedReadComesAfterTheWholeLinesReadBeforeIt) {
-    for (size_t piece : {1, 4, 1000}) {
+    for (const size_t piece : {size_t{1}, size_t{4}, size_t{1000}}) {
         EXPECT_EQ(split("a\nbc\npart", piece, 100, EIO),
                   (std::vector<std::string>{"a", "bc", "<error " + std::to_string(EIO) + ">"}))
             << "pieces of " << piece;

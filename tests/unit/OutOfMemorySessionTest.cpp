@@ -53,7 +53,7 @@ class LineCounter : public std::streambuf {
             if (end == std::string_view::npos) {
                 break;
             }
-            count += current == wanted ? 1 : 0;
+            count += current == wanted ? 1U : 0U;
             current.clear();
             rest.remove_prefix(end + 1);
         }

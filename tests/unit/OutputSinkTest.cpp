@@ -24,7 +24,7 @@ void writePieces(OutputSink& sink) {
 const std::string pieces = "TokenList: x" + std::string(5000, 'y') + "\n";
 
 TEST(OutputSink, WritesThePiecesInOrderWhateverItsBuffer) {
-    for (const size_t bufferSize : {1, 7, 4096, 1 << 16}) {
+    for (const size_t bufferSize : {size_t{1}, size_t{7}, size_t{4096}, size_t{1} << 16}) {
         StringSink sink(bufferSize);
         std::ostream stream(&sink);
         stream << "before ";

@@ -58,7 +58,7 @@ std::vector<std::string> edgeLines() {
         "  lead and trail  ",
         std::string(300, 'L') + " short " + std::string(255, 'M') + "\t" + std::string(254, 'N'),
     };
-    for (size_t at : {15, 16, 17, 63, 64, 65, 127, 128, 129}) {
+    for (const size_t at : {15U, 16U, 17U, 63U, 64U, 65U, 127U, 128U, 129U}) {
         lines.push_back(std::string(at, 'a') + " b");
         lines.push_back(std::string(at - 1, ' ') + "cd" + std::string(at, 'e'));
         lines.push_back(std::string(at, 'f'));
@@ -81,7 +81,7 @@ TEST(Tokenizer, SplitsAsAPlainSplitterWould) {
     uint32_t state = 12345;
     for (int n = 0; n < 2000; ++n) {
         std::string line;
-        const size_t length = n % 300;
+        const auto length = static_cast<size_t>(n % 300);
         for (size_t i = 0; i < length; ++i) {
             state = state * 1103515245 + 12345;
             line += alphabet[(state >> 16) % sizeof alphabet];
