@@ -5,7 +5,7 @@
 // space, and hands its buffer on, as any stream buffer does, when the space
 // runs out or it is synced; a std::ostream over the same sink writes into the
 // same buffer, so that pieces and stream output keep their order. The
-// tokenizer also asks for room to write a whole echo in place.
+// tokenizer also asks for space to write a whole echo in place.
 //
 //   - OutputChannel (OutputChannel.h) is standard output's sink;
 //   - StringSink keeps everything written in a string, for tests;
@@ -40,11 +40,11 @@ class OutputSink : public std::streambuf {
     }
     void append(char c) { sputc(c); }
 
-    //! Room for `size` bytes in the buffer, handing the buffer on first when
+    //! Space for `size` bytes in the buffer, handing the buffer on first when
     //! needed, or nullptr when the buffer cannot offer that much. Whatever is
     //! written there counts once done(end of what was written) is called,
     //! before anything else is written to the sink.
-    char* room(size_t size) {
+    char* space(size_t size) {
         if (size > freeBytes()) {
             pubsync();
             if (size > freeBytes()) {
@@ -54,8 +54,8 @@ class OutputSink : public std::streambuf {
         return pptr();
     }
     void done(char* written) { advance(static_cast<size_t>(written - pptr())); }
-    //! The end of the room room() last offered.
-    char* roomEnd() const { return epptr(); }
+    //! The end of the space space() last offered.
+    char* spaceEnd() const { return epptr(); }
 
   private:
     size_t freeBytes() const { return static_cast<size_t>(epptr() - pptr()); }

@@ -74,7 +74,7 @@ class LargeVector {
     LargeVector(const LargeVector& other) {
         if (other.count > 0) {
             items = static_cast<T*>(allocateLarge(other.count * sizeof(T)));
-            prepared = room = count = other.count;
+            faultedIn = allocated = count = other.count;
             std::memcpy(items, other.items, count * sizeof(T));
         }
     }
@@ -89,8 +89,8 @@ class LargeVector {
     LargeVector(LargeVector&& other) noexcept
         : items(std::exchange(other.items, nullptr)),
           count(std::exchange(other.count, 0)),
-          room(std::exchange(other.room, 0)),
-          prepared(std::exchange(other.prepared, 0)) {}
+          allocated(std::exchange(other.allocated, 0)),
+          faultedIn(std::exchange(other.faultedIn, 0)) {}
     LargeVector& operator=(LargeVector&& other) noexcept {
         LargeVector taken(std::move(other));
         swap(taken);
@@ -98,45 +98,45 @@ class LargeVector {
     }
     ~LargeVector() {
         if (items != nullptr) {
-            freeLarge(items, room * sizeof(T));
+            freeLarge(items, allocated * sizeof(T));
         }
     }
     void swap(LargeVector& other) noexcept {
         std::swap(items, other.items);
         std::swap(count, other.count);
-        std::swap(room, other.room);
-        std::swap(prepared, other.prepared);
+        std::swap(allocated, other.allocated);
+        std::swap(faultedIn, other.faultedIn);
     }
 
     T* data() { return items; }
     const T* data() const { return items; }
     size_t size() const { return count; }
-    size_t capacity() const { return room; }
+    size_t capacity() const { return allocated; }
     bool empty() const { return count == 0; }
     //! Item i. Requires i < size().
     T& operator[](size_t i) { return items[i]; }
     const T& operator[](size_t i) const { return items[i]; }
 
-    //! Makes room for `total` items in all.
+    //! Makes allocated for `total` items in all.
     void reserve(size_t total) {
-        if (total > room) {
+        if (total > allocated) {
             items = static_cast<T*>(
-                resizeLarge(items, room * sizeof(T), count * sizeof(T), total * sizeof(T)));
-            room = total;
+                resizeLarge(items, allocated * sizeof(T), count * sizeof(T), total * sizeof(T)));
+            allocated = total;
         }
     }
     //! Items that can be appended without growing or faulting anything in.
-    size_t readyRoom() const { return prepared - count; }
+    size_t faultedInSpare() const { return faultedIn - count; }
     //! Appends n items left for the caller to write, and gives where they
-    //! start. Requires n <= readyRoom().
-    T* appendReady(size_t n) {
+    //! start. Requires n <= faultedInSpare().
+    T* appendFaultedIn(size_t n) {
         T* const at = items + count;
         count += n;
         return at;
     }
-    //! Makes room for `more` items after the last, growing as appending does.
+    //! Makes allocated for `more` items after the last, growing as appending does.
     void reserveMore(size_t more) {
-        if (more > prepared - count) {
+        if (more > faultedIn - count) {
             makeReady(more);
         }
     }
@@ -164,20 +164,20 @@ class LargeVector {
     void clear() { count = 0; }
 
   private:
-    //! Makes room for `more` items after the last, and faults in the memory
+    //! Makes allocated for `more` items after the last, and faults in the memory
     //! of at least those, a step at a time.
     void makeReady(size_t more) {
-        if (more > room - count) {
-            reserve(std::max(count + more, room * 2));
+        if (more > allocated - count) {
+            reserve(std::max(count + more, allocated * 2));
         }
         const size_t step = largePrepareStep / sizeof(T);
-        const size_t ready = std::min(room, std::max(count + more, prepared + step));
-        prepareLarge(items, room * sizeof(T), prepared * sizeof(T), ready * sizeof(T));
-        prepared = ready;
+        const size_t ready = std::min(allocated, std::max(count + more, faultedIn + step));
+        prepareLarge(items, allocated * sizeof(T), faultedIn * sizeof(T), ready * sizeof(T));
+        faultedIn = ready;
     }
 
     T* items = nullptr;
     size_t count = 0;
-    size_t room = 0;
-    size_t prepared = 0;  //!< items faulted in, or known to be
+    size_t allocated = 0;
+    size_t faultedIn = 0;  //!< items faulted in, or known to be
 };

@@ -9,15 +9,15 @@ TokenList& TokenList::operator=(const TokenList& other) {
         std::unique_ptr<uint32_t[]> startsCopy;
         std::unique_ptr<uint8_t[]> lengthsCopy;
         if (other.onHeap()) {
-            startsCopy = std::make_unique_for_overwrite<uint32_t[]>(other.room);
-            lengthsCopy = std::make_unique_for_overwrite<uint8_t[]>(other.room);
+            startsCopy = std::make_unique_for_overwrite<uint32_t[]>(other.capacity);
+            lengthsCopy = std::make_unique_for_overwrite<uint8_t[]>(other.capacity);
             std::memcpy(startsCopy.get(), other.starts, other.count * sizeof(uint32_t));
             std::memcpy(lengthsCopy.get(), other.lengths, other.count);
         }
         line = other.line;
         first = other.first;
         count = other.count;
-        room = other.room;
+        capacity = other.capacity;
         heapStarts = std::move(startsCopy);
         heapLengths = std::move(lengthsCopy);
         useArrays(other.onHeap());
@@ -35,7 +35,7 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
     line = other.line;
     first = other.first;
     count = other.count;
-    room = std::exchange(other.room, inlineCapacity);
+    capacity = std::exchange(other.capacity, inlineCapacity);
     const bool heap = other.onHeap();
     heapStarts = std::move(other.heapStarts);
     heapLengths = std::move(other.heapLengths);
@@ -51,7 +51,7 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
 }
 
 void TokenList::reserve(size_t total) {
-    if (total <= room) {
+    if (total <= capacity) {
         return;
     }
     // Both arrays are made before either replaces the one in use, so that
@@ -62,7 +62,7 @@ void TokenList::reserve(size_t total) {
     std::memcpy(lengthsCopy.get(), lengths, count);
     heapStarts = std::move(startsCopy);
     heapLengths = std::move(lengthsCopy);
-    room = total;
+    capacity = total;
     useArrays(true);
 }
 

@@ -39,7 +39,7 @@ class TokenList {
         : line(other.line),
           first(std::exchange(other.first, 0)),
           count(std::exchange(other.count, 0)),
-          room(std::exchange(other.room, inlineCapacity)),
+          capacity(std::exchange(other.capacity, inlineCapacity)),
           heapStarts(std::move(other.heapStarts)),
           heapLengths(std::move(other.heapLengths)) {
         if (other.onHeap()) {
@@ -53,13 +53,13 @@ class TokenList {
     }
     TokenList& operator=(TokenList&& other) noexcept;
 
-    //! Makes room for `total` tokens in all, so that adding them allocates once.
+    //! Makes capacity for `total` tokens in all, so that adding them allocates once.
     void reserve(size_t total);
     //! How many more tokens add() takes before a reserve() is needed.
-    size_t roomLeft() const { return room - count; }
+    size_t spareCapacity() const { return capacity - count; }
     //! Appends the token of `length` characters at `start` in the line; it
     //! must be a whole token, after the last one added, and start below 4
-    //! GiB. Requires roomLeft() > 0.
+    //! GiB. Requires spareCapacity() > 0.
     void add(size_t start, size_t length) {
         starts[count] = static_cast<uint32_t>(start);
         lengths[count] = static_cast<uint8_t>(length < longToken ? length : longToken);
@@ -128,14 +128,14 @@ class TokenList {
     //! Points `starts` and `lengths` at the heap arrays or the inline ones.
     void useArrays(bool heap);
 
-    std::string_view line;         //!< the text the tokens are in
-    size_t first = 0;              //!< tokens dropped from the front
-    size_t count = 0;              //!< tokens added
-    size_t room = inlineCapacity;  //!< entries of the arrays in use
+    std::string_view line;             //!< the text the tokens are in
+    size_t first = 0;                  //!< tokens dropped from the front
+    size_t count = 0;                  //!< tokens added
+    size_t capacity = inlineCapacity;  //!< entries of the arrays in use
     // Only the first `count` entries are ever read.
     uint32_t inlineStarts[inlineCapacity];
     uint8_t inlineLengths[inlineCapacity];
-    // Used instead of the inline arrays once reserved, `room` entries each,
+    // Used instead of the inline arrays once reserved, `capacity` entries each,
     // left unset until written: a list is reserved for the most tokens its
     // line can hold, and setting them all would cost as much as the splitting.
     std::unique_ptr<uint32_t[]> heapStarts;

@@ -42,40 +42,40 @@ uint64_t whiteSpaceBits(const char* at, size_t count) {
     return count < 64 ? bits | (~uint64_t{0} << count) : bits;
 }
 
-// Calls onStretch(base, starts, ends) for each stretch of 64 characters of
-// the line, starting at `base`, from the stretch's white-space bits: bit j
+// Calls onBlock(base, starts, ends) for each block of 64 characters of
+// the line, starting at `base`, from the block's white-space bits: bit j
 // of `starts` is set where a token starts at base + j (a clear bit after a
 // set one, or at the start of the line), bit j of `ends` where a token ends
 // (a set bit after a clear one). The bits past the end of the line count as
-// set, so the last token ends within the last stretch unless that stretch is
+// set, so the last token ends within the last block unless that block is
 // a whole 64 characters.
-template <typename OnStretch>
-void forEachStretch(std::string_view line, OnStretch&& onStretch) {
+template <typename OnBlock>
+void forEachBlock(std::string_view line, OnBlock&& onBlock) {
     const char* const text = line.data();
     const size_t n = line.size();
-    bool inToken = false;  // the stretch before ends inside a token
+    bool inToken = false;  // the block before ends inside a token
     for (size_t base = 0; base < n; base += 64) {
         const uint64_t white = whiteSpaceBits(text + base, std::min<size_t>(64, n - base));
         const uint64_t before = (white << 1) | static_cast<uint64_t>(!inToken);
-        onStretch(base, ~white & before, white & ~before);
+        onBlock(base, ~white & before, white & ~before);
         inToken = (white >> 63) == 0;
     }
 }
 
 // Calls onToken(start, length) for each token of the line, in order, after
-// onStretch(base, most) for each stretch of 64 characters, with the most
+// onBlock(base, most) for each block of 64 characters, with the most
 // tokens onToken is called for in it: those that start in it, and one that
 // started before it and runs on into it. Starts and ends alternate, so the
 // lowest end left closes the token that started last.
-template <typename OnStretch, typename OnToken>
-void forEachToken(std::string_view line, OnStretch&& onStretch, OnToken&& onToken) {
+template <typename OnBlock, typename OnToken>
+void forEachToken(std::string_view line, OnBlock&& onBlock, OnToken&& onToken) {
     size_t start = 0;
-    bool open = false;  // a token that started in an earlier stretch has not ended
-    forEachStretch(line, [&](size_t base, uint64_t starts, uint64_t ends) {
-        onStretch(base, static_cast<size_t>(std::popcount(starts)) + static_cast<size_t>(open));
+    bool open = false;  // a token that started in an earlier block has not ended
+    forEachBlock(line, [&](size_t base, uint64_t starts, uint64_t ends) {
+        onBlock(base, static_cast<size_t>(std::popcount(starts)) + static_cast<size_t>(open));
         if (open) {
             if (ends == 0) {
-                return;  // it runs through the whole stretch
+                return;  // it runs through the whole block
             }
             onToken(start, base + static_cast<size_t>(std::countr_zero(ends)) - start);
             ends &= ends - 1;
@@ -100,7 +100,7 @@ void forEachToken(std::string_view line, OnStretch&& onStretch, OnToken&& onToke
 // The tokens that start in the line.
 size_t countTokens(std::string_view line) {
     size_t count = 0;
-    forEachStretch(line, [&count](size_t, uint64_t starts, uint64_t) {
+    forEachBlock(line, [&count](size_t, uint64_t starts, uint64_t) {
         count += static_cast<size_t>(std::popcount(starts));
     });
     return count;
@@ -117,9 +117,9 @@ size_t mostTokens(std::string_view rest) {
 constexpr size_t boundedTokens = size_t{1} << 16;
 
 // Adds each token of the line to `tokens`, and hands it to `copy.token`. The
-// room is checked once a stretch, and the list is sized once: a line of up
-// to TokenList::inlineCapacity tokens needs no room beyond the list's own. A
-// longer one that is short enough (a wide INSERT INTO row) gets room for the
+// capacity is checked once a block, and the list is sized once: a line of up
+// to TokenList::inlineCapacity tokens needs no capacity beyond the list's own. A
+// longer one that is short enough (a wide INSERT INTO row) gets capacity for the
 // most tokens its rest can hold, without a second scan of the line; any
 // other is counted before it grows, so even a line of millions of tokens
 // takes one allocation of about the exact size.
@@ -128,7 +128,7 @@ void split(std::string_view line, TokenList& tokens, Copy& copy) {
     forEachToken(
         line,
         [&](size_t base, size_t most) {
-            if (tokens.roomLeft() < most) {
+            if (tokens.spareCapacity() < most) {
                 // One more for a token that started before `rest` and runs
                 // on into it, which `rest` may not show as one.
                 const std::string_view rest = line.substr(base);
@@ -147,10 +147,10 @@ struct NoCopy {
     void token(const char* /*text*/, size_t /*length*/) {}
 };
 
-// Writes the echo straight into room that holds all of it: each token and
+// Writes the echo straight into space that holds all of it: each token and
 // two blanks.
 struct EchoInPlace {
-    explicit EchoInPlace(char* room) : at(room) {}
+    explicit EchoInPlace(char* start) : at(start) {}
     void token(const char* text, size_t length) {
         std::memcpy(at, text, length);
         std::memcpy(at + length, "  ", 2);
@@ -177,12 +177,12 @@ TokenList tokenize(std::string_view line, OutputSink& out) {
 void tokenize(std::string_view line, OutputSink& writer, TokenList& tokens) {
     // The echo holds the prefix, at most every character of the line, two
     // blanks for each token (one token for every two characters at most, and
-    // one more) and the line feed. When the stream's buffer has room for all
+    // one more) and the line feed. When the stream's buffer has space for all
     // of that, the line is split and echoed in one pass: the echo counts only
     // once it is whole, so a line that runs out of memory echoes nothing.
     const size_t most = echoPrefix.size() + 2 * line.size() + 3;
-    if (char* room = writer.room(most)) {
-        EchoInPlace echo(std::copy(echoPrefix.begin(), echoPrefix.end(), room));
+    if (char* space = writer.space(most)) {
+        EchoInPlace echo(std::copy(echoPrefix.begin(), echoPrefix.end(), space));
         split(line, tokens, echo);
         *echo.at++ = '\n';
         writer.done(echo.at);
@@ -198,18 +198,18 @@ void tokenize(std::string_view line, OutputSink& writer, TokenList& tokens) {
     size_t k = 0;
     while (k < tokens.size()) {
         const std::string_view first = tokens[k];
-        char* room = writer.room(first.size() + 2);
-        if (room == nullptr) {
+        char* space = writer.space(first.size() + 2);
+        if (space == nullptr) {
             writer.append(first);
             writer.append("  ");
             ++k;
             continue;
         }
-        char* const roomEnd = writer.roomEnd();
-        EchoInPlace echo(room);
+        char* const spaceEnd = writer.spaceEnd();
+        EchoInPlace echo(space);
         for (; k < tokens.size(); ++k) {
             const std::string_view token = tokens[k];
-            if (token.size() + 2 > static_cast<size_t>(roomEnd - echo.at)) {
+            if (token.size() + 2 > static_cast<size_t>(spaceEnd - echo.at)) {
                 break;
             }
             echo.token(token.data(), token.size());

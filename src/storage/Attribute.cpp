@@ -58,19 +58,19 @@ Attribute& Attribute::operator=(Attribute&& other) noexcept {
     return *this;
 }
 
-void Attribute::makeRoomFor(size_t cellLength) {
+void Attribute::growFor(size_t cellLength) {
     if (text.capacity() == 0) {
-        text.reserve(firstTextRoom);
+        text.reserve(initialTextCapacity);
     }
     text.reserveMore(cellLength + 1);
 }
 
-void Attribute::addCellMakingRoom(std::string_view cell) {
+void Attribute::addCellGrowing(std::string_view cell) {
     // A cell taken from this column's own text moves with it when it grows.
     const bool own = std::less_equal<>()(text.data(), cell.data()) &&
                      std::less<>()(cell.data(), text.data() + text.size());
     const size_t offset = own ? static_cast<size_t>(cell.data() - text.data()) : 0;
-    makeRoomFor(cell.size());
+    growFor(cell.size());
     if (own) {
         cell = std::string_view(text.data() + offset, cell.size());
     }

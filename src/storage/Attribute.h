@@ -49,14 +49,14 @@ class Attribute {
     //! feed (no token does), as the line feeds tell the cells apart. The text
     //! may be part of this column's own cells.
     void addCell(std::string_view cell) {
-        if (hasRoomFor(cell.size())) {
+        if (fitsWithoutGrowing(cell.size())) {
             // No growth, so the text stays where it is even when it is our own.
-            char* const at = text.appendReady(cell.size() + 1);
+            char* const at = text.appendFaultedIn(cell.size() + 1);
             std::memcpy(at, cell.data(), cell.size());
             at[cell.size()] = '\n';
             ++cells;
         } else {
-            addCellMakingRoom(cell);
+            addCellGrowing(cell);
         }
     }
     //! Removes the last cell, which cannot fail. Requires getSize() > 0.
@@ -132,16 +132,16 @@ class Attribute {
   private:
     //! True when a cell of `length` bytes and its line feed fit without
     //! growing anything or faulting memory in.
-    bool hasRoomFor(size_t cellLength) const { return text.readyRoom() > cellLength; }
-    //! The room a column's text is first given, enough for a few short cells,
+    bool fitsWithoutGrowing(size_t cellLength) const { return text.faultedInSpare() > cellLength; }
+    //! The capacity a column's text is first given, enough for a few short cells,
     //! so that a table of one row costs little; it grows twice over from
     //! there, each step a copy while below largeAllocationBytes.
-    static constexpr size_t firstTextRoom = 16;
+    static constexpr size_t initialTextCapacity = 16;
     //! Extends the index to every cell. When memory runs out (std::bad_alloc,
     //! passed on), the index keeps what it had.
     void indexAll() const;
-    void makeRoomFor(size_t cellLength);
-    void addCellMakingRoom(std::string_view cell);
+    void growFor(size_t cellLength);
+    void addCellGrowing(std::string_view cell);
     //! The cells the index covers.
     size_t indexedCells() const { return ends ? ends->size() : 0; }
     //! Where cell k's line ends, and where it starts. Requires k < indexedCells().

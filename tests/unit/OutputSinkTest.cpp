@@ -45,24 +45,24 @@ TEST(OutputSink, ForwardsEveryPieceAtOnce) {
     EXPECT_EQ(target.str(), "before " + pieces + "after!");
 }
 
-TEST(OutputSink, RoomIsWrittenInPlaceOrRefusedWhenTheBufferIsTooSmall) {
+TEST(OutputSink, SpaceIsWrittenInPlaceOrRefusedWhenTheBufferIsTooSmall) {
     StringSink sink(16);
     sink.append("ab");
-    char* room = sink.room(10);  // fits after what is held
+    char* room = sink.space(10);  // fits after what is held
     ASSERT_NE(room, nullptr);
     std::memcpy(room, "0123456789", 10);
     sink.done(room + 10);
-    room = sink.room(12);  // only after the buffer is handed on
+    room = sink.space(12);  // only after the buffer is handed on
     ASSERT_NE(room, nullptr);
     std::memcpy(room, "cd", 2);
     sink.done(room + 2);
-    EXPECT_EQ(sink.room(17), nullptr);  // more than the buffer holds
+    EXPECT_EQ(sink.space(17), nullptr);  // more than the buffer holds
     sink.append("ef");
     EXPECT_EQ(sink.str(), "ab0123456789cdef");
 
     std::ostringstream target;
     ForwardingSink forwarding(target);
-    EXPECT_EQ(forwarding.room(1), nullptr);  // no buffer to offer
+    EXPECT_EQ(forwarding.space(1), nullptr);  // no buffer to offer
 }
 
 }  // namespace

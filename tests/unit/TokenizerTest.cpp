@@ -1,5 +1,5 @@
 // The tokenizer against a plain character-by-character splitter: white space
-// of every kind, tokens across the 16- and 64-character stretches it reads at
+// of every kind, tokens across the 16- and 64-character blocks it reads at
 // once, long tokens, lists past the inline capacity, and the echo it writes.
 #include <gtest/gtest.h>
 
