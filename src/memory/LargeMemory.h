@@ -117,7 +117,7 @@ class LargeVector {
     T& operator[](size_t i) { return items[i]; }
     const T& operator[](size_t i) const { return items[i]; }
 
-    //! Makes allocated for `total` items in all.
+    //! Makes capacity for `total` items in all.
     void reserve(size_t total) {
         if (total > allocated) {
             items = static_cast<T*>(
@@ -134,10 +134,10 @@ class LargeVector {
         count += n;
         return at;
     }
-    //! Makes allocated for `more` items after the last, growing as appending does.
+    //! Makes capacity for `more` items after the last, growing as appending does.
     void reserveMore(size_t more) {
         if (more > faultedIn - count) {
-            makeReady(more);
+            growAndFaultIn(more);
         }
     }
     void push_back(const T& item) {
@@ -164,9 +164,9 @@ class LargeVector {
     void clear() { count = 0; }
 
   private:
-    //! Makes allocated for `more` items after the last, and faults in the memory
+    //! Makes capacity for `more` items after the last, and faults in the memory
     //! of at least those, a step at a time.
-    void makeReady(size_t more) {
+    void growAndFaultIn(size_t more) {
         if (more > allocated - count) {
             reserve(std::max(count + more, allocated * 2));
         }
