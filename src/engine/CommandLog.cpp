@@ -2,16 +2,35 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <new>
+#include <string>
 #include <utility>
+
+#include "engine/Keywords.h"
 
 namespace {
 
-// The fixed parts of a row line, around the table's name and the cells.
-constexpr std::string_view rowLineStart = "INSERT INTO ";
-constexpr std::string_view rowLineValues = " VALUES FROM ( ";
-constexpr std::string_view rowLineComma = " , ";
-constexpr std::string_view rowLineEnd = " ) ;";
+// The fixed parts of a row line, around the table's name and the cells:
+// INSERT INTO's words, each token followed or preceded by one blank.
+std::string spaced(std::initializer_list<std::string_view> words, bool blankBefore,
+                   bool blankAfter) {
+    std::string text;
+    for (std::string_view part : words) {
+        if (!text.empty() || blankBefore) {
+            text += ' ';
+        }
+        text += part;
+    }
+    if (blankAfter) {
+        text += ' ';
+    }
+    return text;
+}
+const std::string rowLineStart = spaced({keyword::insert, word::into}, false, true);
+const std::string rowLineValues = spaced({word::values, word::from, word::open}, true, true);
+const std::string rowLineComma = spaced({word::comma}, true, true);
+const std::string rowLineEnd = spaced({word::close, word::end}, true, false);
 
 // Takes `piece` off the front of the bytes at `at`, which hold at least as
 // many; false when they do not start with it.

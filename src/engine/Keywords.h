@@ -47,3 +47,17 @@ inline constexpr std::string_view close = "CLOSE";
 inline constexpr std::string_view help = "HELP";
 
 }  // namespace keyword
+
+//! The words of INSERT INTO after its keyword, which the command log writes
+//! when it rebuilds a row's line; the statement layer adds the others.
+namespace word {
+
+inline constexpr std::string_view into = "INTO";
+inline constexpr std::string_view values = "VALUES";
+inline constexpr std::string_view from = "FROM";
+inline constexpr std::string_view open = "(";
+inline constexpr std::string_view close = ")";
+inline constexpr std::string_view comma = ",";
+inline constexpr std::string_view end = ";";
+
+}  // namespace word

@@ -22,20 +22,15 @@
 //! The words that follow a statement keyword.
 namespace word {
 
+// INTO, VALUES, FROM and the punctuation are defined beside the keywords
+// (engine/Keywords.h), as the command log writes INSERT INTO lines too.
 inline constexpr std::string_view table = "TABLE";
-inline constexpr std::string_view into = "INTO";
-inline constexpr std::string_view values = "VALUES";
-inline constexpr std::string_view from = "FROM";
 inline constexpr std::string_view relation = "RELATION";
 inline constexpr std::string_view primary = "PRIMARY";
 inline constexpr std::string_view key = "KEY";
 inline constexpr std::string_view set = "SET";
 inline constexpr std::string_view where = "WHERE";
-inline constexpr std::string_view open = "(";
-inline constexpr std::string_view close = ")";
-inline constexpr std::string_view comma = ",";
 inline constexpr std::string_view equals = "=";
-inline constexpr std::string_view end = ";";
 
 }  // namespace word
 
