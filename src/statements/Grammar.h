@@ -9,6 +9,7 @@
 // and used by the handlers, completion and the hints alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -70,12 +71,21 @@ struct Statement {
     bool printsRest;                 //!< the dispatcher prints the tokens the handler left
     std::span<const FormItem> form;  //!< what follows the keyword, up to ";"
     std::string_view usage;          //!< the statement's form as a person types it
+    bool changesNothing = false;     //!< read and checked, but changes no table
 };
 
 //! Every statement, in the order the dispatcher tests them.
 std::span<const Statement> statements();
 //! The statement that `keyword` begins, or nullptr.
 const Statement* findStatement(std::string_view keyword);
+
+//! The index in `tokens` of a statement keyword that follows a ";" other than
+//! the last token: a second statement on the line. tokens.size() when there
+//! is none.
+size_t secondStatementIn(const TokenList& tokens);
+
+//! True when `token` is `word` in any mix of upper and lower case (ASCII).
+bool sameWordAnyCase(std::string_view token, std::string_view word);
 
 //! The column type words completion offers in a definition.
 inline constexpr std::string_view typeWords[] = {"CHAR(", "INTEGER", "VARCHAR("};

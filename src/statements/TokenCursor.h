@@ -61,10 +61,12 @@ inline Outcome failMissingTable(TokenCursor& cursor) {
 
 //! Ends a statement with a syntax error at token `at` of the line: the
 //! message (a line end is added), that index and what the statement wanted
-//! there. The cursor's list is left holding the tokens not consumed.
+//! there, of the kind given (a plain syntax error by default). The cursor's
+//! list is left holding the tokens not consumed.
 inline Outcome failAt(TokenCursor& cursor, std::string_view message, std::string_view expected,
-                      size_t at) {
+                      size_t at, Failure::Kind kind = Failure::Kind::syntax) {
     Failure why;
+    why.kind = kind;
     why.message.reserve(message.size() + 1);
     why.message += message;
     why.message += '\n';
