@@ -46,7 +46,7 @@ void catchInterrupts() {
 
 // Says what the start-up display was, and where to go from it.
 constexpr std::string_view greeting =
-    "Above: TEMP, the cross product of the tables Food and MoarFood; it is not kept.\n"
+    "Above: TEMP, the cross product of Food and MoarFood; it is not kept.\n"
     "Type HELP ; for the statements; EXIT ; or Ctrl-D leaves.\n";
 
 // The build's copy of the manual page, beside the shell (see Packaging.cmake).

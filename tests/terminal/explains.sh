@@ -34,7 +34,7 @@ expect_hint() { shows_hint "$1" || fail "no hint holding: $1"; }
 printf -v command '%q; echo $? > %q' "$shell" "$tmp/status"
 start_pane "$work" "$command"
 wait_until "first prompt" at_prompt
-shows_row 'Above: TEMP, the cross product of the tables Food and MoarFood; it is not kept.' ||
+shows_row 'Above: TEMP, the cross product of Food and MoarFood; it is not kept.' ||
   fail "the greeting does not say what the start-up display was"
 shows_row 'Type HELP ; for the statements; EXIT ; or Ctrl-D leaves.' || fail "no greeting"
 

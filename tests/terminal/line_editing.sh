@@ -151,7 +151,7 @@ for event in "${events[@]}"; do
 done
 expected+=$rest
 # At a terminal the greeting follows the start-up display, before the first prompt.
-greeting='Above: TEMP, the cross product of the tables Food and MoarFood; it is not kept.
+greeting='Above: TEMP, the cross product of Food and MoarFood; it is not kept.
 Type HELP ; for the statements; EXIT ; or Ctrl-D leaves.'
 expected=${expected/"$prompt"/"$greeting"$'\n'"$prompt"}
 expected=$(printf '%s' "$expected" | cat -v | sed -e 's/[[:space:]]*$//')
