@@ -55,7 +55,7 @@ std::optional<int32_t> readLength(std::string_view text) {
 // the type and the number after it the length (VARCHAR(20), CHAR(8),
 // VARCHAR(20 without its ")"). Gives false when no length can be read.
 bool readType(std::string_view token, PAttribute& definition) {
-    if (token == "INTEGER") {
+    if (token == word::integer) {
         definition.setPAttributeType(std::string(token));
         return true;
     }

@@ -37,6 +37,8 @@ inline constexpr std::string_view close = ")";
 inline constexpr std::string_view comma = ",";
 inline constexpr std::string_view equals = "=";
 inline constexpr std::string_view end = ";";
+//! The one type word without a length, upper case only.
+inline constexpr std::string_view integer = "INTEGER";
 
 }  // namespace word
 
@@ -88,4 +90,4 @@ size_t secondStatementIn(const TokenList& tokens);
 bool sameWordAnyCase(std::string_view token, std::string_view word);
 
 //! The column type words completion offers in a definition.
-inline constexpr std::string_view typeWords[] = {"CHAR(", "INTEGER", "VARCHAR("};
+inline constexpr std::string_view typeWords[] = {"CHAR(", word::integer, "VARCHAR("};

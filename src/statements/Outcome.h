@@ -63,6 +63,7 @@ struct Failure {
         lowerCaseKey,     //!< a key clause in lower case, which CREATE TABLE does not read
         changesNothing,   //!< UPDATE or DELETE, which are read and checked only
         secondStatement,  //!< a statement keyword after the first statement's ";"
+                          //!< (also SHOW's, SAVE's, OPEN's and CLOSE's surplus warning)
     };
     Kind kind = Kind::syntax;
     std::string message;        //!< printed exactly as it stands; may be empty
