@@ -234,7 +234,11 @@ Outcome createCMD(TokenList& args, DBEngine& engine, Session& session) {
                       Failure::Kind::nameMissing);
     }
     if (!cursor.is(word::open)) {
-        return fail(cursor, createNoParen, word::open);
+        // CREATE TABLE ( ... : the "(" was read as the name, which is missing.
+        return relation.getName() == word::open
+                   ? failAt(cursor, createNoParen, "the new table's name", nameAt,
+                            Failure::Kind::nameMissing)
+                   : fail(cursor, createNoParen, word::open);
     }
     cursor.skip();
     std::vector<PAttribute> definitions;

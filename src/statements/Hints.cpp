@@ -15,12 +15,15 @@ std::string syntaxHint(const Failure& failure, const TokenList& line) {
            found(line, failure.token);
 }
 
-// The ";" that ends the line stands where a name belongs. A statement that
-// was refused for it (its message is empty) touched no file.
+// The token at failure.token, the ";" that ends the line or the word that
+// follows a name, stands where the name belongs. A statement that was
+// refused for it (its message is empty) touched no file.
 std::string nameMissingHint(const Failure& failure, const TokenList& line) {
     const std::string statement = before(line, failure.token);
+    std::string_view after;
+    tokenAt(line, failure.token, after);
     std::string text = "the name is missing: " + statement + " wants " +
-                       std::string(failure.expected) + " before ;";
+                       std::string(failure.expected) + " before " + std::string(after);
     if (failure.message.empty()) {
         text += ", as in " + statement + " pets ; for the file pets.txt; no file was touched";
     }

@@ -276,7 +276,7 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     // against the first table of the name; every table of it gets the row.
     const std::span<Relation* const> tables = engine.findTables(cursor.front());
     if (tables.empty()) {
-        return failMissingTable(cursor);
+        return failMissingTable(cursor, cursor.is(word::values) && cursor.is(word::from, 1));
     }
     const Relation& table = *tables.front();
     cursor.skip();
@@ -331,7 +331,10 @@ Outcome updateCMD(TokenList& args, DBEngine& engine, Session& session) {
         return failAt(cursor, updateIncomplete, wantsTableName, nameAt, Failure::Kind::nameMissing);
     }
     if (!cursor.is(word::set)) {
-        return fail(cursor, updateNoSet, word::set);
+        // UPDATE SET ... : SET was read as the name, which is missing.
+        return relation.getName() == word::set
+                   ? failAt(cursor, updateNoSet, wantsTableName, nameAt, Failure::Kind::nameMissing)
+                   : fail(cursor, updateNoSet, word::set);
     }
     cursor.skip();
     PAttribute assignment;

@@ -86,6 +86,8 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
          "Syntax error! 1\n", "found \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\"", false},
         {"CREATE TABLE ;", "Syntax error! 3\n",
          "the name is missing: CREATE TABLE wants the new table's name before ;", false},
+        {"CREATE TABLE ( a INTEGER ) ;", "Syntax error! 2\n",
+         "the name is missing: CREATE TABLE wants the new table's name before (", false},
         {"CREATE TABLE Pets ( a INTEGER ;", "Syntax error! 3\n",
          "CREATE TABLE Pets ( a INTEGER wants ) next, found \";\"", false},
         {"CREATE TABLE Pets ( a NUMBER ) ;", "Syntax error! 4\n",
@@ -133,6 +135,9 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
          "the tables are Food, P, R, Q, N", false},
         {"INSERT INTO ;", "FAILURE TO FIND: could not locate a Relation with this name.",
          "the name is missing: INSERT INTO wants a table name before ;", false},
+        {"INSERT INTO VALUES FROM ( \"a\" ) ;",
+         "FAILURE TO FIND: could not locate a Relation with this name.",
+         "the name is missing: INSERT INTO wants a table name before VALUES", false},
         // INSERT INTO's values: what the column takes
         {"INSERT INTO P VALUES FROM ( \"x\" , \"y\" ) ;",
          "Incorrect type matching. Tried to insert string.\nThe values should be: INTEGER\n"
@@ -191,6 +196,8 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
          false},
         {"UPDATE ;", "Syntax error! 3\n", "the name is missing: UPDATE wants a table name before ;",
          false},
+        {"UPDATE SET ( name = \"a\" ) ;", "Syntax error! 1\n",
+         "the name is missing: UPDATE wants a table name before SET", false},
         {"DELETE Food ;", "Syntax error!\n", "DELETE wants FROM next, found \"Food\"", false},
         {"DELETE FROM ;", "Syntax error! 1\n",
          "the name is missing: DELETE FROM wants a table name before ;", false},
