@@ -21,6 +21,10 @@ function(dbshell_gzip source target)
   add_dependencies(dbshell ${target})
 endfunction()
 dbshell_gzip(${PROJECT_SOURCE_DIR}/man/dbshell.1 dbshell-man)
+# HELP names this copy, beside the shell where it was built, as the page to
+# read with man -l; an installed shell names man dbshell.
+file(RELATIVE_PATH built_manual ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/gz/dbshell.1.gz)
+target_compile_definitions(dbshell PRIVATE DBSHELL_BUILT_MANUAL="${built_manual}")
 dbshell_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog dbshell-changelog)
 
 install(TARGETS dbshell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -316,9 +316,14 @@ class BoundedReplays : public SystemFiles {
 
 // True when the log leaves the typed line out, as it decides for a line
 // that ran out of memory, or whose values did not fit while the session
-// goes on.
-bool leftOutOfLog(const Outcome& outcome) {
+// goes on, and, when a person types the lines, for a line that changed no
+// table and failed, warned or ran no statement.
+bool leftOutOfLog(const Outcome& outcome, bool interactive) {
     const Failure* failure = outcome.failure();
+    if (interactive && !outcome.changedCatalog() &&
+        (failure != nullptr || outcome.warned() || outcome.nothingToReplay())) {
+        return true;
+    }
     if (failure == nullptr) {
         return false;
     }
@@ -410,11 +415,15 @@ void runShell(const std::string_view whole) {
                 const size_t before = engine.viewCommands().size();
                 const Outcome outcome = parse(line, engine, session);
                 // The log holds the line as it was typed, first of the lines
-                // it replays, unless the log's decisions leave it out.
+                // it replays, unless the log's decisions leave it out; a line
+                // left out stays when lines were logged after it, as an
+                // OPEN's replayed lines are.
                 const size_t after = engine.viewCommands().size();
-                if (leftOutOfLog(outcome)
-                        ? after != before
-                        : after == before || engine.viewCommands().line(before, logged) != line) {
+                const bool holdsLine =
+                    after > before && engine.viewCommands().line(before, logged) == line;
+                if (leftOutOfLog(outcome, atTerminal)
+                        ? after != before && !(after > before + 1 && holdsLine)
+                        : !holdsLine) {
                     oracleFailed("the log does not hold the line typed", line);
                 }
                 if (outcome.endsSession()) {

@@ -191,7 +191,11 @@ void CommandLog::record(LogMark mark, const LineEffect& effect) noexcept {
     if (isPending) {
         hasPending = false;
     }
-    if (effect.couldNotRun || effect.valuesRefused) {
+    // A person's mistakes stay out of the log, so that a save file replays
+    // what the session did; a line that changed a table is what it did.
+    const bool mistake =
+        effect.interactive && !effect.changedCatalog && (effect.failed || effect.nothingToReplay);
+    if (effect.couldNotRun || effect.valuesRefused || mistake) {
         // Kept already, as lines were logged after it: it stays, as they do.
         if (!isPending && mark.line + 1 == lineCount) {
             dropLast();

@@ -89,6 +89,18 @@ struct LineEffect {
     bool valuesRefused = false;
     //! The row the statement added, if any.
     AddedRow row;
+    //! A person types the lines (standard input is a terminal): the log then
+    //! keeps what the session did, not its mistakes (see record()).
+    bool interactive = false;
+    //! The statement added or removed a table, or added a row.
+    bool changedCatalog = false;
+    //! The statement failed or warned: it printed an error message (or, at a
+    //! terminal, a hint in place of one) and did not all it says.
+    bool failed = false;
+    //! The line holds nothing a replay should run: its first word is no
+    //! statement keyword, it is HELP, which only answers a person, or it is
+    //! an EXIT at a terminal, which ends the session or the replays.
+    bool nothingToReplay = false;
 };
 
 //! Where a begun line stands in the log: the index it has once kept.
@@ -121,8 +133,12 @@ class CommandLog {
     //! run nor recorded.
     LogMark begin(std::string_view line);
     //! Records the line begun at `mark`, from what its statement did:
-    //!  - a line that could not run or whose values were refused is left out
-    //!    (when lines were logged after it, as an OPEN's are, it stays);
+    //!  - a line that could not run or whose values were refused is left out,
+    //!    and so is, when a person types the lines, a line that changed no
+    //!    table and failed or holds nothing to replay (a syntax error, a
+    //!    missing ";", a failed lookup, an unknown first word, HELP, EXIT); a line that
+    //!    changed a table is kept, error or not (when lines were logged after
+    //!    a line left out, as an OPEN's are, it stays);
     //!  - a line that added a row and holds exactly the bytes appendRowLine
     //!    gives for it (isRowLine) is kept as a reference to the row;
     //!  - any other line is kept as text, as is a row line when memory for

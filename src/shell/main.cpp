@@ -18,6 +18,7 @@
 #include "memory/LargeMemory.h"
 #include "memory/MachineMemory.h"
 #include "shell/LineReader.h"
+#include "shell/Manual.h"
 #include "shell/Startup.h"
 #include "statements/Dispatcher.h"
 #include "statements/Session.h"
@@ -43,7 +44,17 @@ void catchInterrupts() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-constexpr std::string_view greeting = "Type HELP ; for the statements; EXIT ; or Ctrl-D leaves.\n";
+// Says what the start-up display was, and where to go from it.
+constexpr std::string_view greeting =
+    "Above: TEMP, the cross product of Food and MoarFood; it is not kept.\n"
+    "Type HELP ; for the statements; EXIT ; or Ctrl-D leaves.\n";
+
+// The build's copy of the manual page, beside the shell (see Packaging.cmake).
+#ifdef DBSHELL_BUILT_MANUAL
+constexpr std::string_view builtManual = DBSHELL_BUILT_MANUAL;
+#else
+constexpr std::string_view builtManual;
+#endif
 
 constexpr std::string_view interruptedMessage = "INTERRUPTED: the statement was stopped.\n";
 
@@ -94,6 +105,7 @@ int main() {
     runStartupDemonstration(engine, session.sink());
     if (session.explains()) {
         session.out() << greeting;
+        session.setManualPage(manualCommand(files, builtManual));
     }
     LineReader reader(engine, files);
     std::string line;

@@ -20,34 +20,69 @@ constexpr size_t closeLimit = 3;
 constexpr size_t saveLimit = 2;
 constexpr size_t openLimit = 2;
 
-// Warns with "Syntax error!" when the list holds more than `limit` tokens and
-// gives the first token, whatever it is, as the statement's name. An empty
-// list, which only a direct call can pass, has no name.
-std::optional<std::string> nameArgument(const TokenList& args, size_t limit, const DBEngine& engine,
-                                        Session& session) {
-    if (args.size() > limit || args.empty()) {
-        Failure warning;
-        warning.message = "Syntax error!\n";
-        // Where the list should have ended: the surplus starts there.
-        warning.token = args.dropped() + std::min(args.size(), limit - 1);
-        warning.expected = word::end;
-        reportFailure(warning, args, engine, session);
+// True when the list holds more than `limit` tokens: the statement warns.
+// An empty list, which only a direct call can pass, has no name and warns.
+bool hasSurplus(const TokenList& args, size_t limit) {
+    return args.size() > limit || args.empty();
+}
+
+// Warns with "Syntax error!": the tokens after the name are ignored. At a
+// terminal the hint says so, or that a second statement on the line did not
+// run; `written`, when not empty, is the file SAVE wrote all the same.
+void warnSurplus(const TokenList& args, size_t limit, const DBEngine& engine, Session& session,
+                 const std::string& written = {}) {
+    Failure warning;
+    warning.kind = Failure::Kind::surplus;
+    warning.message = "Syntax error!\n";
+    // Where the list should have ended: the surplus starts there.
+    warning.token = args.dropped() + std::min(args.size(), limit - 1);
+    warning.expected = word::end;
+    warning.file = written;
+    if (session.explains()) {
+        const size_t second = secondStatementIn(args);
+        if (second < args.size()) {
+            warning.kind = Failure::Kind::secondStatement;
+            warning.token = args.dropped() + second;
+        }
     }
+    reportFailure(warning, args, engine, session);
+}
+
+// The statement's name: the first token, whatever it is. None for an empty list.
+std::optional<std::string> nameOf(const TokenList& args) {
     if (args.empty()) {
         return std::nullopt;
     }
     return std::string(args.front());
 }
 
+// The name left out (SAVE ; or OPEN ;), which a person at a terminal is
+// told instead of a file named ;.txt being written or read.
+std::optional<Outcome> refuseMissingName(const TokenList& args, Session& session,
+                                         std::string_view expected) {
+    if (!session.explains() || args.size() != 1 || !args.is(0, word::end)) {
+        return std::nullopt;
+    }
+    Failure why;
+    why.kind = Failure::Kind::nameMissing;
+    why.token = args.dropped();
+    why.expected = expected;
+    return Outcome::failed(std::move(why));
+}
+
 }  // namespace
 
 Outcome showCMD(TokenList& args, DBEngine& engine, Session& session) {
-    if (std::optional<std::string> name = nameArgument(args, showLimit, engine, session)) {
+    const bool surplus = hasSurplus(args, showLimit);
+    if (surplus) {
+        warnSurplus(args, showLimit, engine, session);
+    }
+    if (std::optional<std::string> name = nameOf(args)) {
         PRelation relation(std::move(*name));
         const std::span<Relation* const> tables = engine.findTables(relation.getName());
         if (tables.empty()) {
             TokenCursor cursor(args);
-            return failMissingTable(cursor);
+            return failMissingTable(cursor).withWarning(surplus);
         }
         displayTable(*tables.front(), session.sink(), session.stopRequest());
         // A display stopped between rows or columns ends early; the stop is
@@ -56,44 +91,83 @@ Outcome showCMD(TokenList& args, DBEngine& engine, Session& session) {
             return Outcome::interrupted();
         }
     }
-    return Outcome::goOn();
+    return Outcome::goOn().withWarning(surplus);
 }
 
 Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
-    if (std::optional<std::string> name = nameArgument(args, saveLimit, engine, session)) {
-        const SaveResult saved = engine.save(*name);
-        const std::string file = *name + ".txt";
-        if (!saved.written) {
-            // The system's reason is the hint's.
-            Failure why;
-            why.kind = Failure::Kind::fileError;
-            why.message = saveFailedMessage(file);
-            why.file = file;
-            why.error = saved.error;
-            return Outcome::failed(std::move(why));
-        }
-        if (session.explains()) {
-            session.out() << "saved " << saved.lines << (saved.lines == 1 ? " line" : " lines")
-                          << " to " << file << '\n';
-        }
+    if (std::optional<Outcome> refused = refuseMissingName(args, session, "a name")) {
+        return std::move(*refused);
     }
-    return Outcome::goOn();
+    const bool surplus = hasSurplus(args, saveLimit);
+    std::optional<std::string> name = nameOf(args);
+    if (!name) {
+        warnSurplus(args, saveLimit, engine, session);
+        return Outcome::goOn().withWarning();
+    }
+    // The file is written before the surplus is reported, so that the hint
+    // can say it was.
+    const SaveResult saved = engine.save(*name);
+    const std::string file = *name + ".txt";
+    if (surplus) {
+        warnSurplus(args, saveLimit, engine, session, saved.written ? file : std::string());
+    }
+    if (!saved.written) {
+        // The system's reason is the hint's.
+        Failure why;
+        why.kind = Failure::Kind::fileError;
+        why.message = saveFailedMessage(file);
+        why.file = file;
+        why.error = saved.error;
+        return Outcome::failed(std::move(why));
+    }
+    if (session.explains()) {
+        session.out() << "saved " << saved.lines << (saved.lines == 1 ? " line" : " lines")
+                      << " to " << file << '\n';
+    }
+    return Outcome::goOn().withWarning(surplus);
 }
 
 Outcome openCMD(TokenList& args, DBEngine& engine, Session& session) {
-    if (std::optional<std::string> name = nameArgument(args, openLimit, engine, session)) {
-        return replaySaveFile(*name + ".txt", engine, session);
+    if (std::optional<Outcome> refused = refuseMissingName(args, session, "a name")) {
+        return std::move(*refused);
     }
-    return Outcome::goOn();
+    const bool surplus = hasSurplus(args, openLimit);
+    if (surplus) {
+        warnSurplus(args, openLimit, engine, session);
+    }
+    if (std::optional<std::string> name = nameOf(args)) {
+        return replaySaveFile(*name + ".txt", engine, session).withWarning(surplus);
+    }
+    return Outcome::goOn().withWarning(surplus);
 }
 
 Outcome closeCMD(TokenList& args, DBEngine& engine, Session& session) {
-    if (std::optional<std::string> name = nameArgument(args, closeLimit, engine, session)) {
-        engine.deleteRelation(*name);
+    const bool surplus = hasSurplus(args, closeLimit);
+    if (surplus) {
+        warnSurplus(args, closeLimit, engine, session);
     }
-    return Outcome::goOn();
+    if (std::optional<std::string> name = nameOf(args)) {
+        if (engine.findTables(*name).empty()) {
+            // Nothing is printed; at a terminal the hint names the nearest table.
+            Failure why;
+            why.kind = Failure::Kind::missingTable;
+            why.token = args.dropped();
+            return Outcome::failed(std::move(why)).withWarning(surplus);
+        }
+        engine.deleteRelation(*name);
+        return Outcome::goOn().withCatalogChanged().withWarning(surplus);
+    }
+    return Outcome::goOn().withWarning(surplus);
 }
 
-Outcome exitCMD(TokenList& /*args*/, DBEngine& /*engine*/, Session& /*session*/) {
-    return Outcome::end(0);
+Outcome exitCMD(TokenList& /*args*/, DBEngine& /*engine*/, Session& session) {
+    // A person's session outlives an EXIT in a file they replay: the
+    // replays end, and the person is back at the prompt.
+    if (session.interactive() && session.replayDepth() > 0) {
+        Failure why;
+        why.kind = Failure::Kind::exitInReplay;
+        return Outcome::replaysEnded(std::move(why));
+    }
+    // At a terminal an EXIT has nothing for a save file to replay.
+    return session.interactive() ? Outcome::end(0).withNothingToReplay() : Outcome::end(0);
 }

@@ -3,10 +3,13 @@
 //
 // Each handler takes its argument list (the tokens after the keyword), the
 // engine and the session, and gives the statement's outcome; the dispatcher
-// does not print what is left of the list. SHOW and CLOSE warn with "Syntax error!" and a
-// line feed (a warning, through reportFailure) when the list holds more than
-// three tokens, SAVE and OPEN when it holds more than two; the statement then runs on its first
-// token all the same, whatever it is (";" too).
+// does not print what is left of the list. SHOW and CLOSE warn with "Syntax
+// error!" and a line feed (a warning, through reportFailure, noted in the
+// outcome) when the list holds more than three tokens, SAVE and OPEN when it
+// holds more than two; the statement then runs on its first token all the
+// same, whatever it is (";" too, but for SAVE and OPEN at a terminal, which
+// refuse it with a hint and touch no file). SAVE warns once it has written
+// its file.
 #pragma once
 
 #include "engine/DBEngine.h"
@@ -25,7 +28,11 @@ Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session);
 //! outcome is the replay's: a replayed line that ends the session ends it,
 //! and a stopped replay, at any depth, gives an interrupted outcome.
 Outcome openCMD(TokenList& args, DBEngine& engine, Session& session);
-//! Removes every table of that name from the catalog; no message.
+//! Removes every table of that name from the catalog; no message. When no
+//! table has the name, the outcome is a failure without a message, whose
+//! hint names the nearest table.
 Outcome closeCMD(TokenList& args, DBEngine& engine, Session& session);
-//! Ends the session with status 0; the tokens are not looked at.
+//! Ends the session with status 0; the tokens are not looked at. Read from a
+//! replayed file while a person types the lines, it ends every replay instead
+//! (Outcome::replaysEnded), with a hint, and the session goes on.
 Outcome exitCMD(TokenList& args, DBEngine& engine, Session& session);

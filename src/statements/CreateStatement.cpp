@@ -9,6 +9,7 @@
 
 #include "statements/Grammar.h"
 #include "statements/ParsedRecords.h"
+#include "statements/Report.h"
 #include "statements/TokenCursor.h"
 
 namespace {
@@ -54,7 +55,7 @@ std::optional<int32_t> readLength(std::string_view text) {
 // the type and the number after it the length (VARCHAR(20), CHAR(8),
 // VARCHAR(20 without its ")"). Gives false when no length can be read.
 bool readType(std::string_view token, PAttribute& definition) {
-    if (token == "INTEGER") {
+    if (token == word::integer) {
         definition.setPAttributeType(std::string(token));
         return true;
     }
@@ -75,6 +76,7 @@ struct Malformed {
     std::string_view message;
     std::string_view expected;
     size_t back = 0;  //!< the token it concerns is this many before the front
+    Failure::Kind kind = Failure::Kind::syntax;
 };
 
 constexpr std::string_view wantsColumnName = "a column name";
@@ -118,7 +120,7 @@ std::optional<Malformed> readDefinitions(TokenCursor& cursor,
         }
         definition.setPAttributeName(std::string(name));
         if (!readType(cursor.front(), definition)) {
-            return Malformed{createBadType, wantsType};
+            return Malformed{createBadType, wantsType, 0, Failure::Kind::badType};
         }
         cursor.skip();
         definitions.push_back(std::move(definition));
@@ -178,9 +180,43 @@ std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<PAttribu
     return std::nullopt;
 }
 
+// A key clause written in lower case (primary key), which is not read: the
+// index in the line of its first word, or 0 when there is none.
+size_t lowerCaseKeyAt(const TokenCursor& cursor) {
+    if (cursor.atEnd() || !sameWordAnyCase(cursor.front(), word::primary)) {
+        return 0;
+    }
+    if (cursor.is(word::primary) && cursor.is(word::key, 1)) {
+        return 0;  // the clause as it is read
+    }
+    return cursor.lineIndex();
+}
+
+// What a person at a terminal is told about a table just made: that it
+// shares its name with another, that it has no columns, that its key clause
+// was not read. Each is a note of its own, on a line of its own.
+void noteCreated(const TokenList& line, size_t nameAt, bool nameInUse, bool noColumns,
+                 size_t lowerCaseKey, const DBEngine& engine, Session& session) {
+    const auto note = [&](Failure::Kind kind, size_t at) {
+        Failure why;
+        why.kind = kind;
+        why.token = at;
+        reportFailure(why, line, engine, session);
+    };
+    if (nameInUse) {
+        note(Failure::Kind::sharedName, nameAt);
+    }
+    if (noColumns) {
+        note(Failure::Kind::noColumns, nameAt);
+    }
+    if (lowerCaseKey != 0) {
+        note(Failure::Kind::lowerCaseKey, lowerCaseKey);
+    }
+}
+
 }  // namespace
 
-Outcome createCMD(TokenList& args, DBEngine& engine, Session& /*session*/) {
+Outcome createCMD(TokenList& args, DBEngine& engine, Session& session) {
     TokenCursor cursor(args);
     if (!cursor.is(word::table)) {
         return fail(cursor, createNoTable, word::table);
@@ -194,19 +230,27 @@ Outcome createCMD(TokenList& args, DBEngine& engine, Session& /*session*/) {
     relation.setPRelation(std::string(cursor.take()));
     if (cursor.atEnd()) {
         // CREATE TABLE ; : the ";" was read as the name, and the name is missing.
-        return failAt(cursor, createIncomplete, "the new table's name", nameAt);
+        return failAt(cursor, createIncomplete, "the new table's name", nameAt,
+                      Failure::Kind::nameMissing);
     }
     if (!cursor.is(word::open)) {
-        return fail(cursor, createNoParen, word::open);
+        // CREATE TABLE ( ... : the "(" was read as the name, which is missing.
+        return relation.getName() == word::open
+                   ? failAt(cursor, createNoParen, "the new table's name", nameAt,
+                            Failure::Kind::nameMissing)
+                   : fail(cursor, createNoParen, word::open);
     }
     cursor.skip();
     std::vector<PAttribute> definitions;
     std::optional<Malformed> error = readDefinitions(cursor, definitions);
+    size_t lowerCaseKey = 0;
     if (!error) {
+        lowerCaseKey = session.explains() ? lowerCaseKeyAt(cursor) : 0;
         error = readKeyClause(cursor, definitions);
     }
     if (error) {
-        return failAt(cursor, error->message, error->expected, cursor.lineIndex() - error->back);
+        return failAt(cursor, error->message, error->expected, cursor.lineIndex() - error->back,
+                      error->kind);
     }
     std::vector<Attribute> columns;
     columns.reserve(definitions.size());
@@ -214,7 +258,12 @@ Outcome createCMD(TokenList& args, DBEngine& engine, Session& /*session*/) {
         columns.emplace_back(definition.getPAttribute(), definition.getPAttributeType(),
                              definition.getPAttributeKey(), definition.getPAttributeSize());
     }
+    const bool nameInUse = session.explains() && !engine.findTables(relation.getName()).empty();
+    const bool noColumns = columns.empty();
     engine.createTable(relation.getName(), std::move(columns));
     cursor.rest();
-    return Outcome::goOn();
+    if (session.explains()) {
+        noteCreated(args, nameAt, nameInUse, noColumns, lowerCaseKey, engine, session);
+    }
+    return Outcome::goOn().withCatalogChanged();
 }

@@ -18,5 +18,8 @@
 //! before the definitions or the key list are closed), "Syntax error! 4" (a
 //! type token from which no length can be read), "Syntax error! 5" (a ","
 //! followed by another "," or by ")"); each is the failure of the outcome
-//! (the message ending a line) and creates nothing. Prints nothing itself.
+//! (the message ending a line) and creates nothing. The outcome of a table
+//! made says that the catalog changed. Prints nothing itself but, at a
+//! terminal, the notes after a table made: a name that a table has already,
+//! no columns, a key clause in lower case (which is not read).
 Outcome createCMD(TokenList& args, DBEngine& engine, Session& session);

@@ -41,9 +41,13 @@ Outcome lineFailure(Failure::Kind kind, std::string_view message, size_t token) 
 }
 
 // What the statement of a line did, in the facts the command log decides by.
-LineEffect effectOf(const Outcome& outcome) {
+LineEffect effectOf(const Outcome& outcome, const Session& session) {
     LineEffect effect;
     effect.row = outcome.addedRow();
+    effect.interactive = session.interactive();
+    effect.changedCatalog = outcome.changedCatalog();
+    effect.failed = outcome.failure() != nullptr || outcome.warned();
+    effect.nothingToReplay = outcome.nothingToReplay();
     if (const Failure* failure = outcome.failure()) {
         switch (failure->kind) {
             case Failure::Kind::outOfMemory:
@@ -59,6 +63,18 @@ LineEffect effectOf(const Outcome& outcome) {
         }
     }
     return effect;
+}
+
+// A statement that left a ";" and a statement keyword among its tokens: a
+// second statement on the line, which does not run. Noted at a terminal.
+void noteSecondStatement(const TokenList& rest, const DBEngine& engine, Session& session) {
+    const size_t second = secondStatementIn(rest);
+    if (second < rest.size()) {
+        Failure note;
+        note.kind = Failure::Kind::secondStatement;
+        note.token = rest.dropped() + second;
+        reportFailure(note, rest, engine, session);
+    }
 }
 
 }  // namespace
@@ -85,7 +101,7 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
         engine.recordLine(mark, notRun);  // the log keeps no view of the line
         throw;
     }
-    engine.recordLine(mark, effectOf(outcome));
+    engine.recordLine(mark, effectOf(outcome, session));
     return outcome;
 }
 
@@ -102,8 +118,8 @@ Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session) {
     }
     // HELP answers a person at a terminal; to a script it is no statement.
     if (session.explains() && tokens.is(0, keyword::help)) {
-        writeHelp(engine, out);
-        return Outcome::goOn();
+        writeHelp(engine, session.manualPage(), out);
+        return Outcome::goOn().withNothingToReplay();
     }
     for (const Statement& statement : statements()) {
         if (!tokens.is(0, statement.keyword)) {
@@ -125,6 +141,8 @@ Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session) {
         }
         if (const Failure* failure = outcome.failure()) {
             reportFailure(*failure, tokens, engine, session);
+        } else if (session.explains() && statement.printsRest) {
+            noteSecondStatement(tokens, engine, session);
         }
         // A statement that ends the session does not come back to the dispatcher.
         if (statement.printsRest && !outcome.endsSession()) {
@@ -135,5 +153,6 @@ Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session) {
     // Not a statement keyword: ignored without a message (a hint at a terminal).
     Outcome unknown = lineFailure(Failure::Kind::unknownStatement, {}, 0);
     reportFailure(*unknown.failure(), tokens, engine, session);
+    unknown.withNothingToReplay();
     return unknown;
 }

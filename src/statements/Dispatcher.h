@@ -28,8 +28,10 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session);
 //! `tokens` in place: afterwards it holds what the handler left), reports the
 //! outcome's failure if any (reportFailure), and, for INSERT, CREATE, DELETE
 //! and UPDATE, writes "arguments: " and the tokens the handler left, unless
-//! the statement ends the session. Gives the handler's outcome (go on when
-//! none ran). When memory runs out in the
+//! the statement ends the session; at a terminal, a second statement among
+//! those tokens is noted first. HELP at a terminal lists the statements (see
+//! writeHelp). Gives the handler's outcome (go on when none ran; HELP and an
+//! unknown first word hold nothing to replay). When memory runs out in the
 //! handler (std::bad_alloc), writes outOfMemoryMessage and goes on; every
 //! handler then leaves the tables as they were.
 Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session);

@@ -1,6 +1,7 @@
 #include "statements/Grammar.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 #include "statements/CatalogStatements.h"
@@ -41,10 +42,11 @@ constexpr Statement table[] = {
     {keyword::insert, insertCMD, true, insertForm,
      "INSERT INTO table VALUES FROM ( 1 , \"text\" ) ;"},
     {keyword::create, createCMD, true, createForm,
-     "CREATE TABLE table ( column INTEGER , column VARCHAR(20) ) PRIMARY KEY ( column ) ;"},
-    {keyword::remove, deleteCMD, true, deleteForm, "DELETE FROM table WHERE ( column value = ) ;"},
+     "CREATE TABLE table ( id INTEGER , name VARCHAR(20) ) PRIMARY KEY ( id ) ;"},
+    {keyword::remove, deleteCMD, true, deleteForm, "DELETE FROM table WHERE ( column value = ) ;",
+     true},
     {keyword::update, updateCMD, true, updateForm,
-     "UPDATE table SET ( column = value ) WHERE ( column value = ) ;"},
+     "UPDATE table SET ( column = value ) WHERE ( column value = ) ;", true},
     {keyword::show, showCMD, false, tableForm, "SHOW table ;"},
     {keyword::exit, exitCMD, false, endForm, "EXIT ;"},
     {keyword::open, openCMD, false, saveNameForm, "OPEN name ;"},
@@ -62,4 +64,20 @@ const Statement* findStatement(std::string_view keyword) {
     const auto found = std::find_if(std::begin(table), std::end(table),
                                     [&](const Statement& s) { return s.keyword == keyword; });
     return found == std::end(table) ? nullptr : &*found;
+}
+
+size_t secondStatementIn(const TokenList& tokens) {
+    for (size_t i = 0; i + 2 < tokens.size(); ++i) {
+        if (tokens.is(i, word::end) && findStatement(tokens[i + 1]) != nullptr) {
+            return i + 1;
+        }
+    }
+    return tokens.size();
+}
+
+bool sameWordAnyCase(std::string_view token, std::string_view word) {
+    return std::equal(token.begin(), token.end(), word.begin(), word.end(), [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) ==
+               std::toupper(static_cast<unsigned char>(b));
+    });
 }

@@ -9,6 +9,7 @@
 // and used by the handlers, completion and the hints alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -31,6 +32,8 @@ inline constexpr std::string_view key = "KEY";
 inline constexpr std::string_view set = "SET";
 inline constexpr std::string_view where = "WHERE";
 inline constexpr std::string_view equals = "=";
+//! The one type word without a length, upper case only.
+inline constexpr std::string_view integer = "INTEGER";
 
 }  // namespace word
 
@@ -65,6 +68,7 @@ struct Statement {
     bool printsRest;                 //!< the dispatcher prints the tokens the handler left
     std::span<const FormItem> form;  //!< what follows the keyword, up to ";"
     std::string_view usage;          //!< the statement's form as a person types it
+    bool changesNothing = false;     //!< read and checked, but changes no table
 };
 
 //! Every statement, in the order the dispatcher tests them.
@@ -72,5 +76,13 @@ std::span<const Statement> statements();
 //! The statement that `keyword` begins, or nullptr.
 const Statement* findStatement(std::string_view keyword);
 
+//! The index in `tokens` of a statement keyword that follows a ";" other than
+//! the last token: a second statement on the line. tokens.size() when there
+//! is none.
+size_t secondStatementIn(const TokenList& tokens);
+
+//! True when `token` is `word` in any mix of upper and lower case (ASCII).
+bool sameWordAnyCase(std::string_view token, std::string_view word);
+
 //! The column type words completion offers in a definition.
-inline constexpr std::string_view typeWords[] = {"CHAR(", "INTEGER", "VARCHAR("};
+inline constexpr std::string_view typeWords[] = {"CHAR(", word::integer, "VARCHAR("};

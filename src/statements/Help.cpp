@@ -1,39 +1,75 @@
 #include "statements/Help.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "statements/Grammar.h"
+#include "statements/HintText.h"
 
-void writeHelp(const DBEngine& engine, std::ostream& out) {
-    out << "Statements, one per line; every token, ; too, is separated by blanks:\n";
-    for (const Statement& statement : statements()) {
-        out << "  " << statement.usage << '\n';
-    }
-    out << "  " << keyword::help << " ;  (this list)\n";
+namespace {
+
+constexpr size_t width = 80;
+
+// The tables with their column counts, wrapped within the width; a catalog
+// of thousands of tables is listed by its first ones.
+void writeTables(const DBEngine& engine, std::ostream& out) {
     const auto tables = engine.viewRelations();
     if (tables.empty()) {
         out << "Tables: none\n";
-    } else {
-        // A catalog of thousands of tables is listed by its first ones.
-        constexpr size_t listed = 20;
-        out << "Tables:";
-        const char* separator = " ";
-        size_t shown = 0;
-        for (const auto& table : tables) {
-            if (shown++ == listed) {
-                break;
-            }
-            const int32_t columns = table->getSize();
-            out << separator << table->getTableName() << " (" << columns
-                << (columns == 1 ? " column)" : " columns)");
-            separator = ", ";
-        }
-        if (tables.size() > listed) {
-            out << " and " << tables.size() - listed << " more";
-        }
-        out << '\n';
+        return;
     }
+    constexpr size_t listed = 20;
+    constexpr std::string_view heading = "Tables:";
+    out << heading;
+    size_t used = heading.size();  // the columns of the row written so far
+    // Writes an item after a blank, on a new row when it would not fit.
+    const auto write = [&](const std::string& item) {
+        if (used + 1 + item.size() > width && used > 2) {
+            out << "\n ";
+            used = 1;
+        }
+        out << ' ' << item;
+        used += 1 + item.size();
+    };
+    size_t shown = 0;
+    for (const auto& table : tables) {
+        if (shown == listed) {
+            break;
+        }
+        const int32_t columns = table->getSize();
+        std::string item = shortened(table->getTableName());
+        item += " (";
+        item += std::to_string(columns);
+        item += columns == 1 ? " column)" : " columns)";
+        item += ++shown < std::min(tables.size(), listed) ? "," : "";
+        write(item);
+    }
+    if (tables.size() > listed) {
+        write("and " + std::to_string(tables.size() - listed) + " more");
+    }
+    out << '\n';
+}
+
+}  // namespace
+
+void writeHelp(const DBEngine& engine, std::string_view manual, std::ostream& out) {
+    out << "Statements, one per line; every token, ; too, is separated by blanks:\n";
+    for (const Statement& statement : statements()) {
+        if (!statement.changesNothing) {
+            out << "  " << statement.usage << '\n';
+        }
+    }
+    out << "  " << keyword::help << " ;  (this list)\n";
+    out << "Read and checked, but changing no table:\n";
+    for (const Statement& statement : statements()) {
+        if (statement.changesNothing) {
+            out << "  " << statement.usage << '\n';
+        }
+    }
+    writeTables(engine, out);
     out << "Keys: Tab completes a word, Up and Down recall lines, Ctrl-C stops a statement\n"
            "  or drops the line being typed, Ctrl-D on an empty line leaves.\n"
-           "More: man dbshell\n";
+           "More: "
+        << manual << '\n';
 }

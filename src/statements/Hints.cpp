@@ -1,187 +1,61 @@
 #include "statements/Hints.h"
 
-#include <algorithm>
-#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <memory>
-#include <vector>
 
-#include "engine/Keywords.h"
 #include "statements/Grammar.h"
+#include "statements/LineHints.h"
+#include "statements/ValueHints.h"
 
 namespace {
 
-// How many bytes of a long token a hint shows.
-constexpr size_t longestShown = 40;
-
-// A token as a hint shows it: whole, or when longer than longestShown bytes,
-// its first ones and "...", cut before a UTF-8 character that would not fit
-// whole (a byte 10xxxxxx continues the character before it).
-std::string shortened(std::string_view token) {
-    if (token.size() <= longestShown) {
-        return std::string(token);
-    }
-    size_t cut = longestShown;
-    while (cut > 0 && (static_cast<unsigned char>(token[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    std::string text(token.substr(0, cut));
-    text += "...";
-    return text;
+std::string syntaxHint(const Failure& failure, const TokenList& line) {
+    return before(line, failure.token) + " wants " + std::string(failure.expected) + " next, " +
+           found(line, failure.token);
 }
 
-// A token as a hint shows it: in double quotes, or in single quotes when it
-// holds a double quote itself, cut short when long.
-std::string quoted(std::string_view token) {
-    const char quote = token.find('"') == std::string_view::npos ? '"' : '\'';
-    std::string text(1, quote);
-    text += shortened(token);
-    text += quote;
-    return text;
-}
-
-// Token k of the line, or nothing when the line has ended before it.
-bool tokenAt(const TokenList& line, size_t k, std::string_view& token) {
-    if (k >= line.dropped() + line.size()) {
-        return false;
-    }
-    token = line.ofLine(k);
-    return true;
-}
-
-std::string found(const TokenList& line, size_t k) {
-    std::string_view token;
-    return tokenAt(line, k, token) ? "found " + quoted(token) : "found the end of the line";
-}
-
-// The line's tokens before token k, as the person typed them; a long start
-// is shortened to its first token and the last few before k.
-std::string before(const TokenList& line, size_t k) {
-    constexpr size_t shown = 10;
-    std::string text;
-    const size_t end = std::min(k, line.dropped() + line.size());
-    for (size_t i = 0; i < end; ++i) {
-        if (end > shown && i == 1) {
-            text += " ...";
-            i = end - (shown - 1);
-        }
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += shortened(line.ofLine(i));
+// The token at failure.token, the ";" that ends the line or the word that
+// follows a name, stands where the name belongs. A statement that was
+// refused for it (its message is empty) touched no file.
+std::string nameMissingHint(const Failure& failure, const TokenList& line) {
+    const std::string statement = before(line, failure.token);
+    std::string_view after;
+    tokenAt(line, failure.token, after);
+    std::string text = "the name is missing: " + statement + " wants " +
+                       std::string(failure.expected) + " before " + std::string(after);
+    if (failure.message.empty()) {
+        text += ", as in " + statement + " pets ; for the file pets.txt; no file was touched";
     }
     return text;
 }
 
-std::string upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+std::string badTypeHint(const Failure& failure, const TokenList& line) {
+    std::string_view type;
+    if (tokenAt(line, failure.token, type) && upper(type) == word::integer) {
+        return quoted(type) +
+               " is no type: INTEGER is upper case only (other type words, as varchar(20), are "
+               "kept as written)";
     }
-    return result;
+    return syntaxHint(failure, line);
 }
 
-// Words a person may type to leave, from other shells.
-bool isLeaveWord(std::string_view token) {
-    const std::string word = upper(token);
-    return word == keyword::exit || word == "QUIT" || word == ".QUIT" || word == "\\Q" ||
-           word == ".EXIT";
-}
-
-constexpr std::string_view leaveHint = "EXIT ; or Ctrl-D leaves the shell";
-
-// The statement keyword `token` most likely stands for: the same word in
-// another case, or one within two edits; empty when none is close.
-std::string_view nearestKeyword(std::string_view token) {
-    const std::string word = upper(token);
-    std::string_view nearest;
-    size_t best = 3;
-    const auto consider = [&](std::string_view candidate) {
-        const size_t distance = word == candidate ? 0 : editDistance(word, candidate, best - 1);
-        if (distance < best) {
-            best = distance;
-            nearest = candidate;
-        }
-    };
-    for (const Statement& statement : statements()) {
-        consider(statement.keyword);
+std::string surplusHint(const Failure& failure, const TokenList& line) {
+    if (failure.file.empty()) {
+        return syntaxHint(failure, line) + "; the rest is ignored";
     }
-    consider(keyword::help);  // a person at a terminal may ask for it
-    return nearest;
-}
-
-std::string unknownStatementHint(const TokenList& line) {
-    const std::string_view first = line.ofLine(0);
-    if (isLeaveWord(first)) {
-        return std::string(leaveHint);
-    }
-    const std::string_view nearest = nearestKeyword(first);
-    if (!nearest.empty()) {
-        const std::string_view why = upper(first) == nearest ? "keywords are upper case: " : "";
-        return "no statement begins with " + quoted(first) + "; " + std::string(why) +
-               "did you mean " + std::string(nearest) + "?";
-    }
-    return "no statement begins with " + quoted(first) + "; HELP ; lists the statements";
-}
-
-std::string missingSemicolonHint(const TokenList& line) {
-    const size_t count = line.dropped() + line.size();
-    const std::string_view last = line.ofLine(count - 1);
-    if (count == 1 && isLeaveWord(last)) {
-        return std::string(leaveHint);
-    }
-    if (last.size() > 1 && last.back() == ';') {
-        std::string mended = before(line, count - 1);
-        mended += mended.empty() ? "" : " ";
-        mended += last.substr(0, last.size() - 1);
-        return "; is a token of its own: write a blank before it, as in " + quoted(mended + " ;");
-    }
-    return "a statement ends with ; as a token of its own, after a blank: " +
-           quoted(before(line, count) + " ;");
-}
-
-// A quoted value holding a blank is split by the blank into two tokens: one
-// that opens a quote it does not close, and one that closes a quote it did
-// not open. Gives the index of the first of such a pair among tokens
-// [from, to], or 0 when there is none.
-size_t splitQuoteAt(const TokenList& line, size_t from, size_t to) {
-    const size_t count = line.dropped() + line.size();
-    for (size_t k = from; k < to && k + 1 < count; ++k) {
-        const std::string_view opens = line.ofLine(k);
-        const std::string_view closes = line.ofLine(k + 1);
-        if (opens.front() == '"' && (opens.size() == 1 || opens.back() != '"') &&
-            closes.front() != '"' && closes.back() == '"') {
-            return k;
-        }
-    }
-    return 0;
-}
-
-std::string valueHint(const Failure& failure, const TokenList& line) {
-    // The values start after INSERT INTO name VALUES FROM (.
-    constexpr size_t firstValue = 6;
-    const size_t split = splitQuoteAt(line, firstValue, failure.token + 1);
-    if (split != 0) {
-        return "a quoted value cannot hold a blank, so " + quoted(line.ofLine(split)) + " and " +
-               quoted(line.ofLine(split + 1)) + " were read as two values";
-    }
-    const std::string column = "the " + failure.columnType + " column " + failure.columnName;
-    switch (failure.kind) {
-        case Failure::Kind::stringValue:
-            return column + " takes a value without quotes, " + found(line, failure.token);
-        case Failure::Kind::integerValue:
-            return column + " takes a value in double quotes, as \"text\", " +
-                   found(line, failure.token);
-        default:
-            return "the table takes " + std::to_string(failure.columnCount) +
-                   " values, one per column, then ), " + found(line, failure.token);
-    }
+    return syntaxHint(failure, line) + "; the rest was ignored, and " + failure.file +
+           " was written";
 }
 
 std::string missingTableHint(const Failure& failure, const TokenList& line,
                              const DBEngine& engine) {
     std::string_view name;
     tokenAt(line, failure.token, name);
+    if (name == word::end && failure.token + 1 == line.dropped() + line.size()) {
+        return "the name is missing: " + before(line, failure.token) +
+               " wants a table name before ;";
+    }
     const auto tables = engine.viewRelations();
     if (tables.empty()) {
         return "there are no tables; CREATE TABLE makes one";
@@ -219,61 +93,86 @@ std::string missingTableHint(const Failure& failure, const TokenList& line,
     return text;
 }
 
-}  // namespace
-
-size_t editDistance(std::string_view a, std::string_view b, size_t limit) {
-    const size_t longer = std::max(a.size(), b.size());
-    const size_t shorter = std::min(a.size(), b.size());
-    if (longer - shorter > limit) {
-        return limit + 1;
+// The system's reason; a name given with .txt, which the statement adds
+// itself, gets NAME.txt.txt, and is told so.
+std::string fileHint(const Failure& failure, const TokenList& line) {
+    std::string text =
+        failure.file + ": " +
+        (failure.error != 0 ? std::string(std::strerror(failure.error))
+                            : std::string("not a regular file (a FIFO, device or socket)"));
+    constexpr std::string_view twice = ".txt.txt";
+    const std::string_view file = failure.file;
+    if (failure.error == ENOENT && file.size() > twice.size() && file.ends_with(twice)) {
+        text += "; the name is given without .txt, as in " + before(line, 1) + " " +
+                std::string(file.substr(0, file.size() - twice.size())) + " ;";
     }
-    // One row of the table of distances between prefixes at a time.
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
-    }
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        size_t smallest = row[0];
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] =
-                std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1U : 0U)});
-            diagonal = above;
-            smallest = std::min(smallest, row[j]);
-        }
-        if (smallest > limit) {
-            return limit + 1;
-        }
-    }
-    return std::min(row[b.size()], limit + 1);
+    return text;
 }
+
+// A note after CREATE TABLE, UPDATE or DELETE, about the token at failure.token.
+std::string noteHint(const Failure& failure, const TokenList& line) {
+    std::string_view token;
+    tokenAt(line, failure.token, token);
+    const std::string shown = shortened(token);
+    switch (failure.kind) {
+        case Failure::Kind::sharedName:
+            return "a table named " + shown + " exists already: the two now share every INSERT " +
+                   "INTO " + shown + "; CLOSE " + shown + " ; removes both";
+        case Failure::Kind::noColumns:
+            return shown + " has no columns, so its rows hold nothing: they go between ( and " +
+                   "), as in ( id INTEGER , name VARCHAR(20) )";
+        case Failure::Kind::lowerCaseKey:
+            return quoted(token) + " was not read: a key clause is PRIMARY KEY ( column ), in " +
+                   "upper case, so no column is a key";
+        default:
+            return std::string(keyword::update) + " and " + std::string(keyword::remove) +
+                   " are read and checked, but change no table";
+    }
+}
+
+}  // namespace
 
 std::string hintFor(const Failure& failure, const TokenList& line, const DBEngine& engine) {
     switch (failure.kind) {
         case Failure::Kind::syntax:
-            return before(line, failure.token) + " wants " + std::string(failure.expected) +
-                   " next, " + found(line, failure.token);
+            return syntaxHint(failure, line);
+        case Failure::Kind::badType:
+            return badTypeHint(failure, line);
+        case Failure::Kind::surplus:
+            return surplusHint(failure, line);
+        case Failure::Kind::nameMissing:
+            return nameMissingHint(failure, line);
         case Failure::Kind::stringValue:
         case Failure::Kind::integerValue:
         case Failure::Kind::tooManyValues:
+        case Failure::Kind::valueCount:
             return valueHint(failure, line);
+        case Failure::Kind::relationValues:
+            return relationValuesHint(failure);
         case Failure::Kind::missingSemicolon:
             return missingSemicolonHint(line);
         case Failure::Kind::unknownStatement:
             return unknownStatementHint(line);
+        case Failure::Kind::secondStatement:
+            return secondStatementHint(line, failure.token);
         case Failure::Kind::missingTable:
             return missingTableHint(failure, line, engine);
         case Failure::Kind::fileError:
-            return failure.file + ": " +
-                   (failure.error != 0
-                        ? std::string(std::strerror(failure.error))
-                        : std::string("not a regular file (a FIFO, device or socket)"));
+            return fileHint(failure, line);
         case Failure::Kind::outOfMemory:
             return "the tables are as they were; CLOSE frees a table's memory";
         case Failure::Kind::replayRefused:
             return std::string(failure.expected);  // the message names the file and the limit
+        case Failure::Kind::exitInReplay:
+            return "EXIT in a replayed file ends the replays, not the shell; EXIT ; typed at the "
+                   "prompt leaves";
+        case Failure::Kind::sharedName:
+        case Failure::Kind::noColumns:
+        case Failure::Kind::lowerCaseKey:
+        case Failure::Kind::changesNothing:
+            return noteHint(failure, line);
+        case Failure::Kind::plain:
+            return {};
     }
     return {};
 }

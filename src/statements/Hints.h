@@ -1,14 +1,15 @@
 // Hints: one line of explanation after a failure's message, for a person at
-// a terminal. A hint is made from the facts that chose the message (the
-// failure's kind, the token where the statement failed and what was
-// expected there), never by reading the line a second time.
+// a terminal, or a note alone after a statement that did what it says. A
+// hint is made from the facts that chose the message (the failure's kind,
+// the token where the statement failed and what was expected there, the
+// counts and names it carries), never by reading the line a second time.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "engine/DBEngine.h"
+#include "statements/HintText.h"
 #include "statements/Outcome.h"
 #include "statements/TokenList.h"
 
@@ -20,7 +21,3 @@ inline constexpr std::string_view hintPrefix = "  hint: ";
 //! prefix or a line feed; empty when there is nothing to add. Reads the
 //! catalog of `engine` for a missing table's neighbours. Prints nothing.
 std::string hintFor(const Failure& failure, const TokenList& line, const DBEngine& engine);
-
-//! The number of single-character insertions, deletions and substitutions
-//! that turn `a` into `b`, or `limit` + 1 when it is more than `limit`.
-size_t editDistance(std::string_view a, std::string_view b, size_t limit);

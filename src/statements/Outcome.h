@@ -9,9 +9,16 @@
 // interrupted outcome, passed up the same way through every replay, so that
 // main reports the stop once and the session goes on.
 //
+// An EXIT read from a file that OPEN replays while a person types the lines
+// gives back an outcome that ends the replays, every one of them, and not the
+// session: the person is back at the prompt with the tables as they are.
+//
 // A statement that failed (a numbered syntax error, a value that does not fit
 // its column) carries a Failure: the message the dispatcher prints for it and
-// the facts that chose the message, from which a hint is made.
+// the facts that chose the message, from which a hint is made. The outcome
+// also says what the command log decides by: whether the statement changed
+// the catalog, whether it warned on the way, and whether the line holds
+// anything a replay should run.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +35,8 @@
 inline constexpr std::string_view outOfMemoryMessage =
     "ERROR! out of memory, the statement changed nothing\n";
 
-//! Why a statement stopped where it did, or a warning it gave on the way.
+//! Why a statement stopped where it did, a warning it gave on the way, or a
+//! note that a person at a terminal is given (a kind of its own, no message).
 struct Failure {
     enum class Kind : uint8_t {
         syntax,            //!< a token is not what the statement's form wants there
@@ -41,6 +49,21 @@ struct Failure {
         fileError,         //!< a save file could not be written or read
         replayRefused,     //!< OPEN of `file` would replay it inside itself or past a limit
         outOfMemory,       //!< memory ran out; the statement changed nothing
+        valueCount,        //!< INSERT INTO's values ran past the end of the line
+        relationValues,    //!< INSERT INTO ... VALUES FROM RELATION, not implemented
+        badType,           //!< a CREATE TABLE type token from which no length can be read
+        nameMissing,       //!< the ";" ending the line stands where a name belongs
+        surplus,           //!< tokens after a statement's name (a warning); `file`
+                           //!< names the file SAVE wrote all the same
+        exitInReplay,      //!< EXIT in a replayed file, which ended the replays only
+        plain,             //!< a message with no hint of its own
+        // Notes: a hint alone, at a terminal, after a statement that did what it says.
+        sharedName,       //!< CREATE TABLE of a name that a table has already
+        noColumns,        //!< CREATE TABLE of a table without columns
+        lowerCaseKey,     //!< a key clause in lower case, which CREATE TABLE does not read
+        changesNothing,   //!< UPDATE or DELETE, which are read and checked only
+        secondStatement,  //!< a statement keyword after the first statement's ";"
+                          //!< (also SHOW's, SAVE's, OPEN's and CLOSE's surplus warning)
     };
     Kind kind = Kind::syntax;
     std::string message;        //!< printed exactly as it stands; may be empty
@@ -51,6 +74,11 @@ struct Failure {
     std::string columnName;
     std::string columnType;  //!< as shown: INTEGER, VARCHAR(20), ...
     size_t columnCount = 0;
+    size_t valuesGiven = 0;  //!< the values the line gives, up to the first ")"
+    // A quoted value that blanks split: the token that opens its quote and
+    // the one that closes it; both 0 when there is none.
+    size_t splitFrom = 0;
+    size_t splitTo = 0;
     // A file error: the file and the system's errno.
     std::string file;
     int error = 0;
@@ -64,6 +92,14 @@ class Outcome {
     static Outcome end(int status) { return Outcome(Kind::end, status); }
     //! The statement was stopped on request before it finished; the session goes on.
     static Outcome interrupted() { return Outcome(Kind::interrupted, 0); }
+    //! Every replay in progress ends here; the session goes on at the prompt.
+    static Outcome replaysEnded() { return Outcome(Kind::replaysEnded, 0); }
+    //! As replaysEnded(), by the statement that failed for `why`.
+    static Outcome replaysEnded(Failure why) {
+        Outcome outcome(Kind::replaysEnded, 0);
+        outcome.why = std::move(why);
+        return outcome;
+    }
     //! The statement failed; the session goes on.
     static Outcome failed(Failure why) {
         Outcome outcome(Kind::goOn, 0);
@@ -81,6 +117,7 @@ class Outcome {
     bool goesOn() const { return kind == Kind::goOn; }
     bool endsSession() const { return kind == Kind::end; }
     bool wasInterrupted() const { return kind == Kind::interrupted; }
+    bool endsReplays() const { return kind == Kind::replaysEnded; }
     //! The exit status; meaningful when endsSession().
     int status() const { return exitStatus; }
     //! Why the statement failed, or nullptr when it did not.
@@ -88,18 +125,47 @@ class Outcome {
 
     //! The row the statement added (an INSERT INTO), for the command log.
     const AddedRow& addedRow() const { return added; }
-    //! Notes the row the statement added; its cells must stay valid until
-    //! the line is recorded in the log.
-    Outcome& withAddedRow(const AddedRow& row) {
+    //! Notes the row the statement added, which changed the catalog; its
+    //! cells must stay valid until the line is recorded in the log.
+    Outcome& withAddedRow(const AddedRow& row) & {
         added = row;
+        catalogChanged = true;
         return *this;
     }
+    Outcome&& withAddedRow(const AddedRow& row) && { return std::move(withAddedRow(row)); }
+    //! Notes that the statement added or removed a table, or added a row.
+    Outcome& withCatalogChanged(bool changed = true) & {
+        catalogChanged = catalogChanged || changed;
+        return *this;
+    }
+    Outcome&& withCatalogChanged(bool changed = true) && {
+        return std::move(withCatalogChanged(changed));
+    }
+    bool changedCatalog() const { return catalogChanged; }
+    //! Notes that the statement printed a warning and ran on.
+    Outcome& withWarning(bool warning = true) & {
+        warnedOnTheWay = warnedOnTheWay || warning;
+        return *this;
+    }
+    Outcome&& withWarning(bool warning = true) && { return std::move(withWarning(warning)); }
+    bool warned() const { return warnedOnTheWay; }
+    //! Notes that the line holds nothing a replay should run: HELP, a first
+    //! word that is no statement, or EXIT at a terminal.
+    Outcome& withNothingToReplay() & {
+        notReplayed = true;
+        return *this;
+    }
+    Outcome&& withNothingToReplay() && { return std::move(withNothingToReplay()); }
+    bool nothingToReplay() const { return notReplayed; }
 
   private:
-    enum class Kind : uint8_t { goOn, end, interrupted };
+    enum class Kind : uint8_t { goOn, end, interrupted, replaysEnded };
     Outcome(Kind outcomeKind, int statusCode) : kind(outcomeKind), exitStatus(statusCode) {}
     Kind kind;
     int exitStatus;
     std::optional<Failure> why;
     AddedRow added;
+    bool catalogChanged = false;
+    bool warnedOnTheWay = false;
+    bool notReplayed = false;
 };

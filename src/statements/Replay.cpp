@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "statements/Dispatcher.h"
+#include "statements/Report.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ namespace {
 // replayed, however the replay ends.
 class ReplayGuard {
   public:
-    ReplayGuard(Session& replaying, ReplayIdentity file) : session(replaying) {
-        session.enterReplay(std::move(file));
+    ReplayGuard(Session& replaying, ReplayIdentity file, std::string name) : session(replaying) {
+        session.enterReplay(std::move(file), std::move(name));
     }
     ~ReplayGuard() { session.leaveReplay(); }
     ReplayGuard(const ReplayGuard&) = delete;
@@ -75,40 +76,67 @@ Outcome refused(const std::string& fileName, std::string_view why, std::string_v
     return Outcome::failed(std::move(refusal));
 }
 
+// The outcome of a replay, which changed the catalog when one of its lines did.
+Outcome changedIf(Outcome outcome, bool changed) {
+    outcome.withCatalogChanged(changed);
+    return outcome;
+}
+
+// A message the replay itself writes for a line it skips, as a failure of
+// its own, so that a person at a terminal is told the file and the line.
+void reportMessage(std::string_view message, const DBEngine& engine, Session& session,
+                   Failure::Kind kind = Failure::Kind::plain) {
+    Failure skipped;
+    skipped.kind = kind;
+    skipped.message = message;
+    reportFailure(skipped, TokenList(), engine, session);
+}
+
 }  // namespace
 
 Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& engine,
                     Session& session) {
     std::string_view line;  // valid until the next line is read
+    bool changed = false;   // a line replayed so far changed the catalog
     for (;;) {
-        switch (lines.next(line)) {
+        const LineSource::Result read = lines.next(line);
+        if (read != LineSource::Result::end && read != LineSource::Result::readError) {
+            session.countReplayedLine();
+        }
+        switch (read) {
             case LineSource::Result::line: {
                 // A line runs only when no stop has been asked for since the
                 // last one, so a stop keeps every row the lines before it added.
                 if (session.stopRequested()) {
-                    return Outcome::interrupted();
+                    return changedIf(Outcome::interrupted(), changed);
                 }
                 const Outcome outcome = parse(line, engine, session);
+                changed = changed || outcome.changedCatalog();
                 // The line's failure was reported where it ran; the OPEN
-                // passes up only that the session ends, or was stopped.
+                // passes up only that the session ends, was stopped, or that
+                // an EXIT ended every replay.
                 if (outcome.endsSession()) {
                     return Outcome::end(outcome.status());
                 }
                 if (outcome.wasInterrupted()) {
-                    return Outcome::interrupted();
+                    return changedIf(Outcome::interrupted(), changed);
+                }
+                if (outcome.endsReplays()) {
+                    return changedIf(Outcome::replaysEnded(), changed);
                 }
                 break;
             }
             case LineSource::Result::tooLong:
-                session.out() << lineTooLongMessage;
+                reportMessage(lineTooLongMessage, engine, session);
                 break;
             case LineSource::Result::outOfMemory:
-                session.out() << outOfMemoryMessage;
+                reportMessage(outOfMemoryMessage, engine, session, Failure::Kind::outOfMemory);
                 break;
             case LineSource::Result::readError:
-                return couldNotRead(fileName, lines.errorNumber());
+                return changedIf(couldNotRead(fileName, lines.errorNumber()), changed);
             case LineSource::Result::end:
-                return lines.stopped() ? Outcome::interrupted() : Outcome::goOn();
+                return changedIf(lines.stopped() ? Outcome::interrupted() : Outcome::goOn(),
+                                 changed);
         }
     }
 }
@@ -138,7 +166,7 @@ Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& s
         return refused(fileName, " would pass the limit of " + std::to_string(maxReplaysPerLine) +
                                      " replays for one line.\n");
     }
-    ReplayGuard guard(session, std::move(identity));
+    ReplayGuard guard(session, std::move(identity), fileName);
     LineSource lines([&files, &file = opened.file](
                          char* into, size_t size) { return files.read(file, into, size); },
                      maxLineLength, session.stopRequest());

@@ -41,11 +41,49 @@ std::string_view cellText(std::string_view token) {
     return lastQuote == 0 ? token.substr(1) : token.substr(1, lastQuote - 1);
 }
 
+// Where the values of a row begin in the line, and the first of them that
+// opened a quote it did not close, as "Fish does: what a hint needs to count
+// the values given and to find a value that blanks split.
+struct ValuesRead {
+    const TokenList* line = nullptr;
+    size_t first = 0;      //!< the index in the line of the first value
+    size_t openQuote = 0;  //!< a value with an unclosed quote, or 0
+};
+
+// Fills in how many values the line gives (the tokens from the first value up
+// to the first ")", or the ";" that ends the line, not counting ","), and the
+// tokens of a quoted value that blanks split: the value that opened its quote
+// and the first token after it that closes one.
+void describeValues(Failure& why, const ValuesRead& read) {
+    const TokenList& line = *read.line;
+    const size_t count = line.dropped() + line.size();
+    for (size_t k = read.first; k < count && line.ofLine(k) != word::close; ++k) {
+        if (k + 1 == count && line.ofLine(k) == word::end) {
+            break;
+        }
+        why.valuesGiven += line.ofLine(k) == word::comma ? 0 : 1;
+    }
+    if (read.openQuote == 0) {
+        return;
+    }
+    for (size_t k = read.openQuote + 1; k < count && line.ofLine(k) != word::close; ++k) {
+        const std::string_view token = line.ofLine(k);
+        if (token.find('"') != std::string_view::npos) {
+            if (token.front() != '"' && token.back() == '"') {
+                why.splitFrom = read.openQuote;
+                why.splitTo = k;
+            }
+            return;
+        }
+    }
+}
+
 // Ends a value failure at the cursor's front token: the message (`problem`,
 // then the list of the types the table expects) and the outcome. A script
 // ends with status 1; a person at a terminal keeps the session.
 Outcome failValue(TokenCursor& cursor, const Relation& table, Session& session, Failure::Kind kind,
-                  std::string_view problem, int32_t column, std::string_view expected) {
+                  std::string_view problem, int32_t column, std::string_view expected,
+                  const ValuesRead& read) {
     Failure why;
     why.kind = kind;
     why.message += problem;
@@ -63,9 +101,22 @@ Outcome failValue(TokenCursor& cursor, const Relation& table, Session& session, 
         why.columnName = each.getName();
         why.columnType = each.getTypeLabel();
     }
+    describeValues(why, read);
     cursor.rest();
     return session.interactive() ? Outcome::failed(std::move(why))
                                  : Outcome::failedAndEnds(std::move(why), 1);
+}
+
+// Ends the statement when the values run past the end of the line: "Syntax
+// error! 4", with the counts a hint needs.
+Outcome failRunOut(TokenCursor& cursor, const Relation& table, std::string_view expected,
+                   const ValuesRead& read) {
+    Outcome failed = fail(cursor, insertIncomplete, expected);
+    Failure why = *failed.failure();
+    why.kind = Failure::Kind::valueCount;
+    why.columnCount = table.viewAttributes().size();
+    describeValues(why, read);
+    return Outcome::failed(std::move(why));
 }
 
 constexpr std::string_view wantsQuoted = "a quoted value";
@@ -73,28 +124,34 @@ constexpr std::string_view wantsUnquoted = "an unquoted value";
 
 // Reads one value per column of `table` into `cells` (one per column), each
 // optionally followed by ",", and checks the ")" after them, which is left
-// unconsumed. A value is a string when it begins with a double quote, an
-// integer otherwise. The cells are views into the line. Gives the failed
-// outcome when the values do not fit.
-std::optional<Outcome> readValues(TokenCursor& cursor, const Relation& table, Session& session,
-                                  std::span<std::string_view> cells) {
+// unconsumed. `line` is the list the cursor reads. A value is a string when it begins with a double
+// quote, an integer otherwise. The cells are views into the line. Gives the failed outcome when the
+// values do not fit.
+std::optional<Outcome> readValues(TokenCursor& cursor, const TokenList& line, const Relation& table,
+                                  Session& session, std::span<std::string_view> cells) {
     const std::vector<Attribute>& columns = table.viewAttributes();
     std::string_view* cell = cells.data();
     const Attribute* const first = columns.data();
     const Attribute* const last = first + columns.size();
+    ValuesRead read;
+    read.line = &line;
+    read.first = cursor.lineIndex();
     for (const Attribute* column = first; column != last; ++column) {
         if (cursor.atEnd()) {
-            return fail(cursor, insertIncomplete,
-                        column->isIntegerType() ? wantsUnquoted : wantsQuoted);
+            return failRunOut(cursor, table, column->isIntegerType() ? wantsUnquoted : wantsQuoted,
+                              read);
         }
         const std::string_view value = cursor.front();
         const bool isString = isStringValue(value);
         if (column->isIntegerType() == isString) {
             const auto index = static_cast<int32_t>(column - first);
             return isString ? failValue(cursor, table, session, Failure::Kind::stringValue,
-                                        stringForInteger, index, wantsUnquoted)
+                                        stringForInteger, index, wantsUnquoted, read)
                             : failValue(cursor, table, session, Failure::Kind::integerValue,
-                                        integerForString, index, wantsQuoted);
+                                        integerForString, index, wantsQuoted, read);
+        }
+        if (isString && read.openQuote == 0 && value.rfind('"') == 0) {
+            read.openQuote = cursor.lineIndex();  // "Fish: a quote left open
         }
         *cell++ = isString ? cellText(value) : value;
         cursor.skip();
@@ -103,13 +160,13 @@ std::optional<Outcome> readValues(TokenCursor& cursor, const Relation& table, Se
         }
     }
     if (cursor.atEnd()) {
-        return fail(cursor, insertIncomplete, word::close);
+        return failRunOut(cursor, table, word::close, read);
     }
     if (!cursor.is(word::close)) {
         const std::string problem = "Too many values trying to be inserted. Only insert " +
                                     std::to_string(columns.size()) + " values.";
         return failValue(cursor, table, session, Failure::Kind::tooManyValues, problem,
-                         static_cast<int32_t>(columns.size()), word::close);
+                         static_cast<int32_t>(columns.size()), word::close, read);
     }
     return std::nullopt;
 }
@@ -150,9 +207,9 @@ bool readCondition(TokenCursor& cursor, PComparison& comparison) {
 // `assignment` and `value`, the last one staying, as UPDATE changes nothing
 // yet: a line of millions of assignments needs no memory for them. A name
 // without "=" is reported as a warning, and the token after it is read as the
-// next name. Gives false when the list ends inside them.
+// next name, and `warned` set. Gives false when the list ends inside them.
 bool readAssignments(TokenCursor& cursor, const TokenList& line, const DBEngine& engine,
-                     Session& session, PAttribute& assignment, std::string& value) {
+                     Session& session, PAttribute& assignment, std::string& value, bool& warned) {
     if (!cursor.is(word::open)) {
         return true;  // no assignment list
     }
@@ -171,6 +228,7 @@ bool readAssignments(TokenCursor& cursor, const TokenList& line, const DBEngine&
             warning.token = cursor.lineIndex();
             warning.expected = word::equals;
             reportFailure(warning, line, engine, session);
+            warned = true;
             continue;
         }
         cursor.skip();
@@ -187,6 +245,17 @@ bool readAssignments(TokenCursor& cursor, const TokenList& line, const DBEngine&
 }
 
 constexpr std::string_view wantsTableName = "a table name";
+
+// UPDATE and DELETE are read and checked, and change nothing: a person at a
+// terminal is told so once in the session, after the first that is read
+// whole.
+void noteChangesNothing(const TokenList& line, const DBEngine& engine, Session& session) {
+    if (session.explains() && session.firstUnchangingStatement()) {
+        Failure note;
+        note.kind = Failure::Kind::changesNothing;
+        reportFailure(note, line, engine, session);
+    }
+}
 constexpr std::string_view wantsCondition = "a condition of two operands and an operator, or )";
 constexpr std::string_view wantsAssignment = "an assignment of a column, = and a value, or )";
 
@@ -206,7 +275,7 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     // against the first table of the name; every table of it gets the row.
     const std::span<Relation* const> tables = engine.findTables(cursor.front());
     if (tables.empty()) {
-        return failMissingTable(cursor);
+        return failMissingTable(cursor, cursor.is(word::values) && cursor.is(word::from, 1));
     }
     const Relation& table = *tables.front();
     cursor.skip();
@@ -219,9 +288,11 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     cursor.skip(2);
     if (cursor.is(word::relation)) {
         cursor.skip();
-        return failAt(cursor, insertRelationForm,
-                      "( and the values: rows taken from a table are not yet implemented",
-                      cursor.lineIndex() - 1);
+        Outcome failed = failAt(cursor, insertRelationForm, word::open, cursor.lineIndex() - 1,
+                                Failure::Kind::relationValues);
+        Failure why = *failed.failure();
+        why.columnCount = table.viewAttributes().size();
+        return Outcome::failed(std::move(why));
     }
     if (!cursor.is(word::open)) {
         return fail(cursor, insertNoParen, word::open);
@@ -232,12 +303,15 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     // views into the line, kept in the session's room until the line is logged.
     std::vector<std::string_view>& cells = session.rowCells();
     cells.resize(table.viewAttributes().size());
-    if (std::optional<Outcome> failed = readValues(cursor, table, session, cells)) {
+    if (std::optional<Outcome> failed = readValues(cursor, args, table, session, cells)) {
         return std::move(*failed);
     }
     // Tables of the name but of another width refuse the row, each with the message.
     for (size_t refused = engine.insertRow(tables, cells); refused > 0; --refused) {
-        session.sink().append(messageFor(TableChange::sizesDiffer));
+        Failure refusal;
+        refusal.kind = Failure::Kind::plain;
+        refusal.message = messageFor(TableChange::sizesDiffer);
+        reportFailure(refusal, args, engine, session);
     }
     cursor.skip();
     cursor.rest();
@@ -253,15 +327,19 @@ Outcome updateCMD(TokenList& args, DBEngine& engine, Session& session) {
     PRelation relation{std::string(cursor.take())};
     if (cursor.atEnd()) {
         // UPDATE ; : the ";" was read as the name, and the name is missing.
-        return failAt(cursor, updateIncomplete, wantsTableName, nameAt);
+        return failAt(cursor, updateIncomplete, wantsTableName, nameAt, Failure::Kind::nameMissing);
     }
     if (!cursor.is(word::set)) {
-        return fail(cursor, updateNoSet, word::set);
+        // UPDATE SET ... : SET was read as the name, which is missing.
+        return relation.getName() == word::set
+                   ? failAt(cursor, updateNoSet, wantsTableName, nameAt, Failure::Kind::nameMissing)
+                   : fail(cursor, updateNoSet, word::set);
     }
     cursor.skip();
     PAttribute assignment;
     std::string value;
-    if (!readAssignments(cursor, args, engine, session, assignment, value)) {
+    bool warned = false;
+    if (!readAssignments(cursor, args, engine, session, assignment, value, warned)) {
         return fail(cursor, updateIncomplete, wantsAssignment);
     }
     PComparison condition;
@@ -269,10 +347,11 @@ Outcome updateCMD(TokenList& args, DBEngine& engine, Session& session) {
         return fail(cursor, updateIncomplete, wantsCondition);
     }
     cursor.rest();
-    return Outcome::goOn();
+    noteChangesNothing(args, engine, session);
+    return Outcome::goOn().withWarning(warned);
 }
 
-Outcome deleteCMD(TokenList& args, DBEngine& /*engine: parsed only*/, Session& /*session*/) {
+Outcome deleteCMD(TokenList& args, DBEngine& engine, Session& session) {
     TokenCursor cursor(args);
     if (!cursor.is(word::from)) {
         return fail(cursor, deleteNoFrom, word::from);
@@ -285,12 +364,13 @@ Outcome deleteCMD(TokenList& args, DBEngine& /*engine: parsed only*/, Session& /
     PRelation relation{std::string(cursor.take())};
     if (cursor.atEnd()) {
         // DELETE FROM ; : the ";" was read as the name, and the name is missing.
-        return failAt(cursor, deleteIncomplete, wantsTableName, nameAt);
+        return failAt(cursor, deleteIncomplete, wantsTableName, nameAt, Failure::Kind::nameMissing);
     }
     PComparison condition;
     if (!readCondition(cursor, condition)) {
         return fail(cursor, deleteIncomplete, wantsCondition);
     }
     cursor.rest();
+    noteChangesNothing(args, engine, session);  // the table is not looked at
     return Outcome::goOn();
 }

@@ -32,12 +32,15 @@ bool Session::isReplaying(const ReplayIdentity& file) const {
     });
 }
 
-void Session::enterReplay(ReplayIdentity file) {
+void Session::enterReplay(ReplayIdentity file, std::string name) {
+    places.reserve(replays.size() + 1);  // the two lists grow together or not at all
     replays.push_back(std::move(file));
+    places.push_back(ReplayPlace{std::move(name), 0});
     ++replaysStarted;
 }
 
 void Session::leaveReplay() {
     assert(!replays.empty());
     replays.pop_back();
+    places.pop_back();
 }

@@ -4,7 +4,8 @@
 // reference. The session knows where the statement path writes (the token
 // echo, the announcement, the handlers' messages), the files OPEN reads,
 // whether a person is at a terminal, which save files are being replayed
-// right now and how many replays the typed line being run has started. The
+// right now and at which of their lines, how many replays the typed line
+// being run has started, and what the person has been told already. The
 // engine is given the same stream, so every message keeps its order. It owns
 // neither the stream nor the files. Not thread-safe.
 #pragma once
@@ -16,6 +17,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "io/FileSystem.h"
@@ -30,6 +32,13 @@ struct ReplayIdentity {
     std::string path;  //!< the canonical path
     dev_t device = 0;
     ino_t inode = 0;
+};
+
+//! Where a replay in progress stands: the file as OPEN names it (NAME.txt)
+//! and the number of the line it is running, counted from 1.
+struct ReplayPlace {
+    std::string file;
+    size_t line = 0;
 };
 
 //! How many replays one typed line may start, nested ones included.
@@ -87,11 +96,19 @@ class Session {
     }
     //! How many replays are running inside one another.
     size_t replayDepth() const { return replays.size(); }
-    //! Records that `file` starts replaying, inside the others, and counts it
-    //! against the typed line's replays.
-    void enterReplay(ReplayIdentity file);
+    //! Records that `file`, which OPEN names `name`, starts replaying, inside
+    //! the others, and counts it against the typed line's replays.
+    void enterReplay(ReplayIdentity file, std::string name);
     //! Records that the innermost replay has ended. Requires replayDepth() > 0.
     void leaveReplay();
+    //! Counts one more line read by the innermost replay, if any.
+    void countReplayedLine() {
+        if (!places.empty()) {
+            ++places.back().line;
+        }
+    }
+    //! Where each replay in progress stands, outermost first.
+    const std::vector<ReplayPlace>& replayPlaces() const { return places; }
 
     // --- Replays started by the typed line being run -------------------------
 
@@ -100,6 +117,15 @@ class Session {
     //! True while the typed line may start another replay (fewer than
     //! maxReplaysPerLine so far).
     bool mayStartReplay() const { return replaysStarted < maxReplaysPerLine; }
+
+    // --- What a person at a terminal is told ----------------------------------
+
+    //! How HELP names the manual page (by default "man dbshell").
+    void setManualPage(std::string command) { manual = std::move(command); }
+    std::string_view manualPage() const { return manual; }
+    //! True the first time it is asked in the session: UPDATE and DELETE say
+    //! once that they change nothing.
+    bool firstUnchangingStatement() { return !std::exchange(toldUnchanging, true); }
 
     // --- Scratch room of the statements ----------------------------------------
 
@@ -117,9 +143,12 @@ class Session {
     bool explaining;
     const StopRequest* stop = nullptr;
     std::vector<ReplayIdentity> replays;  //!< outermost first
+    std::vector<ReplayPlace> places;      //!< beside `replays`
     bool outputIsFile = false;            //!< standard output is a regular file
     dev_t output_device = 0;              //!< ... with this device
     ino_t output_inode = 0;               //!< ... and inode
     size_t replaysStarted = 0;            //!< by the typed line being run
     std::vector<std::string_view> cells;  //!< see rowCells()
+    std::string manual = "man dbshell";   //!< see manualPage()
+    bool toldUnchanging = false;          //!< see firstUnchangingStatement()
 };

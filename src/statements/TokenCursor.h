@@ -47,24 +47,27 @@ class TokenCursor {
 };
 
 //! Ends a statement at the cursor's front token, which names no table: the
-//! lookup's message, without a line end. The cursor's list is left holding
-//! the tokens not consumed, that name first.
-inline Outcome failMissingTable(TokenCursor& cursor) {
+//! lookup's message, without a line end; `nameLeftOut` when the token is the
+//! word that follows the name, so that the name is missing. The cursor's list
+//! is left holding the tokens not consumed, that name first.
+inline Outcome failMissingTable(TokenCursor& cursor, bool nameLeftOut = false) {
     Failure why;
-    why.kind = Failure::Kind::missingTable;
+    why.kind = nameLeftOut ? Failure::Kind::nameMissing : Failure::Kind::missingTable;
     why.message = tableNotFoundMessage;
     why.token = cursor.lineIndex();
-    why.expected = "the name of a table";
+    why.expected = "a table name";
     cursor.rest();
     return Outcome::failed(std::move(why));
 }
 
 //! Ends a statement with a syntax error at token `at` of the line: the
 //! message (a line end is added), that index and what the statement wanted
-//! there. The cursor's list is left holding the tokens not consumed.
+//! there, of the kind given (a plain syntax error by default). The cursor's
+//! list is left holding the tokens not consumed.
 inline Outcome failAt(TokenCursor& cursor, std::string_view message, std::string_view expected,
-                      size_t at) {
+                      size_t at, Failure::Kind kind = Failure::Kind::syntax) {
     Failure why;
+    why.kind = kind;
     why.message.reserve(message.size() + 1);
     why.message += message;
     why.message += '\n';

@@ -3,13 +3,24 @@
 # "ERROR! out of memory, the statement changed nothing", every table is as it
 # was before the statement, and the next statement runs. The limit is the
 # address-space limit (ulimit -v, and prlimit on the running shell), which a
-# sanitizer build cannot run under.
+# sanitizer build cannot run under. Where the hard limit is lower than a
+# limit the test must set, it is skipped with that reason.
 source "$(dirname "$0")/common.sh"
 
 [ "${DBSHELL_SANITIZED:-0}" = 1 ] && skip "a sanitizer build reserves more address space than any limit allows"
 command -v prlimit > /dev/null || skip "prlimit (util-linux) is not installed"
 
 message='ERROR! out of memory, the statement changed nothing'
+
+# The hard address-space limit the test runs under (KiB, or unlimited): the
+# limits it sets must lie below it.
+hard=$(ulimit -H -v)
+# allows KIB: the hard limit lets a limit of KIB KiB be set.
+allows() { [ "$hard" = unlimited ] || [ "$hard" -ge "$1" ]; }
+below_hard() { skip "the hard address-space limit, $hard KiB, is below the $1 KiB $2"; }
+allows $((512 * 1024)) || below_hard $((512 * 1024)) "that the 1 GiB line is read under"
+# The limit the shell's own is raised back to.
+if [ "$hard" = unlimited ]; then raised=unlimited; else raised=$((hard * 1024)); fi
 
 # Case 1: an INSERT whose second column cannot grow. A table of two columns
 # and 2^20 rows is loaded; each column's next cell needs its text (2 MiB)
@@ -39,10 +50,17 @@ wait_for() {
 printf '%s\n' 'OPEN big ;' 'CREATE TABLE Loaded ( x INTEGER ) ;' >&3
 wait_for 'Enter DBMS Commands: TokenList: CREATE  TABLE  Loaded  (  x  INTEGER  )  ;  '
 used=$(awk '/^VmSize:/ { print $2 }' "/proc/$pid/status")
+# Room for the row, the SHOW and the SAVE once the limit is raised again.
+if ! allows $((used + 64 * 1024)); then
+  exec 3>&-
+  kill "$pid"
+  wait "$pid"
+  below_hard $((used + 64 * 1024)) "that the loaded shell needs"
+fi
 prlimit --pid "$pid" --as=$(((used + 3 * 1024) * 1024)):
 printf '%s\n' 'INSERT INTO T VALUES FROM ( 3 , 4 ) ;' 'CREATE TABLE Failed ( x INTEGER ) ;' >&3
 wait_for 'Enter DBMS Commands: TokenList: CREATE  TABLE  Failed  (  x  INTEGER  )  ;  '
-prlimit --pid "$pid" --as=unlimited:
+prlimit --pid "$pid" --as="$raised":
 printf '%s\n' 'INSERT INTO T VALUES FROM ( 5 , 6 ) ;' 'SHOW T ;' 'SAVE after ;' >&3
 exec 3>&-
 wait "$pid"

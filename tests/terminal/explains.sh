@@ -5,7 +5,10 @@
 #   - a hint after `show Food ;` (naming SHOW), `exit` (naming EXIT) and a
 #     numbered syntax error (INSERT INTO's missing FROM);
 #   - the FAILURE TO FIND message ends its own line before the next prompt;
-#   - HELP ; lists the statements and the tables;
+#   - the greeting says what the start-up display was;
+#   - HELP ; lists the statements and the tables within 80 columns, UPDATE
+#     and DELETE apart as changing nothing, and the manual page this build
+#     made;
 #   - a failed INSERT INTO keeps the session and stays out of the save file,
 #     and SAVE confirms the file it wrote;
 #   - `sh` + Tab completes to SHOW;
@@ -31,6 +34,8 @@ expect_hint() { shows_hint "$1" || fail "no hint holding: $1"; }
 printf -v command '%q; echo $? > %q' "$shell" "$tmp/status"
 start_pane "$work" "$command"
 wait_until "first prompt" at_prompt
+shows_row 'Above: TEMP, the cross product of Food and MoarFood; it is not kept.' ||
+  fail "the greeting does not say what the start-up display was"
 shows_row 'Type HELP ; for the statements; EXIT ; or Ctrl-D leaves.' || fail "no greeting"
 
 run_line 'show Food ;'
@@ -47,6 +52,19 @@ shows_row 'FAILURE TO FIND: could not locate a Relation with this name.' ||
 run_line 'HELP ;'
 shows_row '  SHOW table ;' || fail "HELP does not list SHOW"
 visible | grep -q 'MoarFood (2 columns)' || fail "HELP does not list MoarFood"
+help=$(visible | sed -n '/^Statements, one per line/,/^More: /p')
+[ -z "$(printf '%s
+' "$help" | awk 'length > 80')" ] || fail "HELP is wider than 80 columns"
+printf '%s
+' "$help" | grep -A2 -x 'Read and checked, but changing no table:' | grep -q '^  UPDATE ' ||
+  fail "HELP does not set UPDATE apart as changing nothing"
+# A shell run where it was built names the page it built, which man reads.
+manual=$(printf '%s
+' "$help" | sed -n 's/^More: //p')
+case $manual in
+  "man -l "*) [ -r "${manual#man -l }" ] || fail "HELP names a page that is not there: $manual" ;;
+  *) fail "HELP names '$manual' for a shell run where it was built" ;;
+esac
 
 # A failed and a good INSERT INTO, then SAVE: confirmed, and only the good line kept.
 run_line 'CREATE TABLE Pets ( name VARCHAR(10) , age INTEGER ) ;'

@@ -10,6 +10,8 @@
 #     lines it holds, each logged on its own: its SAVE is not saved, and
 #     pets.txt, replayed in a fresh shell from a pipe, gives every row typed
 #     before and after it and leaves the file as it was;
+#   - the save file is the piped session's, less the line that is no
+#     statement, which a person's log leaves out;
 #   - the whole screen reads as the same session fed through a pipe would,
 #     with each typed line shown after its prompt (each line of a line with
 #     a line feed after a prompt of its own), the prompt written once per
@@ -149,24 +151,35 @@ for event in "${events[@]}"; do
 done
 expected+=$rest
 # At a terminal the greeting follows the start-up display, before the first prompt.
-greeting='Type HELP ; for the statements; EXIT ; or Ctrl-D leaves.'
+greeting='Above: TEMP, the cross product of Food and MoarFood; it is not kept.
+Type HELP ; for the statements; EXIT ; or Ctrl-D leaves.'
 expected=${expected/"$prompt"/"$greeting"$'\n'"$prompt"}
 expected=$(printf '%s' "$expected" | cat -v | sed -e 's/[[:space:]]*$//')
+# The replay of pets.txt at the terminal has no HOW line to echo: the last
+# echo of it, the piped replay's, goes.
+expected=$(printf '%s\n' "$expected" | tac | sed -e '0,/^TokenList: HOW  Pets  ;$/{//d}' | tac)
 
 # The hints and SAVE's confirmations are the terminal's own lines; the rest
 # is the piped session.
+# The replay of pets.txt creates Pets a second time, which its hint says,
+# naming the file and the line.
 screen | grep '^  hint: ' > "$tmp/hints"
-[ "$(sort -u "$tmp/hints")" = '  hint: no statement begins with "HOW"; did you mean SHOW?' ] ||
-  { cat "$tmp/hints"; fail "the hints differ from the one for HOW"; }
+[ "$(sort -u "$tmp/hints")" = '  hint: no statement begins with "HOW"; did you mean SHOW?
+  hint: pets.txt:1: a table named Pets exists already: the two now share every INSERT INTO Pets; CLOSE Pets ; removes both' ] ||
+  { cat "$tmp/hints"; fail "the hints differ from the one for HOW and the one for Pets"; }
 without_hints() { screen | grep -v -E '^  hint: |^saved [0-9]+ lines? to '; }
 if ! diff <(printf '%s\n' "$expected") <(without_hints) > "$tmp/screen.diff"; then
   echo "--- expected vs screen ---"
   cat "$tmp/screen.diff"
   fail "the screen differs from the piped session"
 fi
-if ! diff -r "$tmp/piped" "$tmp/terminal"; then
-  fail "the files saved differ from the piped session's"
+# The log of a person's session leaves out the line that is no statement.
+grep -v -x -F 'HOW Pets ;' "$tmp/piped/pets.txt" > "$tmp/piped.kept"
+grep -q -x -F 'HOW Pets ;' "$tmp/piped/pets.txt" || fail "the piped session's file lacks HOW"
+if ! diff "$tmp/piped.kept" "$tmp/terminal/pets.txt"; then
+  fail "the file saved differs from the piped session's, less its HOW line"
 fi
+[ "$(ls "$tmp/piped")" = "$(ls "$tmp/terminal")" ] || fail "the two sessions saved other files"
 
 # pets.txt replayed in a fresh shell from a pipe: every row, and the file
 # untouched (it holds no SAVE of itself).

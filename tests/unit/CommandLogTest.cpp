@@ -292,4 +292,44 @@ TEST(CommandLogRows, MixedAppendsReservationsAndDropsKeepEveryLine) {
     EXPECT_TRUE(log.refersTo(table));
 }
 
+// What record() keeps, from the facts of what a statement did: a person's
+// mistakes stay out (a line that changed no table and failed, or holds
+// nothing to replay), a line that changed a table stays whatever else it
+// did, and a script's lines all stay but those that could not run.
+TEST(CommandLogRecord, KeepsWhatTheSessionDidAndLeavesOutAPersonsMistakes) {
+    const struct {
+        const char* what;
+        bool interactive, changed, failed, nothingToReplay, kept;
+    } cases[] = {
+        {"a statement that ran", true, false, false, false, true},
+        {"a table made", true, true, false, false, true},
+        {"a syntax error", true, false, true, false, false},
+        {"a table closed, with a warning", true, true, true, false, true},
+        {"HELP, or a first word that is no statement", true, false, false, true, false},
+        {"a script's syntax error", false, false, true, false, true},
+        {"a script's first word that is no statement", false, false, false, true, true},
+    };
+    for (const auto& c : cases) {
+        CommandLog log;
+        LineEffect effect;
+        effect.interactive = c.interactive;
+        effect.changedCatalog = c.changed;
+        effect.failed = c.failed;
+        effect.nothingToReplay = c.nothingToReplay;
+        log.record(log.begin("LINE ;"), effect);
+        EXPECT_EQ(log.size(), c.kept ? 1u : 0u) << c.what;
+    }
+    // A line left out stays when lines were logged after it, as an OPEN's are.
+    CommandLog log;
+    LineEffect mistake;
+    mistake.interactive = true;
+    mistake.failed = true;
+    const LogMark open = log.begin("OPEN f extra ;");
+    log.record(log.begin("CREATE TABLE T ( a INTEGER ) ;"), LineEffect{});
+    log.record(open, mistake);
+    std::string scratch;
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log.line(0, scratch), "OPEN f extra ;");
+}
+
 }  // namespace

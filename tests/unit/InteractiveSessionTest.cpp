@@ -153,7 +153,8 @@ TEST(InteractiveSession, StopEndsNestedReplaysAtTheNextLineAndKeepsWhatLoaded) {
     EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(loggedBefore),
                                        log.end()),
               (std::vector<std::string>{"OPEN outer ;", "OPEN inner ;",
-                                        "INSERT INTO T VALUES FROM ( 2 , \"two\" ) ;", "MARK ;"}));
+                                        "INSERT INTO T VALUES FROM ( 2 , \"two\" ) ;"}))
+        << "MARK, no statement, stays out of a person's log";
     // The session reports nothing itself: the shell prints the one line.
     EXPECT_EQ(buffer.written.find("INTERRUPTED"), std::string::npos);
 }

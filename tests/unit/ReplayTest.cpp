@@ -92,7 +92,7 @@ TEST(Replay, RefusalIsGivenBackForTheDispatcherToPrint) {
     } cases[] = {
         {"already being replayed",
          [](Session& session, FileSystem& files) {
-             session.enterReplay({files.canonicalPath("r.txt"), 0, 0});
+             session.enterReplay({files.canonicalPath("r.txt"), 0, 0}, "r.txt");
          },
          "FAILURE TO OPEN: r.txt is already being replayed.\n"},
         {"the shell's own output",
@@ -105,14 +105,14 @@ TEST(Replay, RefusalIsGivenBackForTheDispatcherToPrint) {
         {"nested too deeply",
          [](Session& session, FileSystem& /*files*/) {
              for (size_t i = 0; i < maxReplayDepth; ++i) {
-                 session.enterReplay({"/other" + std::to_string(i), 0, 0});
+                 session.enterReplay({"/other" + std::to_string(i), 0, 0}, "other.txt");
              }
          },
          "FAILURE TO OPEN: r.txt is nested too deeply.\n"},
         {"too many for one line",
          [](Session& session, FileSystem& /*files*/) {
              for (size_t i = 0; i < maxReplaysPerLine; ++i) {
-                 session.enterReplay({"/other", 0, 0});
+                 session.enterReplay({"/other", 0, 0}, "other.txt");
                  session.leaveReplay();
              }
          },
