@@ -224,11 +224,13 @@ SaveResult writeSaveFile(const std::string& name, const CommandLog& log, size_t 
                               }
                               return false;
                           }};
+    const int error = writeFileAtomically(name + ".txt", lines, files);
     SaveResult result;
-    result.error = writeFileAtomically(name + ".txt", lines, files);
-    result.written = result.error == 0;
+    result.written = error == 0;
     if (result.written) {
         result.lines = written;
+    } else {
+        result.error = error == notRegularFile ? 0 : error;
     }
     return result;
 }

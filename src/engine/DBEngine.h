@@ -33,7 +33,9 @@
 struct SaveResult {
     bool written = false;
     size_t lines = 0;  //!< written, when written
-    int error = 0;     //!< the errno of the step that failed, when not written
+    //! When not written: the errno of the step that failed, or 0 when NAME.txt
+    //! is a FIFO, a device or a socket, which no errno names.
+    int error = 0;
 };
 
 //! Why an algebra operation was refused.
@@ -138,8 +140,10 @@ class DBEngine {
     //! isSkippedWhenSaving names. An empty log gives
     //! an empty file. The file is replaced atomically and keeps its permission
     //! bits; when it cannot be written (missing directory, no permission), any
-    //! earlier NAME.txt stays whole. Gives the lines written, or the system's
-    //! reason the file could not be written.
+    //! earlier NAME.txt stays whole. Where NAME.txt is, or its links lead to,
+    //! anything but a regular file (a FIFO, a device, a socket, a directory),
+    //! nothing is written and it stays as it is. Gives the lines written, or
+    //! the system's reason the file could not be written.
     SaveResult save(const std::string& name);
 
     // --- Relational algebra: inputs, catalog and log stay unchanged -----------

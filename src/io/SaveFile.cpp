@@ -123,10 +123,10 @@ int fillContent(FileSystem& files, const Descriptor& file, mode_t mode, const st
     return files.sync(file);
 }
 
-// The mode the saved file gets: that of the regular file it replaces, or the
-// one any new file would get.
+// The mode the saved file gets: that of the file it replaces, or the one any
+// new file would get.
 mode_t modeFor(bool replacing, const struct stat& existing) {
-    if (replacing && S_ISREG(existing.st_mode)) {
+    if (replacing) {
         return existing.st_mode & 07777;
     }
     const mode_t mask = ::umask(0);
@@ -233,18 +233,22 @@ int writeFileAtomically(const std::string& path, const SaveLines& lines, FileSys
     // The content is written beside the file it replaces so that rename()
     // cannot cross file systems.
     const std::string directory = directoryOf(target);
-    // A file that could not be opened for writing in place is not replaced
-    // either: a save file made read-only stays as it is.
     struct stat existing {};
     const bool replacing = files.pathStatus(target, existing) == 0;
     if (replacing) {
+        // Only a regular file is replaced: a FIFO, a device, a socket or a
+        // directory stays as it is, and nothing is written.
+        if (!S_ISREG(existing.st_mode)) {
+            return S_ISDIR(existing.st_mode) ? EISDIR : notRegularFile;
+        }
+        // A file that could not be opened for writing in place is not
+        // replaced either: a save file made read-only stays as it is.
         if (const int error = files.access(target, W_OK)) {
             return error;
         }
     }
     const mode_t mode = modeFor(replacing, existing);
-    const struct stat* const replaced =
-        replacing && S_ISREG(existing.st_mode) ? &existing : nullptr;
+    const struct stat* const replaced = replacing ? &existing : nullptr;
     TemporaryName temporary(files);  // declared first, so that it goes after the descriptor
     Opened content = openContentFile(files, directory, mode, temporary);
     if (!content.file) {

@@ -19,6 +19,10 @@ struct SaveLines {
     std::function<bool(std::string_view& line)> next;
 };
 
+//! What writeFileAtomically gives for a FIFO, a device or a socket, which no
+//! errno names; never an errno, and never 0.
+inline constexpr int notRegularFile = -1;
+
 //! Writes each line `lines` gives, followed by a line feed, to `path`,
 //! pulling them as it writes: it holds at most 256 KiB of the content at
 //! once, and goes through the lines a second time when it must write the
@@ -37,10 +41,13 @@ struct SaveLines {
 //! file it replaces (or gets those a new file would get), and its owner and
 //! group where the process may give them (root, or a group of the user's
 //! own). Refuses a path holding a NUL byte, links that go round or on for
-//! more than 40 steps, and an existing file that is not writable. Gives 0
-//! once the file is replaced, or, having removed any temporary file and left
-//! the file as it was, the errno of the step that failed when any step up to
-//! the rename fails (EINVAL for a NUL byte, ELOOP for links that go round).
+//! more than 40 steps, an existing file that is not writable, and anything
+//! but a regular file where the file would be (a FIFO, a device, a socket, a
+//! directory), before writing anything. Gives 0 once the file is replaced,
+//! or, having removed any temporary file and left the file as it was, the
+//! errno of the step that failed when any step up to the rename fails
+//! (EINVAL for a NUL byte, ELOOP for links that go round, EISDIR for a
+//! directory), or notRegularFile for a FIFO, a device or a socket.
 //! A failure after the rename (syncing the directory) loses nothing and gives
 //! 0. When `lines` or an allocation throws, the exception goes on to the
 //! caller with the file likewise left as it was, the temporary file removed

@@ -3,10 +3,12 @@
 // their message exactly as a script sees it, then one hint line naming what
 // was expected and what was found. A script sees the message alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 #include <string>
 
+#include "CaptureOutput.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
 #include "statements/Dispatcher.h"
@@ -169,6 +171,16 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
         EXPECT_EQ(hint.back(), '\n') << c.line;
         EXPECT_EQ(hint.find('\n'), hint.size() - 1) << c.line << ": one hint line";
     }
+}
+
+TEST(Hints, SaveOntoAFifoSaysTheFileIsNoRegularFile) {
+    // No errno names the reason, so the hint does.
+    ScratchDirectory scratch;
+    ASSERT_EQ(::mkfifo("z.txt", 0644), 0);
+    const std::string message = "FAILURE TO SAVE: could not write z.txt.\n";
+    EXPECT_EQ(messagesOf("SAVE z ;", false), message);
+    EXPECT_EQ(messagesOf("SAVE z ;", true),
+              message + "  hint: z.txt: not a regular file (a FIFO, device or socket)\n");
 }
 
 TEST(Hints, EditDistanceCountsSingleEditsUpToTheLimit) {

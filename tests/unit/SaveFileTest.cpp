@@ -5,13 +5,19 @@
 // the earlier file whole and no temporary file behind. An unnamed file that
 // cannot be linked (no /proc) is written again under a name; a save through
 // symbolic links replaces the file they lead to; a replaced file's owner is
-// kept where the process may give it.
+// kept where the process may give it. Anything but a regular file where the
+// file would be (a FIFO, a device, a socket, a directory, or one of them at
+// the end of a link) is refused with nothing written.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -307,6 +313,122 @@ TEST(SaveFileLinks, SaveReplacesTheFileTheLinksLeadToAndKeepsTheLinks) {
                 EXPECT_FALSE(entry.starts_with(".dbsave-")) << c.name << ": " << entry;
             }
         }
+    }
+}
+
+// What stands at `path`, not following a link: 'f' a regular file, 'p' a
+// FIFO, 'c' a character device, 's' a socket, 'd' a directory, 'l' a link,
+// '-' nothing.
+char kindOf(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return '-';
+    }
+    switch (status.st_mode & S_IFMT) {
+        case S_IFREG:
+            return 'f';
+        case S_IFIFO:
+            return 'p';
+        case S_IFCHR:
+            return 'c';
+        case S_IFSOCK:
+            return 's';
+        case S_IFDIR:
+            return 'd';
+        case S_IFLNK:
+            return 'l';
+        default:
+            return '?';
+    }
+}
+
+// Makes a socket file at `path`; the descriptor is closed, the file stays.
+void makeSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+}
+
+TEST(SaveFileKinds, AnythingButARegularFileIsRefusedAndKept) {
+    // What is made, in order: a path and its kind ('l' with the link's text).
+    struct Made {
+        std::string path;
+        char kind;
+        std::string linkText;
+    };
+    const struct {
+        const char* name;
+        std::vector<Made> made;
+        int error;
+    } cases[] = {
+        {"a FIFO", {{"s.txt", 'p', ""}}, notRegularFile},
+        {"a socket", {{"s.txt", 's', ""}}, notRegularFile},
+        {"a directory", {{"s.txt", 'd', ""}}, EISDIR},
+        {"a link to a FIFO", {{"z", 'p', ""}, {"s.txt", 'l', "z"}}, notRegularFile},
+        {"links to a FIFO in a directory",
+         {{"d", 'd', ""}, {"d/z", 'p', ""}, {"d/a", 'l', "z"}, {"s.txt", 'l', "d/a"}},
+         notRegularFile},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory scratch;
+        for (const Made& m : c.made) {
+            if (m.kind == 'p') {
+                ASSERT_EQ(::mkfifo(m.path.c_str(), 0644), 0) << c.name;
+            } else if (m.kind == 's') {
+                makeSocket(m.path);
+            } else if (m.kind == 'd') {
+                fs::create_directory(m.path);
+            } else {
+                fs::create_symlink(m.linkText, m.path);
+            }
+        }
+        const std::set<std::string> before = entries();
+        RecordingFiles files;
+        EXPECT_EQ(writeFileAtomically("s.txt", content(), files), c.error) << c.name;
+        // Nothing was opened, written or renamed, and each thing is as it was.
+        EXPECT_EQ(files.steps, std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(entries(), before) << c.name;
+        for (const Made& m : c.made) {
+            EXPECT_EQ(kindOf(m.path), m.kind) << c.name << ": " << m.path;
+            if (m.kind == 'l') {
+                EXPECT_EQ(fs::read_symlink(m.path), m.linkText) << c.name << ": " << m.path;
+            }
+        }
+    }
+}
+
+TEST(SaveFileKinds, DeviceNodeAndALinkToADeviceAreRefusedAndKept) {
+    ScratchDirectory scratch;
+    const bool made = ::mknod("device", S_IFCHR | 0666, makedev(1, 3)) == 0;
+    // A faulty save that may write /dev could replace /dev/null, so it stands
+    // for a device only where it cannot.
+    const bool nullIsSafe = ::access("/dev", W_OK) != 0;
+    if (!made && !nullIsSafe) {
+        GTEST_SKIP() << "no device node can be made here (mknod needs CAP_MKNOD), and "
+                        "/dev/null is not safe from a save that went wrong";
+    }
+    const std::string device = made ? "device" : "/dev/null";
+    fs::create_symlink(device, "s.txt");
+    // The device itself, where it is ours, and the link to it.
+    std::vector<std::string> saves{"s.txt"};
+    if (made) {
+        saves.emplace_back("device");
+    }
+    for (const std::string& saved : saves) {
+        const std::set<std::string> before = entries();
+        RecordingFiles files;
+        EXPECT_EQ(writeFileAtomically(saved, content(), files), notRegularFile) << saved;
+        EXPECT_EQ(files.steps, std::vector<std::string>{}) << saved;
+        EXPECT_EQ(entries(), before) << saved;
+        struct stat status {};
+        ASSERT_EQ(::lstat(device.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISCHR(status.st_mode)) << saved;
+        EXPECT_EQ(status.st_rdev, makedev(1, 3)) << saved;
+        EXPECT_EQ(fs::read_symlink("s.txt"), device) << saved;
     }
 }
 
