@@ -61,8 +61,10 @@ Outcome showCMD(TokenList& args, DBEngine& engine, Session& session) {
 
 Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<std::string> name = nameArgument(args, saveLimit, engine, session)) {
-        const SaveResult saved = engine.save(*name);
+        // Made before the save, so that memory running out afterwards cannot
+        // report a file written as a statement that changed nothing.
         const std::string file = *name + ".txt";
+        const SaveResult saved = engine.save(*name);
         if (!saved.written) {
             // The system's reason is the hint's.
             Failure why;

@@ -217,12 +217,15 @@ class StatementOutOfMemory : public testing::Test {
 };
 
 TEST_F(StatementOutOfMemory, FailedSaveLeavesEverythingAsItWas) {
-    // The content written unnamed and then linked, or under a name from the start.
-    const std::string line = "SAVE s ;";
+    // The content written unnamed and then linked, or under a name from the
+    // start. The name is longer than a short string holds, so that the
+    // statement's own copies of it allocate too.
+    const std::string line = "SAVE a-save-with-a-long-name ;";
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "under a temporary name" : "unnamed");
         const State complete = completed(line, replayedLines, named);
-        ASSERT_NE(complete.files.find("s.txt: CREATE TABLE Food"), std::string::npos)
+        ASSERT_NE(complete.files.find("a-save-with-a-long-name.txt: CREATE TABLE Food"),
+                  std::string::npos)
             << complete.files;
         const long failures = sweep(
             line, named, complete,
