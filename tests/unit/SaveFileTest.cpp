@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -46,14 +47,14 @@ class RecordingFiles : public SystemFiles {
 
     std::vector<std::string> steps;
 
-    Opened openUnnamed(const std::string& directory, mode_t mode) override {
+    Opened openUnnamed(const char* directory, mode_t mode) override {
         if (!unnamed) {
             steps.push_back("openUnnamed");
             return {{}, EOPNOTSUPP};
         }
         return opened("openUnnamed", [&] { return SystemFiles::openUnnamed(directory, mode); });
     }
-    Opened createNamed(std::string& pathTemplate) override {
+    Opened createNamed(char* pathTemplate) override {
         return opened("createNamed", [&] { return SystemFiles::createNamed(pathTemplate); });
     }
     int changeMode(const Descriptor& file, mode_t mode) override {
@@ -76,20 +77,20 @@ class RecordingFiles : public SystemFiles {
         return act(file.get() == directoryFd ? "sync directory" : "sync file",
                    [&] { return SystemFiles::sync(file); });
     }
-    int link(const Descriptor& file, const std::string& path) override {
+    int link(const Descriptor& file, const char* path) override {
         if (linkFailure != 0) {
             steps.push_back("link");
             return linkFailure;
         }
         return act("link", [&] { return SystemFiles::link(file, path); });
     }
-    int rename(const std::string& from, const std::string& to) override {
+    int rename(const char* from, const char* to) override {
         return act("rename", [&] { return SystemFiles::rename(from, to); });
     }
-    int unlink(const std::string& path) override {
+    int unlink(const char* path) override {
         return act("unlink", [&] { return SystemFiles::unlink(path); });
     }
-    Opened openDirectory(const std::string& directory) override {
+    Opened openDirectory(const char* directory) override {
         Opened result =
             opened("openDirectory", [&] { return SystemFiles::openDirectory(directory); });
         directoryFd = result.file.get();
@@ -139,20 +140,24 @@ std::set<std::string> entries(const std::string& directory = ".") {
     return names;
 }
 
-const std::vector<std::string_view> lines{"CREATE TABLE A ;", "INSERT INTO A ;"};
-// The lines above, pulled afresh for each save, and again when it rewinds.
-SaveLines content() {
-    auto next = std::make_shared<size_t>(0);
-    return SaveLines{[next] { *next = 0; },
-                     [next](std::string_view& line) {
-                         if (*next == lines.size()) {
-                             return false;
-                         }
-                         line = lines[(*next)++];
-                         return true;
-                     }};
-}
+// Two lines, put whole each time the writer asks for them.
+class TwoLines final : public SaveContent {
+  public:
+    void putInto(SaveSink& sink) override {
+        for (const std::string_view line : {"CREATE TABLE A ;", "INSERT INTO A ;"}) {
+            sink.put(line);
+            sink.put('\n');
+        }
+    }
+};
 constexpr std::string_view written = "CREATE TABLE A ;\nINSERT INTO A ;\n";
+
+// Saves the two lines to `path` through `files`, with a writer of its own.
+int save(std::string_view path, FileSystem& files) {
+    SaveFileWriter writer;
+    TwoLines content;
+    return writer.write(path, "", content, files);
+}
 
 const std::vector<std::string> unnamedSteps{
     "openUnnamed", "changeMode", "write",         "sync file",      "link",
@@ -183,7 +188,7 @@ class SaveFileSteps : public testing::Test {
 TEST_F(SaveFileSteps, ContentIsSyncedBeforeItIsNamedAndRenamedInOneStep) {
     for (bool unnamed : {true, false}) {
         RecordingFiles files("", 0, unnamed);
-        ASSERT_EQ(writeFileAtomically("s.txt", content(), files), 0);
+        ASSERT_EQ(save("s.txt", files), 0);
         EXPECT_EQ(files.steps, unnamed ? unnamedSteps : namedSteps);
         EXPECT_EQ(readFile("s.txt"), written);
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
@@ -200,7 +205,7 @@ TEST_F(SaveFileSteps, FailedStepBeforeTheRenameKeepsTheEarlierFile) {
             }
             std::ofstream("s.txt") << "earlier\n";
             RecordingFiles files(*step, EIO, unnamed);
-            EXPECT_EQ(writeFileAtomically("s.txt", content(), files), EIO) << *step;
+            EXPECT_EQ(save("s.txt", files), EIO) << *step;
             EXPECT_EQ(readFile("s.txt"), "earlier\n") << *step;
             EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << *step;
             // Nothing is attempted after the failure but closing and removing.
@@ -216,7 +221,7 @@ TEST_F(SaveFileSteps, FailedStepBeforeTheRenameKeepsTheEarlierFile) {
 TEST_F(SaveFileSteps, FailedDirectorySyncLosesNothingWritten) {
     for (const char* step : {"openDirectory", "sync directory"}) {
         RecordingFiles files(step);
-        EXPECT_EQ(writeFileAtomically("s.txt", content(), files), 0) << step;
+        EXPECT_EQ(save("s.txt", files), 0) << step;
         EXPECT_EQ(readFile("s.txt"), written) << step;
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << step;
     }
@@ -226,17 +231,27 @@ TEST_F(SaveFileSteps, FileSystemRefusingTheUnnamedFileStopsTheSave) {
     // Only a file system without unnamed files gets a named one; a directory
     // that cannot be written is not tried twice.
     RecordingFiles files("openUnnamed", EACCES);
-    EXPECT_EQ(writeFileAtomically("s.txt", content(), files), EACCES);
+    EXPECT_EQ(save("s.txt", files), EACCES);
     EXPECT_EQ(files.steps, std::vector<std::string>{"openUnnamed"});
     EXPECT_EQ(readFile("s.txt"), "earlier\n");
 }
 
-TEST_F(SaveFileSteps, PathHoldingANulByteIsRefusedBeforeAnyCall) {
-    // The system calls would end the path at the NUL byte and replace s.txt.
-    RecordingFiles files;
-    EXPECT_EQ(writeFileAtomically(std::string("s.txt\0x", 7), content(), files), EINVAL);
-    EXPECT_EQ(files.steps, std::vector<std::string>{});
-    EXPECT_EQ(readFile("s.txt"), "earlier\n");
+TEST_F(SaveFileSteps, PathHoldingANulByteOrTooLongIsRefusedBeforeAnyCall) {
+    // The system calls would end the path at the NUL byte and replace s.txt;
+    // the kernel refuses a path of PATH_MAX bytes or more.
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {std::string("s.txt\0x", 7), EINVAL},
+        {std::string(PATH_MAX, 's'), ENAMETOOLONG},
+    };
+    for (const auto& c : cases) {
+        RecordingFiles files;
+        EXPECT_EQ(save(c.path, files), c.error) << c.path.size();
+        EXPECT_EQ(files.steps, std::vector<std::string>{}) << c.path.size();
+        EXPECT_EQ(readFile("s.txt"), "earlier\n");
+    }
 }
 
 TEST_F(SaveFileSteps, UnnamedFileThatCannotBeLinkedIsWrittenAgainUnderAName) {
@@ -245,7 +260,7 @@ TEST_F(SaveFileSteps, UnnamedFileThatCannotBeLinkedIsWrittenAgainUnderAName) {
     for (int failure : {ENOENT, EPERM, EACCES}) {
         RecordingFiles files;
         files.linkFailure = failure;
-        ASSERT_EQ(writeFileAtomically("s.txt", content(), files), 0) << failure;
+        ASSERT_EQ(save("s.txt", files), 0) << failure;
         EXPECT_EQ(files.steps, relinkedSteps) << failure;
         EXPECT_EQ(readFile("s.txt"), written);
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
@@ -255,7 +270,7 @@ TEST_F(SaveFileSteps, UnnamedFileThatCannotBeLinkedIsWrittenAgainUnderAName) {
         std::ofstream("s.txt") << "earlier\n";
         RecordingFiles files(step);
         files.linkFailure = ENOENT;
-        EXPECT_EQ(writeFileAtomically("s.txt", content(), files), EIO) << step;
+        EXPECT_EQ(save("s.txt", files), EIO) << step;
         EXPECT_EQ(readFile("s.txt"), "earlier\n") << step;
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << step;
     }
@@ -281,6 +296,12 @@ TEST(SaveFileLinks, SaveReplacesTheFileTheLinksLeadToAndKeepsTheLinks) {
         {"dangling link", {{"s.txt", "d/new.txt"}}, "s.txt", "d/new.txt", 0},
         {"dangling into no directory", {{"s.txt", "none/new.txt"}}, "s.txt", "", ENOENT},
         {"a loop", {{"s.txt", "t.txt"}, {"t.txt", "s.txt"}}, "s.txt", "", ELOOP},
+        // The link's directory and its text together are longer than a path.
+        {"a link to a path too long",
+         {{"d/s.txt", std::string(PATH_MAX - 1, 'a')}},
+         "d/s.txt",
+         "",
+         ENAMETOOLONG},
     };
     for (const auto& c : cases) {
         ScratchDirectory scratch;
@@ -293,7 +314,7 @@ TEST(SaveFileLinks, SaveReplacesTheFileTheLinksLeadToAndKeepsTheLinks) {
             fs::create_symlink(text.starts_with('@') ? here + text.substr(1) : text, link);
         }
         SystemFiles files;
-        const int error = writeFileAtomically(c.saved, content(), files);
+        const int error = save(c.saved, files);
         EXPECT_EQ(error, c.error) << c.name;
         const bool saved = error == 0;
         if (saved) {
@@ -388,7 +409,7 @@ TEST(SaveFileKinds, AnythingButARegularFileIsRefusedAndKept) {
         }
         const std::set<std::string> before = entries();
         RecordingFiles files;
-        EXPECT_EQ(writeFileAtomically("s.txt", content(), files), c.error) << c.name;
+        EXPECT_EQ(save("s.txt", files), c.error) << c.name;
         // Nothing was opened, written or renamed, and each thing is as it was.
         EXPECT_EQ(files.steps, std::vector<std::string>{}) << c.name;
         EXPECT_EQ(entries(), before) << c.name;
@@ -421,7 +442,7 @@ TEST(SaveFileKinds, DeviceNodeAndALinkToADeviceAreRefusedAndKept) {
     for (const std::string& saved : saves) {
         const std::set<std::string> before = entries();
         RecordingFiles files;
-        EXPECT_EQ(writeFileAtomically(saved, content(), files), notRegularFile) << saved;
+        EXPECT_EQ(save(saved, files), notRegularFile) << saved;
         EXPECT_EQ(files.steps, std::vector<std::string>{}) << saved;
         EXPECT_EQ(entries(), before) << saved;
         struct stat status {};
@@ -444,7 +465,7 @@ TEST(SaveFileOwner, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt) {
         // A refused change of owner (EPERM, as for a user) leaves the shell's
         // owner; the save itself goes on.
         RecordingFiles files(refused ? "changeOwner" : "", EPERM);
-        ASSERT_EQ(writeFileAtomically("s.txt", content(), files), 0) << refused;
+        ASSERT_EQ(save("s.txt", files), 0) << refused;
         struct stat status {};
         ASSERT_EQ(::stat("s.txt", &status), 0);
         EXPECT_EQ(status.st_uid, refused ? 0U : 65534U) << refused;
@@ -455,7 +476,7 @@ TEST(SaveFileOwner, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt) {
     // Any other failure fails the save.
     ASSERT_EQ(::chown("s.txt", 65534, 65534), 0);
     RecordingFiles files("changeOwner", EIO);
-    EXPECT_EQ(writeFileAtomically("s.txt", content(), files), EIO);
+    EXPECT_EQ(save("s.txt", files), EIO);
     EXPECT_EQ(readFile("s.txt"), written);
     EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
 }
