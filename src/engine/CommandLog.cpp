@@ -40,57 +40,69 @@ inline bool takeFront(const char*& at, std::string_view piece) {
     return same;
 }
 
-}  // namespace
-
-namespace {
-
-// Appends the row line of a row of `table` whose cell in column c is
-// cellOf(c).
-template <typename CellOf>
-void writeRowLine(std::string& out, const Relation& table, CellOf&& cellOf) {
-    out += rowLineStart;
-    out += table.getTableName();
-    out += rowLineValues;
+// Gives `put` the row line of a row of `table` whose cell in column c is
+// cellOf(c), piece by piece.
+template <typename Put, typename CellOf>
+void writeRowLine(Put&& put, const Relation& table, CellOf&& cellOf) {
+    constexpr std::string_view quote = "\"";
+    put(rowLineStart);
+    put(std::string_view(table.getTableName()));
+    put(rowLineValues);
     const std::vector<Attribute>& columns = table.viewAttributes();
     for (size_t c = 0; c < columns.size(); ++c) {
         if (c > 0) {
-            out += rowLineComma;
+            put(rowLineComma);
         }
         if (columns[c].isIntegerType()) {
-            out += cellOf(c);
+            put(cellOf(c));
         } else {
-            out += '"';
-            out += cellOf(c);
-            out += '"';
+            put(quote);
+            put(cellOf(c));
+            put(quote);
         }
     }
-    out += rowLineEnd;
+    put(rowLineEnd);
 }
 
 }  // namespace
 
 void appendRowLine(std::string& out, const Relation& table, int32_t row) {
-    writeRowLine(out, table, [&](size_t c) { return table.viewAttributes()[c].cellAt(row); });
+    writeRowLine([&out](std::string_view piece) { out += piece; }, table,
+                 [&](size_t c) { return table.viewAttributes()[c].cellAt(row); });
 }
 
-void RowLineReader::append(std::string& out, const Relation& table, int32_t row) {
+void RowLineReader::addTable(const Relation& table) {
+    if (has(table)) {
+        return;
+    }
+    // Room first, then the place, so that nothing changes when memory runs out.
+    const size_t width = 1 + table.viewAttributes().size();
+    cursors.reserveMore(width);
+    places.emplace(&table, cursors.size());
+    std::fill_n(cursors.appendFaultedIn(width), width, 0);
+}
+
+void RowLineReader::rewind() noexcept {
+    // Row 0, and every column's first cell at the start of its text.
+    std::fill_n(cursors.data(), cursors.size(), 0);
+}
+
+void RowLineReader::put(SaveSink& sink, const Relation& table, int32_t row) {
     const std::vector<Attribute>& columns = table.viewAttributes();
-    Cursor& cursor = cursors[&table];
-    if (cursor.starts.size() != columns.size() || row < cursor.row) {
-        cursor.row = 0;  // new, or asked for a row it has passed: read again from the first
-        cursor.starts.assign(columns.size(), 0);
+    uint64_t* const cursor = cursors.data() + places.find(&table)->second;
+    uint64_t& at = cursor[0];
+    uint64_t* const starts = cursor + 1;
+    if (at > static_cast<uint64_t>(row)) {
+        std::fill_n(cursor, 1 + columns.size(), 0);  // passed: read again from the first
     }
     for (size_t c = 0; c < columns.size(); ++c) {
-        uint64_t& start = cursor.starts[c];
-        for (int32_t r = cursor.row; r < row; ++r) {
-            columns[c].cellStartingAt(start, start);
+        for (uint64_t r = at; r < static_cast<uint64_t>(row); ++r) {
+            columns[c].cellStartingAt(starts[c], starts[c]);
         }
     }
-    writeRowLine(out, table, [&](size_t c) {
-        uint64_t& start = cursor.starts[c];
-        return columns[c].cellStartingAt(start, start);
-    });
-    cursor.row = row + 1;
+    writeRowLine([&sink](std::string_view piece) { sink.put(piece); }, table,
+                 [&](size_t c) { return columns[c].cellStartingAt(starts[c], starts[c]); });
+    at = static_cast<uint64_t>(row) + 1;
 }
 
 bool isRowLine(std::string_view line, const Relation& table,
@@ -219,9 +231,7 @@ void CommandLog::record(LogMark mark, const LineEffect& effect) noexcept {
 
 void CommandLog::startRowRun(const Relation& table, int32_t row) {
     runs.reserveMore(1);
-    if (!tables.contains(&table)) {
-        tables.insert(&table);
-    }
+    rowLines.addTable(table);
     runs.push_back(Run{lineCount, &table, static_cast<size_t>(row)});
     ++lineCount;
 }

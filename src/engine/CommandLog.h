@@ -25,8 +25,8 @@
 // lines it replays.
 //
 // A row line relies on its row staying as it was when it was logged, and on
-// its table keeping its name and its columns' types and living as long as the
-// log: the log does not own the tables it refers to. Not thread-safe.
+// its table keeping its name, its columns and their types and living as long
+// as the log: the log does not own the tables it refers to. Not thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -36,9 +36,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "io/SaveSink.h"
 #include "memory/LargeMemory.h"
 #include "storage/Relation.h"
 
@@ -53,24 +53,36 @@ void appendRowLine(std::string& out, const Relation& table, int32_t row);
 bool isRowLine(std::string_view line, const Relation& table,
                std::span<const std::string_view> cells);
 
-//! Rebuilds row lines as appendRowLine does, for rows asked for in
-//! increasing order within each table, as a save file names them: each
-//! table's cells are read on from where its last row line's ended, so the
-//! columns' index is neither needed nor built. Holds a position per column of
-//! each table it was asked of; the tables must not change while it is used.
+//! Rebuilds row lines as appendRowLine does, piece by piece into a save
+//! file's sink, for rows asked for in increasing order within each table, as
+//! a save file names them: each table's cells are read on from where its
+//! last row line's ended, so the columns' index is neither needed nor built.
+//! Holds a cursor for each table it is given, made then (when the log first
+//! refers to the table), so that writing the lines needs no memory: the row
+//! it is at and where each column's cell of that row starts, 8 bytes a
+//! column. A table must keep its columns while it has a cursor, and not
+//! change while lines are written.
 class RowLineReader {
   public:
-    //! Appends to `out` the row line of row `row` of `table`. Requires 0 <=
-    //! row < table.getRowCount(). A row below the last one asked for of the
-    //! table is found by reading the table again from its first row.
-    void append(std::string& out, const Relation& table, int32_t row);
+    //! Makes a cursor for `table`, at its first row, unless it has one. When
+    //! memory runs out (std::bad_alloc, passed on), nothing changes.
+    void addTable(const Relation& table);
+    //! True when `table` has a cursor.
+    bool has(const Relation& table) const { return places.contains(&table); }
+    //! Puts every cursor back at its table's first row.
+    void rewind() noexcept;
+    //! Puts the row line of row `row` of `table` into `sink`, allocating
+    //! nothing, and moves the table's cursor past it. Requires has(table)
+    //! and 0 <= row < table.getRowCount(). A row below the one the cursor is
+    //! at is found by reading the table again from its first row.
+    void put(SaveSink& sink, const Relation& table, int32_t row);
 
   private:
-    struct Cursor {
-        int32_t row = 0;               //!< the row `starts` are of
-        std::vector<uint64_t> starts;  //!< where each column's cell of that row starts
-    };
-    std::unordered_map<const Relation*, Cursor> cursors;
+    //! Where each table's cursor starts in `cursors`.
+    std::unordered_map<const Relation*, size_t> places;
+    //! Each table's cursor: the row it is at, then where each column's cell
+    //! of that row starts in the column's text.
+    LargeVector<uint64_t> cursors;
 };
 
 //! The row an INSERT INTO added, as the first table of its name holds it.
@@ -188,7 +200,13 @@ class CommandLog {
     //! Appends line i's bytes to `out`. Requires i < size().
     void appendLine(size_t i, std::string& out) const;
     //! True when a row line refers to a row of `table`.
-    bool refersTo(const Relation& table) const { return tables.contains(&table); }
+    bool refersTo(const Relation& table) const { return rowLines.has(table); }
+    //! Puts every row line's table back at its first row, before the lines
+    //! are written in order with putRowLine.
+    void rewindRowLines() noexcept { rowLines.rewind(); }
+    //! Puts the row line `row` (an entry() with a table) stands for into
+    //! `sink`, allocating nothing; see RowLineReader::put.
+    void putRowLine(const Entry& row, SaveSink& sink) { rowLines.put(sink, *row.table, row.row); }
 
   private:
     //! Gives a block's text back to allocateLarge, which gave `bytes` of it.
@@ -227,11 +245,11 @@ class CommandLog {
 
     //! starts[t]: where text line t begins in its block.
     LargeVector<uint32_t> starts;
-    std::vector<Block> blocks;                   //!< in line order; only the last may hold no line
-    LargeVector<Run> runs;                       //!< in line order
-    std::unordered_set<const Relation*> tables;  //!< every table a row line refers to
-    size_t lineCount = 0;                        //!< lines in all runs
-    std::string_view pending;                    //!< the line begun and not yet recorded
+    std::vector<Block> blocks;  //!< in line order; only the last may hold no line
+    LargeVector<Run> runs;      //!< in line order
+    RowLineReader rowLines;     //!< a cursor for every table a row line refers to
+    size_t lineCount = 0;       //!< lines in all runs
+    std::string_view pending;   //!< the line begun and not yet recorded
     bool hasPending = false;
     size_t nextBlockSize = size_t{16} << 10;  //!< the size of the next block but for a long line
 };

@@ -177,8 +177,6 @@ std::vector<std::string> DBEngine::getCommands() const {
     return lines;
 }
 
-namespace {}  // namespace
-
 bool isSkippedWhenSaving(std::string_view line) {
     // The white space the tokenizer skips (a line feed cannot occur in a
     // line) is looked past, so that a statement typed with a stray leading
@@ -192,43 +190,53 @@ bool isSkippedWhenSaving(std::string_view line) {
 
 namespace {
 
-// Writes lines [0, count) of the log to NAME.txt, pulling them one by one;
-// `filtered` leaves out the lines isSkippedWhenSaving names. A row line is
-// rebuilt into a buffer of one line, reading its table's cells in order.
-// Gives the lines written, or the reason for nothing written.
-SaveResult writeSaveFile(const std::string& name, const CommandLog& log, size_t count,
-                         bool filtered, FileSystem& files) {
-    size_t next = 0;
+// Lines [0, count) of the log as a save file's content, each followed by a
+// line feed; `filtered` leaves out the lines isSkippedWhenSaving names. A
+// row line is put piece by piece, reading its table's cells in order, so
+// that nothing is allocated. Counts the lines it puts.
+class LogContent final : public SaveContent {
+  public:
+    LogContent(CommandLog& commands, size_t lineCount, bool leaveOut)
+        : log(commands), count(lineCount), filtered(leaveOut) {}
+
+    void putInto(SaveSink& sink) override {
+        written = 0;
+        log.rewindRowLines();
+        for (size_t i = 0; i < count && !sink.failed(); ++i) {
+            const CommandLog::Entry entry = log.entry(i);
+            if (entry.table != nullptr) {
+                log.putRowLine(entry, sink);  // an INSERT INTO line: never left out
+            } else if (!filtered || !isSkippedWhenSaving(entry.text)) {
+                sink.put(entry.text);
+            } else {
+                continue;
+            }
+            sink.put('\n');
+            ++written;
+        }
+    }
+    //! The lines put the last time.
+    size_t lines() const { return written; }
+
+  private:
+    CommandLog& log;
+    size_t count;
+    bool filtered;
     size_t written = 0;
-    std::string rebuilt;
-    RowLineReader rows;
-    const SaveLines lines{[&] {
-                              next = 0;  // the writer may go through the lines again
-                              written = 0;
-                          },
-                          [&](std::string_view& line) {
-                              while (next < count) {
-                                  const CommandLog::Entry entry = log.entry(next++);
-                                  if (entry.table != nullptr) {
-                                      rebuilt.clear();
-                                      rows.append(rebuilt, *entry.table, entry.row);
-                                      line = rebuilt;  // an INSERT INTO line: never left out
-                                      ++written;
-                                      return true;
-                                  }
-                                  if (!filtered || !isSkippedWhenSaving(entry.text)) {
-                                      line = entry.text;
-                                      ++written;
-                                      return true;
-                                  }
-                              }
-                              return false;
-                          }};
+};
+
+// Writes `content` to NAME.txt; gives the lines written, or the reason for
+// nothing written.
+SaveResult writeSaveFile(SaveFileWriter& writer, const std::string& name, LogContent& content,
+                         FileSystem& files) {
+    constexpr std::string_view suffix = ".txt";
+    const int error = writer.write(name, suffix, content, files);
     SaveResult result;
-    result.error = writeFileAtomically(name + ".txt", lines, files);
-    result.written = result.error == 0;
+    result.written = error == 0;
     if (result.written) {
-        result.lines = written;
+        result.lines = content.lines();
+    } else {
+        result.error = error == notRegularFile ? 0 : error;
     }
     return result;
 }
@@ -236,10 +244,12 @@ SaveResult writeSaveFile(const std::string& name, const CommandLog& log, size_t 
 }  // namespace
 
 void DBEngine::save() {
-    writeSaveFile("savefile", commands, commands.size(), false, fileSystem);
+    LogContent content(commands, commands.size(), false);
+    writeSaveFile(saveWriter, "savefile", content, fileSystem);
 }
 
 SaveResult DBEngine::save(const std::string& name) {
     // The SAVE statement being run is pending, not yet among the lines.
-    return writeSaveFile(name, commands, commands.size(), true, fileSystem);
+    LogContent content(commands, commands.size(), true);
+    return writeSaveFile(saveWriter, name, content, fileSystem);
 }

@@ -26,6 +26,7 @@
 
 #include "engine/CommandLog.h"
 #include "io/FileSystem.h"
+#include "io/SaveFile.h"
 #include "storage/Attribute.h"
 #include "storage/Relation.h"
 
@@ -33,7 +34,9 @@
 struct SaveResult {
     bool written = false;
     size_t lines = 0;  //!< written, when written
-    int error = 0;     //!< the errno of the step that failed, when not written
+    //! When not written: the errno of the step that failed, or 0 when NAME.txt
+    //! is a FIFO, a device or a socket, which no errno names.
+    int error = 0;
 };
 
 //! Why an algebra operation was refused.
@@ -66,7 +69,9 @@ using Catalog = std::map<uint64_t, std::unique_ptr<Relation>>;
 class DBEngine {
   public:
     //! An empty catalog and log, saving through `files`, which must outlive
-    //! the engine.
+    //! the engine. Takes the room its saves are written through (see
+    //! SaveFileWriter); when memory runs out (std::bad_alloc, passed on),
+    //! there is no engine.
     explicit DBEngine(FileSystem& files) : fileSystem(files) {}
     // One engine per run; handing it out by reference is the only sharing.
     DBEngine(const DBEngine&) = delete;
@@ -130,16 +135,21 @@ class DBEngine {
     std::vector<std::string> getCommands() const;
     //! Read-only access to the command log, without copying any line.
     const CommandLog& viewCommands() const { return commands; }
-    //! Writes every logged line to savefile.txt.
+    //! Writes every logged line to savefile.txt, as save(name) writes.
     void save();
-    //! Writes the log to NAME.txt, streaming it line by line (the row lines
-    //! rebuilt one at a time): every line logged before the line being run
+    //! Writes the log to NAME.txt, streaming it through room the engine took
+    //! when it was made, a row line cell by cell, so that the save allocates
+    //! nothing and succeeds when memory has run out (a failure to write
+    //! allocates nothing either): every line logged before the line being run
     //! (the SAVE, pending until it has run; see CommandLog), except the lines
-    //! isSkippedWhenSaving names. An empty log gives
-    //! an empty file. The file is replaced atomically and keeps its permission
-    //! bits; when it cannot be written (missing directory, no permission), any
-    //! earlier NAME.txt stays whole. Gives the lines written, or the system's
-    //! reason the file could not be written.
+    //! isSkippedWhenSaving names. An empty log gives an empty file. The file
+    //! is replaced atomically and keeps its permission bits; when it cannot be
+    //! written (missing directory, no permission, a path of PATH_MAX bytes or
+    //! more), any earlier NAME.txt stays whole. Where NAME.txt is, or its
+    //! links lead to, anything but a regular file (a FIFO, a device, a
+    //! socket, a directory), nothing is written and it stays as it is. Gives
+    //! the lines written, or the system's reason the file could not be
+    //! written.
     SaveResult save(const std::string& name);
 
     // --- Relational algebra: inputs, catalog and log stay unchanged -----------
@@ -209,7 +219,8 @@ class DBEngine {
     //! left as it was.
     void addToIndex(Relation* table, uint64_t place);
 
-    FileSystem& fileSystem;  //!< where save files are written
+    FileSystem& fileSystem;     //!< where save files are written
+    SaveFileWriter saveWriter;  //!< the room save files are written through
     //! The catalog, in the order added: each table under the number of
     //! tables added before it, so that removing the tables of one name
     //! costs a look-up each, however large the catalog.

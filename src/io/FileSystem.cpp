@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
+#include <limits>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -60,24 +63,24 @@ std::string SystemFiles::canonicalPath(const std::string& path) {
 
 // --- Writing -------------------------------------------------------------------
 
-int SystemFiles::pathStatus(const std::string& path, struct stat& result) {
-    return errorOf(::stat(path.c_str(), &result));
+int SystemFiles::pathStatus(const char* path, struct stat& result) {
+    return errorOf(::stat(path, &result));
 }
 
-int SystemFiles::access(const std::string& path, int mode) {
-    return errorOf(::access(path.c_str(), mode));
+int SystemFiles::access(const char* path, int mode) {
+    return errorOf(::access(path, mode));
 }
 
-Opened SystemFiles::openUnnamed(const std::string& directory, mode_t mode) {
-    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+Opened SystemFiles::openUnnamed(const char* directory, mode_t mode) {
+    const int fd = ::open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd < 0) {
         return {{}, errno};
     }
     return {Descriptor(*this, fd), 0};
 }
 
-Opened SystemFiles::createNamed(std::string& pathTemplate) {
-    const int fd = ::mkstemp(pathTemplate.data());
+Opened SystemFiles::createNamed(char* pathTemplate) {
+    const int fd = ::mkstemp(pathTemplate);
     if (fd < 0) {
         return {{}, errno};
     }
@@ -88,14 +91,16 @@ int SystemFiles::changeOwner(const Descriptor& file, uid_t owner, gid_t group) {
     return errorOf(::fchown(file.get(), owner, group));
 }
 
-int SystemFiles::readLink(const std::string& path, std::string& target) {
-    // A link's text is at most PATH_MAX bytes on Linux; a longer one is cut
-    // off and then names nothing that exists.
-    target.resize(4096);
-    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    const int error = length < 0 ? errno : 0;
-    target.resize(length < 0 ? 0 : static_cast<size_t>(length));
-    return error;
+int SystemFiles::readLink(const char* path, FixedPath& target) {
+    // readlink cuts a text that does not fit off at the room's end, without
+    // a NUL byte: a text that fills the room may be cut.
+    const ssize_t length = ::readlink(path, target.data(), FixedPath::capacity);
+    if (length < 0 || static_cast<size_t>(length) >= FixedPath::capacity) {
+        target.clear();
+        return length < 0 ? errno : ENAMETOOLONG;
+    }
+    target.resize(static_cast<size_t>(length));
+    return 0;
 }
 
 int SystemFiles::changeMode(const Descriptor& file, mode_t mode) {
@@ -114,9 +119,12 @@ int SystemFiles::close(int fd) {
     return errorOf(::close(fd));
 }
 
-int SystemFiles::link(const Descriptor& file, const std::string& path) {
-    const std::string self = "/proc/self/fd/" + std::to_string(file.get());
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+int SystemFiles::link(const Descriptor& file, const char* path) {
+    constexpr std::string_view procFd = "/proc/self/fd/";
+    char self[procFd.size() + std::numeric_limits<int>::digits10 + 2] = {};
+    procFd.copy(self, procFd.size());
+    std::to_chars(self + procFd.size(), self + sizeof(self) - 1, file.get());
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) {
         return 0;
     }
     if (errno != ENOENT) {
@@ -124,19 +132,19 @@ int SystemFiles::link(const Descriptor& file, const std::string& path) {
     }
     // No /proc: the descriptor itself names the file, where the system lets
     // this process link a descriptor (it answers ENOENT where it does not).
-    return errorOf(::linkat(file.get(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH));
+    return errorOf(::linkat(file.get(), "", AT_FDCWD, path, AT_EMPTY_PATH));
 }
 
-int SystemFiles::rename(const std::string& from, const std::string& to) {
-    return errorOf(::rename(from.c_str(), to.c_str()));
+int SystemFiles::rename(const char* from, const char* to) {
+    return errorOf(::rename(from, to));
 }
 
-int SystemFiles::unlink(const std::string& path) {
-    return errorOf(::unlink(path.c_str()));
+int SystemFiles::unlink(const char* path) {
+    return errorOf(::unlink(path));
 }
 
-Opened SystemFiles::openDirectory(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+Opened SystemFiles::openDirectory(const char* directory) {
+    const int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return {{}, errno};
     }

@@ -8,8 +8,9 @@
 // Nothing is left in errno for the caller to read. A descriptor it opens comes
 // back owned by a Descriptor, which closes it through this interface (close
 // below) when it goes or is closed, so no descriptor outlives its holder.
-// Paths are passed as C strings, so a path holding a NUL byte ends there:
-// callers refuse such paths first. SystemFiles makes the calls themselves; a
+// The calls of a save take their paths as C strings, held by the caller in
+// room of its own, so that a save allocates nothing; a path holding a NUL
+// byte ends there, so callers refuse such paths first. SystemFiles makes the calls themselves; a
 // test derives from it and makes any call fail, so that a read error part-way
 // through a replay or a full disk during a save can be produced on demand.
 // The interface owns nothing; a Descriptor it gives refers to it, so it must
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "io/Descriptor.h"
+#include "io/FixedPath.h"
 
 //! What an open gives back: the descriptor opened, or, holding none, why not.
 struct Opened {
@@ -56,15 +58,15 @@ class FileSystem {
     // --- Writing a save file -------------------------------------------------
 
     //! stat of `path` into `result`; gives the errno, 0 when it succeeded.
-    virtual int pathStatus(const std::string& path, struct stat& result) = 0;
+    virtual int pathStatus(const char* path, struct stat& result) = 0;
     //! access(path, mode): 0 when allowed, else the errno.
-    virtual int access(const std::string& path, int mode) = 0;
+    virtual int access(const char* path, int mode) = 0;
     //! open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode): a file in
     //! `directory` that has no name yet.
-    virtual Opened openUnnamed(const std::string& directory, mode_t mode) = 0;
+    virtual Opened openUnnamed(const char* directory, mode_t mode) = 0;
     //! mkstemp: a new file under a unique name made from `pathTemplate`, whose
     //! last six characters are X; the name made is written into it.
-    virtual Opened createNamed(std::string& pathTemplate) = 0;
+    virtual Opened createNamed(char* pathTemplate) = 0;
     //! fchmod; gives the errno, 0 when it succeeded.
     virtual int changeMode(const Descriptor& file, mode_t mode) = 0;
     //! fchown; gives the errno, 0 when it succeeded.
@@ -78,17 +80,18 @@ class FileSystem {
     //! there is no /proc, by the descriptor itself with AT_EMPTY_PATH, which
     //! the system may refuse with ENOENT) to `path`, which must not exist yet.
     //! Gives the errno, 0 when it succeeded.
-    virtual int link(const Descriptor& file, const std::string& path) = 0;
+    virtual int link(const Descriptor& file, const char* path) = 0;
     //! rename; gives the errno, 0 when it succeeded.
-    virtual int rename(const std::string& from, const std::string& to) = 0;
+    virtual int rename(const char* from, const char* to) = 0;
     //! unlink; gives the errno, 0 when it succeeded.
-    virtual int unlink(const std::string& path) = 0;
+    virtual int unlink(const char* path) = 0;
     //! open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-    virtual Opened openDirectory(const std::string& directory) = 0;
+    virtual Opened openDirectory(const char* directory) = 0;
     //! readlink: the text of the symbolic link `path`, into `target` (emptied
     //! when it fails). Gives the errno (EINVAL: no link; ENOENT: nothing
-    //! there), 0 when it succeeded.
-    virtual int readLink(const std::string& path, std::string& target) = 0;
+    //! there; ENAMETOOLONG: a text that does not fit in a FixedPath), 0 when
+    //! it succeeded.
+    virtual int readLink(const char* path, FixedPath& target) = 0;
 
     // --- Listing save names --------------------------------------------------
 
@@ -111,19 +114,19 @@ class SystemFiles : public FileSystem {
     Transfer read(const Descriptor& file, char* into, size_t size) override;
     std::string canonicalPath(const std::string& path) override;
 
-    int pathStatus(const std::string& path, struct stat& result) override;
-    int access(const std::string& path, int mode) override;
-    Opened openUnnamed(const std::string& directory, mode_t mode) override;
-    Opened createNamed(std::string& pathTemplate) override;
+    int pathStatus(const char* path, struct stat& result) override;
+    int access(const char* path, int mode) override;
+    Opened openUnnamed(const char* directory, mode_t mode) override;
+    Opened createNamed(char* pathTemplate) override;
     int changeMode(const Descriptor& file, mode_t mode) override;
     int changeOwner(const Descriptor& file, uid_t owner, gid_t group) override;
     Transfer write(const Descriptor& file, const char* data, size_t size) override;
     int sync(const Descriptor& file) override;
-    int link(const Descriptor& file, const std::string& path) override;
-    int rename(const std::string& from, const std::string& to) override;
-    int unlink(const std::string& path) override;
-    Opened openDirectory(const std::string& directory) override;
-    int readLink(const std::string& path, std::string& target) override;
+    int link(const Descriptor& file, const char* path) override;
+    int rename(const char* from, const char* to) override;
+    int unlink(const char* path) override;
+    Opened openDirectory(const char* directory) override;
+    int readLink(const char* path, FixedPath& target) override;
 
     std::vector<std::string> regularFiles(const std::string& directory) override;
 

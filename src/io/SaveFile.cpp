@@ -1,91 +1,66 @@
 #include "io/SaveFile.h"
 
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
-#include <string>
+#include <cstdint>
+#include <ctime>
 #include <string_view>
-#include <utility>
+
+struct SaveFileWriter::Room {
+    FixedPath target;     //!< the file replaced: the path asked for, then behind its links
+    FixedPath linkText;   //!< a link's text, as it is read
+    FixedPath directory;  //!< the replaced file's directory, "." for a bare name
+    FixedPath temporary;  //!< the content's temporary name, empty while it has none
+    char buffer[bufferSize];
+};
+
+// Only the paths' lengths are set: the rest stays untouched until a save
+// writes it.
+SaveFileWriter::SaveFileWriter() : room(std::make_unique_for_overwrite<Room>()) {}
+
+SaveFileWriter::~SaveFileWriter() = default;
 
 namespace {
 
-// Writes all of `data`, resuming after partial writes and interruptions;
-// gives the errno of a failed write, 0 once all is written.
-int writeAll(FileSystem& files, const Descriptor& file, std::string_view data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const Transfer written = files.write(file, data.data() + done, data.size() - done);
-        if (written.error == EINTR) {
-            continue;
-        }
-        if (written.error != 0) {
-            return written.error;
-        }
-        done += written.bytes;
-    }
-    return 0;
+// The length of the directory part of `path`, with its trailing slash; 0
+// for a bare name.
+size_t directoryLength(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
-// The directory part of `path`, with its trailing slash; empty for a bare name.
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Writes each line and a line feed from the first line on, gathered into
-// chunks of 256 KiB: a line that does not fit in what is left of a chunk
-// fills it and goes on in the next, so the chunk never grows. Gives the
-// errno of a failed write, 0 once every line is written.
-int writeLines(FileSystem& files, const Descriptor& file, const SaveLines& lines) {
-    constexpr size_t chunkSize = size_t{256} << 10;
-    std::string chunk;
-    chunk.reserve(chunkSize);
-    lines.rewind();
-    std::string_view line;
-    while (lines.next(line)) {
-        for (;;) {
-            const size_t room = chunkSize - chunk.size();
-            if (line.size() < room) {
-                chunk += line;
-                chunk += '\n';
-                break;
-            }
-            chunk += line.substr(0, room);
-            line.remove_prefix(room);
-            if (const int error = writeAll(files, file, chunk)) {
-                return error;
-            }
-            chunk.clear();
-        }
-    }
-    return writeAll(files, file, chunk);
-}
-
-// The file a save to `path` replaces: `path` itself, or, when it is a
+// Makes `path` the file a save to it replaces: itself, or, when it is a
 // symbolic link, the file at the end of its links, each relative one read
-// from the directory of the link that holds it. Found once, so that the
-// content is written beside that file and renamed over it, and the links
-// stay as they are. Empty when the links go round or on for longer than
-// the kernel itself follows (40).
-std::string fileBehindLinks(FileSystem& files, const std::string& path) {
+// from the directory of the link that holds it (`text` holds each link's
+// text in turn). Found once, so that the content is written beside that
+// file and renamed over it, and the links stay as they are. Gives ELOOP when
+// the links go round or on for longer than the kernel itself follows (40),
+// ENAMETOOLONG when a link's text or the path it gives does not fit.
+int followLinks(FileSystem& files, FixedPath& path, FixedPath& text) {
     constexpr int mostLinks = 40;
-    std::string current = path;
-    std::string target;
     for (int step = 0; step <= mostLinks; ++step) {
+        const int error = files.readLink(path.c_str(), text);
+        if (error == ENAMETOOLONG) {
+            return error;
+        }
         // Not a link (EINVAL) or nothing there (ENOENT): this is the file. Any
         // other failure is met again, and reported, by the steps that follow.
-        if (files.readLink(current, target) != 0) {
-            return current;
+        if (error != 0) {
+            return 0;
         }
-        if (target.starts_with('/')) {
-            current = target;
+        if (text.view().starts_with('/')) {
+            path.clear();
         } else {
-            current = directoryOf(current).append(target);
+            path.resize(directoryLength(path.view()));
+        }
+        if (const int tooLong = path.append(text.view())) {
+            return tooLong;
         }
     }
-    return {};
+    return ELOOP;
 }
 
 // The replaced file's owner and group, given to the new one where this
@@ -103,12 +78,12 @@ int keepOwner(FileSystem& files, const Descriptor& file, const struct stat& repl
     return error == EPERM || error == EINVAL ? 0 : error;
 }
 
-// Gives the open content file its owner and mode and fills it with the lines,
-// synced; gives the errno of the step that failed, else 0. The owner comes
-// first, since changing it clears the set-user-ID and set-group-ID bits that
-// the mode may hold.
+// Gives the open content file its owner and mode and puts the content into
+// it through `buffer`, synced; gives the errno of the step that failed, else
+// 0. The owner comes first, since changing it clears the set-user-ID and
+// set-group-ID bits that the mode may hold.
 int fillContent(FileSystem& files, const Descriptor& file, mode_t mode, const struct stat* replaced,
-                const SaveLines& lines) {
+                SaveContent& content, char* buffer) {
     if (replaced != nullptr) {
         if (const int error = keepOwner(files, file, *replaced)) {
             return error;
@@ -117,17 +92,19 @@ int fillContent(FileSystem& files, const Descriptor& file, mode_t mode, const st
     if (const int error = files.changeMode(file, mode)) {
         return error;
     }
-    if (const int error = writeLines(files, file, lines)) {
+    SaveSink sink(files, file, buffer, SaveFileWriter::bufferSize);
+    content.putInto(sink);
+    if (const int error = sink.finish()) {
         return error;
     }
     return files.sync(file);
 }
 
-// The mode the saved file gets: that of the regular file it replaces, or the
-// one any new file would get.
-mode_t modeFor(bool replacing, const struct stat& existing) {
-    if (replacing && S_ISREG(existing.st_mode)) {
-        return existing.st_mode & 07777;
+// The mode the saved file gets: that of the file it replaces, or the one any
+// new file would get.
+mode_t modeFor(const struct stat* replaced) {
+    if (replaced != nullptr) {
+        return replaced->st_mode & 07777;
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -139,17 +116,19 @@ mode_t modeFor(bool replacing, const struct stat& existing) {
 // however it ends.
 class TemporaryName {
   public:
-    explicit TemporaryName(FileSystem& fileSystem) : files(fileSystem) {}
+    TemporaryName(FileSystem& fileSystem, FixedPath& room) : files(fileSystem), name(room) {
+        name.clear();
+    }
     ~TemporaryName() { remove(); }
     TemporaryName(const TemporaryName&) = delete;
     TemporaryName& operator=(const TemporaryName&) = delete;
 
     //! The name, empty while the content has none.
-    std::string& path() { return name; }
+    FixedPath& path() { return name; }
     //! Removes the file of that name, if any; the content has none afterwards.
     void remove() {
         if (!name.empty()) {
-            files.unlink(name);
+            files.unlink(name.c_str());
             name.clear();
         }
     }
@@ -158,28 +137,55 @@ class TemporaryName {
 
   private:
     FileSystem& files;
-    std::string name;
+    FixedPath& name;
 };
 
-// Gives the unnamed file `file` a temporary name in `directory`, short and
-// fixed in length, into `temporary`; left empty, with the last link's errno
-// given, when it cannot be linked.
-int linkUnderTemporaryName(FileSystem& files, const Descriptor& file, const std::string& directory,
+// A seed for the temporary names' generator: from the system's random
+// source, or, where it gives none, from the clock and the process.
+uint64_t randomSeed() {
+    uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof(seed), GRND_NONBLOCK) == static_cast<ssize_t>(sizeof(seed))) {
+        return seed;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+           (static_cast<uint64_t>(::getpid()) << 40);
+}
+
+// The next number of a splitmix64 sequence: well spread, whatever the seed.
+uint64_t nextRandom(uint64_t& state) {
+    uint64_t z = (state += 0x9e3779b97f4a7c15U);
+    z = (z ^ (z >> 30U)) * 0xbf58476d1ce4e5b9U;
+    z = (z ^ (z >> 27U)) * 0x94d049bb133111ebU;
+    return z ^ (z >> 31U);
+}
+
+// Gives the unnamed file `file` a temporary name beside the replaced file
+// (whose directory part is `directory`), short and fixed in length, in
+// `temporary`; left empty, with the last link's errno given, when it cannot
+// be linked.
+int linkUnderTemporaryName(FileSystem& files, const Descriptor& file, std::string_view directory,
                            TemporaryName& temporary) {
-    std::mt19937_64 random{std::random_device{}()};
     constexpr std::string_view letters =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr size_t randomLetters = 6;
+    uint64_t state = randomSeed();
+    FixedPath& name = temporary.path();
     int error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = directory + ".dbsave-";
-        for (int i = 0; i < 6; ++i) {
-            name += letters[random() % letters.size()];
+        if (const int tooLong = name.assign(directory, ".dbsave-XXXXXX")) {
+            return tooLong;
         }
-        error = files.link(file, name);
+        char* const letter = name.data() + name.size() - randomLetters;
+        for (size_t i = 0; i < randomLetters; ++i) {
+            letter[i] = letters[nextRandom(state) % letters.size()];
+        }
+        error = files.link(file, name.c_str());
         if (error == 0) {
-            temporary.path() = std::move(name);
             return 0;
         }
+        name.clear();
         if (error != EEXIST) {
             break;
         }
@@ -189,20 +195,24 @@ int linkUnderTemporaryName(FileSystem& files, const Descriptor& file, const std:
 
 // Opens a new file under a temporary name beside the replaced file, written
 // into `temporary` (left empty when none can be made).
-Opened openNamedFile(FileSystem& files, const std::string& directory, TemporaryName& temporary) {
-    std::string name = directory + ".dbsave-XXXXXX";
-    Opened named = files.createNamed(name);
-    if (named.file) {
-        temporary.path() = std::move(name);
+Opened openNamedFile(FileSystem& files, std::string_view directory, TemporaryName& temporary) {
+    FixedPath& name = temporary.path();
+    if (const int tooLong = name.assign(directory, ".dbsave-XXXXXX")) {
+        return {{}, tooLong};
+    }
+    Opened named = files.createNamed(name.data());
+    if (!named.file) {
+        name.clear();
     }
     return named;
 }
 
-// Opens the file the content is written into: an unnamed one, or, where the
-// file system has none, one named `temporary` (which is then filled in).
-Opened openContentFile(FileSystem& files, const std::string& directory, mode_t mode,
-                       TemporaryName& temporary) {
-    Opened unnamed = files.openUnnamed(directory.empty() ? "." : directory, mode);
+// Opens the file the content is written into: an unnamed one in
+// `openDirectory`, or, where the file system has none, one named `temporary`
+// beside the replaced file (which is then filled in).
+Opened openContentFile(FileSystem& files, const FixedPath& openDirectory,
+                       std::string_view directory, mode_t mode, TemporaryName& temporary) {
+    Opened unnamed = files.openUnnamed(openDirectory.c_str(), mode);
     // Without O_TMPFILE in the kernel the flags ask to write a directory.
     if (unnamed.file ||
         (unnamed.error != EOPNOTSUPP && unnamed.error != EISDIR && unnamed.error != EINVAL)) {
@@ -220,57 +230,68 @@ bool cannotLinkUnnamed(int error) {
 
 }  // namespace
 
-int writeFileAtomically(const std::string& path, const SaveLines& lines, FileSystem& files) {
+int SaveFileWriter::write(std::string_view name, std::string_view suffix, SaveContent& content,
+                          FileSystem& files) {
     // The system calls below end a path at its first NUL byte, so a name
     // holding one would replace another file than the one asked for.
-    if (path.find('\0') != std::string::npos) {
+    if (name.find('\0') != std::string_view::npos || suffix.find('\0') != std::string_view::npos) {
         return EINVAL;
     }
-    const std::string target = fileBehindLinks(files, path);
-    if (target.empty()) {
-        return ELOOP;
+    FixedPath& target = room->target;
+    if (const int error = target.assign(name, suffix)) {
+        return error;
+    }
+    if (const int error = followLinks(files, target, room->linkText)) {
+        return error;
     }
     // The content is written beside the file it replaces so that rename()
     // cannot cross file systems.
-    const std::string directory = directoryOf(target);
-    // A file that could not be opened for writing in place is not replaced
-    // either: a save file made read-only stays as it is.
+    const std::string_view directory = target.view().substr(0, directoryLength(target.view()));
+    FixedPath& openDirectory = room->directory;
+    openDirectory.assign(directory.empty() ? std::string_view(".") : directory);
     struct stat existing {};
-    const bool replacing = files.pathStatus(target, existing) == 0;
+    const bool replacing = files.pathStatus(target.c_str(), existing) == 0;
     if (replacing) {
-        if (const int error = files.access(target, W_OK)) {
+        // Only a regular file is replaced: a FIFO, a device, a socket or a
+        // directory stays as it is, and nothing is written.
+        if (!S_ISREG(existing.st_mode)) {
+            return S_ISDIR(existing.st_mode) ? EISDIR : notRegularFile;
+        }
+        // A file that could not be opened for writing in place is not
+        // replaced either: a save file made read-only stays as it is.
+        if (const int error = files.access(target.c_str(), W_OK)) {
             return error;
         }
     }
-    const mode_t mode = modeFor(replacing, existing);
-    const struct stat* const replaced =
-        replacing && S_ISREG(existing.st_mode) ? &existing : nullptr;
-    TemporaryName temporary(files);  // declared first, so that it goes after the descriptor
-    Opened content = openContentFile(files, directory, mode, temporary);
-    if (!content.file) {
-        return content.error;
+    const struct stat* const replaced = replacing ? &existing : nullptr;
+    const mode_t mode = modeFor(replaced);
+    // Declared first, so that it goes after the descriptor.
+    TemporaryName temporary(files, room->temporary);
+    Opened opened = openContentFile(files, openDirectory, directory, mode, temporary);
+    if (!opened.file) {
+        return opened.error;
     }
     // The creation mode is masked by the umask (or private, for mkstemp).
-    int error = fillContent(files, content.file, mode, replaced, lines);
+    int error = fillContent(files, opened.file, mode, replaced, content, room->buffer);
     if (error == 0 && temporary.path().empty()) {
-        error = linkUnderTemporaryName(files, content.file, directory, temporary);
+        error = linkUnderTemporaryName(files, opened.file, directory, temporary);
         if (cannotLinkUnnamed(error)) {
             // The unnamed file goes; the content is written again under a name.
-            content.file.close();
-            content = openNamedFile(files, directory, temporary);
-            if (!content.file) {
-                return content.error;
+            opened.file.close();
+            opened = openNamedFile(files, directory, temporary);
+            if (!opened.file) {
+                return opened.error;
             }
-            error = fillContent(files, content.file, mode, replaced, lines);
+            error = fillContent(files, opened.file, mode, replaced, content, room->buffer);
         }
     }
     // A failed close may mean the content never reached the disk.
-    const int closeError = content.file.close();
+    const int closeError = opened.file.close();
     if (error == 0) {
         error = closeError;
     }
     if (error == 0) {
-        error = files.rename(temporary.path(), target);
+        error = files.rename(temporary.path().c_str(), target.c_str());
     }
     if (error != 0) {
         temporary.remove();
@@ -278,7 +299,7 @@ int writeFileAtomically(const std::string& path, const SaveLines& lines, FileSys
     }
     temporary.renamed();
     // Make the rename itself durable; a failure here loses nothing already written.
-    const Opened directoryFile = files.openDirectory(directory.empty() ? "." : directory);
+    const Opened directoryFile = files.openDirectory(openDirectory.c_str());
     if (directoryFile.file) {
         files.sync(directoryFile.file);
     }

@@ -2,13 +2,17 @@
 
 #include <unistd.h>
 
+#include "io/FixedPath.h"
+
 std::string manualCommand(FileSystem& files, std::string_view builtPage) {
-    std::string executable;
+    FixedPath executable;
     if (!builtPage.empty() && files.readLink("/proc/self/exe", executable) == 0) {
-        const size_t slash = executable.rfind('/');
-        const std::string page = executable.substr(0, slash == std::string::npos ? 0 : slash + 1) +
-                                 std::string(builtPage);
-        if (files.access(page, R_OK) == 0) {
+        const std::string_view path = executable.view();
+        const size_t slash = path.rfind('/');
+        const std::string page =
+            std::string(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1)) +
+            std::string(builtPage);
+        if (files.access(page.c_str(), R_OK) == 0) {
             return "man -l " + page;
         }
     }

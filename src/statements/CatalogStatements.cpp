@@ -105,9 +105,11 @@ Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
         return Outcome::goOn().withWarning();
     }
     // The file is written before the surplus is reported, so that the hint
-    // can say it was.
-    const SaveResult saved = engine.save(*name);
+    // can say it was. Its name is made before, so that memory running out
+    // afterwards cannot report a file written as a statement that changed
+    // nothing.
     const std::string file = *name + ".txt";
+    const SaveResult saved = engine.save(*name);
     if (surplus) {
         warnSurplus(args, saveLimit, engine, session, saved.written ? file : std::string());
     }

@@ -61,7 +61,7 @@ void describeValues(Failure& why, const ValuesRead& read) {
         if (k + 1 == count && line.ofLine(k) == word::end) {
             break;
         }
-        why.valuesGiven += line.ofLine(k) == word::comma ? 0 : 1;
+        why.valuesGiven += line.ofLine(k) == word::comma ? 0U : 1U;
     }
     if (read.openQuote == 0) {
         return;

@@ -9,6 +9,9 @@ namespace {
 // Allocations left before the one that fails; -1 while disarmed, -2 once the
 // armed one has failed.
 long allocationsBeforeFailure = -1;
+// True while a NoAllocation lives; the allocations it refused.
+bool refusingAll = false;
+long refusedCount = 0;
 
 }  // namespace
 
@@ -26,7 +29,24 @@ bool FailingAllocation::failed() {
     return allocationsBeforeFailure == -2;
 }
 
+NoAllocation::NoAllocation() {
+    refusingAll = true;
+    refusedCount = 0;
+}
+
+NoAllocation::~NoAllocation() {
+    refusingAll = false;
+}
+
+long NoAllocation::refused() {
+    return refusedCount;
+}
+
 void* operator new(std::size_t size) {
+    if (refusingAll) {
+        ++refusedCount;
+        throw std::bad_alloc();
+    }
     if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0) {
         allocationsBeforeFailure = -2;
         throw std::bad_alloc();

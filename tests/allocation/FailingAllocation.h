@@ -1,7 +1,8 @@
 // Test helper of the allocation tests: this binary's global operator new
 // (FailingAllocation.cpp) allocates as usual until a FailingAllocation arms
 // it, and then fails the allocation it was armed for, once, with
-// std::bad_alloc. Not thread-safe: a test arms it around code of one thread.
+// std::bad_alloc; while a NoAllocation lives, it fails every one. Not
+// thread-safe: a test arms it around code of one thread.
 #pragma once
 
 class FailingAllocation {
@@ -15,4 +16,17 @@ class FailingAllocation {
 
     //! True once the armed allocation has failed, until the next one is armed.
     static bool failed();
+};
+
+//! Fails every allocation, with std::bad_alloc, for as long as it lives, and
+//! counts them.
+class NoAllocation {
+  public:
+    NoAllocation();
+    ~NoAllocation();
+    NoAllocation(const NoAllocation&) = delete;
+    NoAllocation& operator=(const NoAllocation&) = delete;
+
+    //! The allocations refused since the last NoAllocation was made.
+    static long refused();
 };

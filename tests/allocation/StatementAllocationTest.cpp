@@ -105,7 +105,7 @@ std::string joined(const std::vector<std::string>& lines) {
 // save's content is written under a temporary name of its own.
 class NoUnnamedFiles : public SystemFiles {
   public:
-    Opened openUnnamed(const std::string& /*directory*/, mode_t /*mode*/) override {
+    Opened openUnnamed(const char* /*directory*/, mode_t /*mode*/) override {
         return {{}, EOPNOTSUPP};
     }
 };
@@ -220,18 +220,21 @@ class StatementOutOfMemory : public testing::Test {
 };
 
 TEST_F(StatementOutOfMemory, FailedSaveLeavesEverythingAsItWas) {
-    // The content written unnamed and then linked, or under a name from the start.
-    const std::string line = "SAVE s ;";
+    // The content written unnamed and then linked, or under a name from the
+    // start. The save itself allocates nothing (see SaveAllocationTest.cpp):
+    // a name longer than a short string holds makes the statement allocate.
+    const std::string line = "SAVE a-save-with-a-long-name ;";
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "under a temporary name" : "unnamed");
         const State complete = completed(line, replayedLines, named);
-        ASSERT_NE(complete.files.find("s.txt: CREATE TABLE Food"), std::string::npos)
+        ASSERT_NE(complete.files.find("a-save-with-a-long-name.txt: CREATE TABLE Food"),
+                  std::string::npos)
             << complete.files;
         const long failures = sweep(
             line, named, complete,
             [](long k, const State& before, const State& after) { expectSame(after, before, k); });
-        // The file's name, the chunk of content, a row line: one each at least.
-        EXPECT_GE(failures, 3);
+        // The name, and the file's name: one each at least.
+        EXPECT_GE(failures, 2);
     }
 }
 

@@ -324,14 +324,13 @@ TEST_F(DBEngineSave, MissingDirectoryIsRefusedAndWritesNothing) {
     EXPECT_EQ(engine.getCommands().size(), 2u);
 }
 
-TEST_F(DBEngineSave, FailedReplacementLeavesNoTemporaryFileBehind) {
-    // The content can be written, but it cannot take the place of a directory.
+TEST_F(DBEngineSave, DirectoryIsRefusedAndKept) {
     fs::create_directory("s.txt");
     writeFile("s.txt/inside", "kept");
     logLines(engine, {"CREATE TABLE A ;", "SAVE s ;"});
     const SaveResult saved = engine.save("s");
     EXPECT_FALSE(saved.written);
-    EXPECT_NE(saved.error, 0);
+    EXPECT_EQ(saved.error, EISDIR);
     EXPECT_EQ(entries(), (std::set<std::string>{"s.txt"}));
     EXPECT_EQ(readFile("s.txt/inside"), "kept");
 }

@@ -41,13 +41,13 @@ class FailingFiles : public SystemFiles {
     Opened openForReading(const std::string& path) override {
         return counted(SystemFiles::openForReading(path));
     }
-    Opened openUnnamed(const std::string& directory, mode_t mode) override {
+    Opened openUnnamed(const char* directory, mode_t mode) override {
         return counted(SystemFiles::openUnnamed(directory, mode));
     }
-    Opened createNamed(std::string& pathTemplate) override {
+    Opened createNamed(char* pathTemplate) override {
         return counted(SystemFiles::createNamed(pathTemplate));
     }
-    Opened openDirectory(const std::string& directory) override {
+    Opened openDirectory(const char* directory) override {
         return counted(SystemFiles::openDirectory(directory));
     }
     Transfer read(const Descriptor& file, char* into, size_t size) override {
@@ -69,7 +69,7 @@ class FailingFiles : public SystemFiles {
     int sync(const Descriptor& file) override {
         return failing == "sync" ? errorNumber : SystemFiles::sync(file);
     }
-    int rename(const std::string& from, const std::string& to) override {
+    int rename(const char* from, const char* to) override {
         return failing == "rename" ? errorNumber : SystemFiles::rename(from, to);
     }
 

@@ -6,6 +6,7 @@
 // stays in the log of a session typed at a terminal, which keeps what the
 // session did and leaves out its mistakes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -400,6 +401,16 @@ TEST(Hints, ReplayedLinesNameTheirFileAndLineAndExitEndsOnlyTheReplays) {
     const Outcome outcome = parse("OPEN outer ;", engine, script);
     EXPECT_TRUE(outcome.endsSession());
     EXPECT_EQ(outcome.status(), 0);
+}
+
+TEST(Hints, SaveOntoAFifoSaysTheFileIsNoRegularFile) {
+    // No errno names the reason, so the hint does.
+    ScratchDirectory scratch;
+    ASSERT_EQ(::mkfifo("z.txt", 0644), 0);
+    const std::string message = "FAILURE TO SAVE: could not write z.txt.\n";
+    EXPECT_EQ(run("SAVE z ;", false).text, message);
+    EXPECT_EQ(run("SAVE z ;", true).text,
+              message + "  hint: z.txt: not a regular file (a FIFO, device or socket)\n");
 }
 
 TEST(Hints, EditDistanceCountsSingleEditsUpToTheLimit) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "io/FileSystem.h"
+#include "io/FixedPath.h"
 #include "shell/Manual.h"
 
 namespace {
@@ -16,12 +17,12 @@ class PlacedShell : public SystemFiles {
   public:
     PlacedShell(std::string exe, std::string readable)
         : executable(std::move(exe)), page(std::move(readable)) {}
-    int readLink(const std::string& path, std::string& target) override {
-        EXPECT_EQ(path, "/proc/self/exe");
-        target = executable;
+    int readLink(const char* path, FixedPath& target) override {
+        EXPECT_STREQ(path, "/proc/self/exe");
+        target.assign(executable);
         return executable.empty() ? ENOENT : 0;
     }
-    int access(const std::string& path, int /*mode*/) override { return path == page ? 0 : ENOENT; }
+    int access(const char* path, int /*mode*/) override { return path == page ? 0 : ENOENT; }
 
   private:
     std::string executable;

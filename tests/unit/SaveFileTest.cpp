@@ -5,13 +5,20 @@
 // the earlier file whole and no temporary file behind. An unnamed file that
 // cannot be linked (no /proc) is written again under a name; a save through
 // symbolic links replaces the file they lead to; a replaced file's owner is
-// kept where the process may give it.
+// kept where the process may give it. Anything but a regular file where the
+// file would be (a FIFO, a device, a socket, a directory, or one of them at
+// the end of a link) is refused with nothing written.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,14 +47,14 @@ class RecordingFiles : public SystemFiles {
 
     std::vector<std::string> steps;
 
-    Opened openUnnamed(const std::string& directory, mode_t mode) override {
+    Opened openUnnamed(const char* directory, mode_t mode) override {
         if (!unnamed) {
             steps.push_back("openUnnamed");
             return {{}, EOPNOTSUPP};
         }
         return opened("openUnnamed", [&] { return SystemFiles::openUnnamed(directory, mode); });
     }
-    Opened createNamed(std::string& pathTemplate) override {
+    Opened createNamed(char* pathTemplate) override {
         return opened("createNamed", [&] { return SystemFiles::createNamed(pathTemplate); });
     }
     int changeMode(const Descriptor& file, mode_t mode) override {
@@ -70,20 +77,20 @@ class RecordingFiles : public SystemFiles {
         return act(file.get() == directoryFd ? "sync directory" : "sync file",
                    [&] { return SystemFiles::sync(file); });
     }
-    int link(const Descriptor& file, const std::string& path) override {
+    int link(const Descriptor& file, const char* path) override {
         if (linkFailure != 0) {
             steps.push_back("link");
             return linkFailure;
         }
         return act("link", [&] { return SystemFiles::link(file, path); });
     }
-    int rename(const std::string& from, const std::string& to) override {
+    int rename(const char* from, const char* to) override {
         return act("rename", [&] { return SystemFiles::rename(from, to); });
     }
-    int unlink(const std::string& path) override {
+    int unlink(const char* path) override {
         return act("unlink", [&] { return SystemFiles::unlink(path); });
     }
-    Opened openDirectory(const std::string& directory) override {
+    Opened openDirectory(const char* directory) override {
         Opened result =
             opened("openDirectory", [&] { return SystemFiles::openDirectory(directory); });
         directoryFd = result.file.get();
@@ -133,20 +140,24 @@ std::set<std::string> entries(const std::string& directory = ".") {
     return names;
 }
 
-const std::vector<std::string_view> lines{"CREATE TABLE A ;", "INSERT INTO A ;"};
-// The lines above, pulled afresh for each save, and again when it rewinds.
-SaveLines content() {
-    auto next = std::make_shared<size_t>(0);
-    return SaveLines{[next] { *next = 0; },
-                     [next](std::string_view& line) {
-                         if (*next == lines.size()) {
-                             return false;
-                         }
-                         line = lines[(*next)++];
-                         return true;
-                     }};
-}
+// Two lines, put whole each time the writer asks for them.
+class TwoLines final : public SaveContent {
+  public:
+    void putInto(SaveSink& sink) override {
+        for (const std::string_view line : {"CREATE TABLE A ;", "INSERT INTO A ;"}) {
+            sink.put(line);
+            sink.put('\n');
+        }
+    }
+};
 constexpr std::string_view written = "CREATE TABLE A ;\nINSERT INTO A ;\n";
+
+// Saves the two lines to `path` through `files`, with a writer of its own.
+int save(std::string_view path, FileSystem& files) {
+    SaveFileWriter writer;
+    TwoLines content;
+    return writer.write(path, "", content, files);
+}
 
 const std::vector<std::string> unnamedSteps{
     "openUnnamed", "changeMode", "write",         "sync file",      "link",
@@ -177,7 +188,7 @@ class SaveFileSteps : public testing::Test {
 TEST_F(SaveFileSteps, ContentIsSyncedBeforeItIsNamedAndRenamedInOneStep) {
     for (bool unnamed : {true, false}) {
         RecordingFiles files("", 0, unnamed);
-        ASSERT_EQ(writeFileAtomically("s.txt", content(), files), 0);
+        ASSERT_EQ(save("s.txt", files), 0);
         EXPECT_EQ(files.steps, unnamed ? unnamedSteps : namedSteps);
         EXPECT_EQ(readFile("s.txt"), written);
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
@@ -194,7 +205,7 @@ TEST_F(SaveFileSteps, FailedStepBeforeTheRenameKeepsTheEarlierFile) {
             }
             std::ofstream("s.txt") << "earlier\n";
             RecordingFiles files(*step, EIO, unnamed);
-            EXPECT_EQ(writeFileAtomically("s.txt", content(), files), EIO) << *step;
+            EXPECT_EQ(save("s.txt", files), EIO) << *step;
             EXPECT_EQ(readFile("s.txt"), "earlier\n") << *step;
             EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << *step;
             // Nothing is attempted after the failure but closing and removing.
@@ -210,7 +221,7 @@ TEST_F(SaveFileSteps, FailedStepBeforeTheRenameKeepsTheEarlierFile) {
 TEST_F(SaveFileSteps, FailedDirectorySyncLosesNothingWritten) {
     for (const char* step : {"openDirectory", "sync directory"}) {
         RecordingFiles files(step);
-        EXPECT_EQ(writeFileAtomically("s.txt", content(), files), 0) << step;
+        EXPECT_EQ(save("s.txt", files), 0) << step;
         EXPECT_EQ(readFile("s.txt"), written) << step;
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << step;
     }
@@ -220,17 +231,27 @@ TEST_F(SaveFileSteps, FileSystemRefusingTheUnnamedFileStopsTheSave) {
     // Only a file system without unnamed files gets a named one; a directory
     // that cannot be written is not tried twice.
     RecordingFiles files("openUnnamed", EACCES);
-    EXPECT_EQ(writeFileAtomically("s.txt", content(), files), EACCES);
+    EXPECT_EQ(save("s.txt", files), EACCES);
     EXPECT_EQ(files.steps, std::vector<std::string>{"openUnnamed"});
     EXPECT_EQ(readFile("s.txt"), "earlier\n");
 }
 
-TEST_F(SaveFileSteps, PathHoldingANulByteIsRefusedBeforeAnyCall) {
-    // The system calls would end the path at the NUL byte and replace s.txt.
-    RecordingFiles files;
-    EXPECT_EQ(writeFileAtomically(std::string("s.txt\0x", 7), content(), files), EINVAL);
-    EXPECT_EQ(files.steps, std::vector<std::string>{});
-    EXPECT_EQ(readFile("s.txt"), "earlier\n");
+TEST_F(SaveFileSteps, PathHoldingANulByteOrTooLongIsRefusedBeforeAnyCall) {
+    // The system calls would end the path at the NUL byte and replace s.txt;
+    // the kernel refuses a path of PATH_MAX bytes or more.
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {std::string("s.txt\0x", 7), EINVAL},
+        {std::string(PATH_MAX, 's'), ENAMETOOLONG},
+    };
+    for (const auto& c : cases) {
+        RecordingFiles files;
+        EXPECT_EQ(save(c.path, files), c.error) << c.path.size();
+        EXPECT_EQ(files.steps, std::vector<std::string>{}) << c.path.size();
+        EXPECT_EQ(readFile("s.txt"), "earlier\n");
+    }
 }
 
 TEST_F(SaveFileSteps, UnnamedFileThatCannotBeLinkedIsWrittenAgainUnderAName) {
@@ -239,7 +260,7 @@ TEST_F(SaveFileSteps, UnnamedFileThatCannotBeLinkedIsWrittenAgainUnderAName) {
     for (int failure : {ENOENT, EPERM, EACCES}) {
         RecordingFiles files;
         files.linkFailure = failure;
-        ASSERT_EQ(writeFileAtomically("s.txt", content(), files), 0) << failure;
+        ASSERT_EQ(save("s.txt", files), 0) << failure;
         EXPECT_EQ(files.steps, relinkedSteps) << failure;
         EXPECT_EQ(readFile("s.txt"), written);
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
@@ -249,7 +270,7 @@ TEST_F(SaveFileSteps, UnnamedFileThatCannotBeLinkedIsWrittenAgainUnderAName) {
         std::ofstream("s.txt") << "earlier\n";
         RecordingFiles files(step);
         files.linkFailure = ENOENT;
-        EXPECT_EQ(writeFileAtomically("s.txt", content(), files), EIO) << step;
+        EXPECT_EQ(save("s.txt", files), EIO) << step;
         EXPECT_EQ(readFile("s.txt"), "earlier\n") << step;
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << step;
     }
@@ -275,6 +296,12 @@ TEST(SaveFileLinks, SaveReplacesTheFileTheLinksLeadToAndKeepsTheLinks) {
         {"dangling link", {{"s.txt", "d/new.txt"}}, "s.txt", "d/new.txt", 0},
         {"dangling into no directory", {{"s.txt", "none/new.txt"}}, "s.txt", "", ENOENT},
         {"a loop", {{"s.txt", "t.txt"}, {"t.txt", "s.txt"}}, "s.txt", "", ELOOP},
+        // The link's directory and its text together are longer than a path.
+        {"a link to a path too long",
+         {{"d/s.txt", std::string(PATH_MAX - 1, 'a')}},
+         "d/s.txt",
+         "",
+         ENAMETOOLONG},
     };
     for (const auto& c : cases) {
         ScratchDirectory scratch;
@@ -287,7 +314,7 @@ TEST(SaveFileLinks, SaveReplacesTheFileTheLinksLeadToAndKeepsTheLinks) {
             fs::create_symlink(text.starts_with('@') ? here + text.substr(1) : text, link);
         }
         SystemFiles files;
-        const int error = writeFileAtomically(c.saved, content(), files);
+        const int error = save(c.saved, files);
         EXPECT_EQ(error, c.error) << c.name;
         const bool saved = error == 0;
         if (saved) {
@@ -310,6 +337,122 @@ TEST(SaveFileLinks, SaveReplacesTheFileTheLinksLeadToAndKeepsTheLinks) {
     }
 }
 
+// What stands at `path`, not following a link: 'f' a regular file, 'p' a
+// FIFO, 'c' a character device, 's' a socket, 'd' a directory, 'l' a link,
+// '-' nothing.
+char kindOf(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return '-';
+    }
+    switch (status.st_mode & S_IFMT) {
+        case S_IFREG:
+            return 'f';
+        case S_IFIFO:
+            return 'p';
+        case S_IFCHR:
+            return 'c';
+        case S_IFSOCK:
+            return 's';
+        case S_IFDIR:
+            return 'd';
+        case S_IFLNK:
+            return 'l';
+        default:
+            return '?';
+    }
+}
+
+// Makes a socket file at `path`; the descriptor is closed, the file stays.
+void makeSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+}
+
+TEST(SaveFileKinds, AnythingButARegularFileIsRefusedAndKept) {
+    // What is made, in order: a path and its kind ('l' with the link's text).
+    struct Made {
+        std::string path;
+        char kind;
+        std::string linkText;
+    };
+    const struct {
+        const char* name;
+        std::vector<Made> made;
+        int error;
+    } cases[] = {
+        {"a FIFO", {{"s.txt", 'p', ""}}, notRegularFile},
+        {"a socket", {{"s.txt", 's', ""}}, notRegularFile},
+        {"a directory", {{"s.txt", 'd', ""}}, EISDIR},
+        {"a link to a FIFO", {{"z", 'p', ""}, {"s.txt", 'l', "z"}}, notRegularFile},
+        {"links to a FIFO in a directory",
+         {{"d", 'd', ""}, {"d/z", 'p', ""}, {"d/a", 'l', "z"}, {"s.txt", 'l', "d/a"}},
+         notRegularFile},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory scratch;
+        for (const Made& m : c.made) {
+            if (m.kind == 'p') {
+                ASSERT_EQ(::mkfifo(m.path.c_str(), 0644), 0) << c.name;
+            } else if (m.kind == 's') {
+                makeSocket(m.path);
+            } else if (m.kind == 'd') {
+                fs::create_directory(m.path);
+            } else {
+                fs::create_symlink(m.linkText, m.path);
+            }
+        }
+        const std::set<std::string> before = entries();
+        RecordingFiles files;
+        EXPECT_EQ(save("s.txt", files), c.error) << c.name;
+        // Nothing was opened, written or renamed, and each thing is as it was.
+        EXPECT_EQ(files.steps, std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(entries(), before) << c.name;
+        for (const Made& m : c.made) {
+            EXPECT_EQ(kindOf(m.path), m.kind) << c.name << ": " << m.path;
+            if (m.kind == 'l') {
+                EXPECT_EQ(fs::read_symlink(m.path), m.linkText) << c.name << ": " << m.path;
+            }
+        }
+    }
+}
+
+TEST(SaveFileKinds, DeviceNodeAndALinkToADeviceAreRefusedAndKept) {
+    ScratchDirectory scratch;
+    const bool made = ::mknod("device", S_IFCHR | 0666, makedev(1, 3)) == 0;
+    // A faulty save that may write /dev could replace /dev/null, so it stands
+    // for a device only where it cannot.
+    const bool nullIsSafe = ::access("/dev", W_OK) != 0;
+    if (!made && !nullIsSafe) {
+        GTEST_SKIP() << "no device node can be made here (mknod needs CAP_MKNOD), and "
+                        "/dev/null is not safe from a save that went wrong";
+    }
+    const std::string device = made ? "device" : "/dev/null";
+    fs::create_symlink(device, "s.txt");
+    // The device itself, where it is ours, and the link to it.
+    std::vector<std::string> saves{"s.txt"};
+    if (made) {
+        saves.emplace_back("device");
+    }
+    for (const std::string& saved : saves) {
+        const std::set<std::string> before = entries();
+        RecordingFiles files;
+        EXPECT_EQ(save(saved, files), notRegularFile) << saved;
+        EXPECT_EQ(files.steps, std::vector<std::string>{}) << saved;
+        EXPECT_EQ(entries(), before) << saved;
+        struct stat status {};
+        ASSERT_EQ(::lstat(device.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISCHR(status.st_mode)) << saved;
+        EXPECT_EQ(status.st_rdev, makedev(1, 3)) << saved;
+        EXPECT_EQ(fs::read_symlink("s.txt"), device) << saved;
+    }
+}
+
 TEST(SaveFileOwner, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can make a file of another owner";
@@ -322,7 +465,7 @@ TEST(SaveFileOwner, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt) {
         // A refused change of owner (EPERM, as for a user) leaves the shell's
         // owner; the save itself goes on.
         RecordingFiles files(refused ? "changeOwner" : "", EPERM);
-        ASSERT_EQ(writeFileAtomically("s.txt", content(), files), 0) << refused;
+        ASSERT_EQ(save("s.txt", files), 0) << refused;
         struct stat status {};
         ASSERT_EQ(::stat("s.txt", &status), 0);
         EXPECT_EQ(status.st_uid, refused ? 0U : 65534U) << refused;
@@ -333,7 +476,7 @@ TEST(SaveFileOwner, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt) {
     // Any other failure fails the save.
     ASSERT_EQ(::chown("s.txt", 65534, 65534), 0);
     RecordingFiles files("changeOwner", EIO);
-    EXPECT_EQ(writeFileAtomically("s.txt", content(), files), EIO);
+    EXPECT_EQ(save("s.txt", files), EIO);
     EXPECT_EQ(readFile("s.txt"), written);
     EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
 }
