@@ -46,7 +46,7 @@ void BM_columnGrowth(benchmark::State& state) {
         for (int32_t i = 0; i < cells; ++i) {
             column.addCell(cell);
         }
-        benchmark::DoNotOptimize(column.getSize());
+        benchmark::DoNotOptimize(column.cellCount());
     };
     // The first column a process grows this large costs several times what
     // the next ones cost (the kernel makes its huge pages ready), so one is

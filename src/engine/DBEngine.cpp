@@ -128,7 +128,7 @@ size_t DBEngine::insertRow(std::span<Relation* const> tables,
         for (size_t t = 0; t < given; ++t) {
             Relation& table = *tables[t];
             // A table of another width refused the row; one without columns holds none.
-            if (table.getSize() == static_cast<int32_t>(row.size()) && table.getRowCount() > 0) {
+            if (table.columnCount() == static_cast<int32_t>(row.size()) && table.getRowCount() > 0) {
                 table.removeLastRow();
             }
         }
@@ -163,7 +163,7 @@ void DBEngine::deleteRelation(const std::string& name) {
 
 // --- Command log and save files --------------------------------------------
 
-std::string_view DBEngine::storeCommands(std::string_view line) {
+std::string_view DBEngine::storeCommand(std::string_view line) {
     return commands.append(line);
 }
 

@@ -37,7 +37,7 @@ void writeTables(const DBEngine& engine, std::ostream& out) {
         if (shown == listed) {
             break;
         }
-        const int32_t columns = table->getSize();
+        const int32_t columns = table->columnCount();
         std::string item = shortened(table->getTableName());
         item += " (";
         item += std::to_string(columns);

@@ -59,10 +59,10 @@ class Attribute {
             addCellGrowing(cell);
         }
     }
-    //! Removes the last cell, which cannot fail. Requires getSize() > 0.
+    //! Removes the last cell, which cannot fail. Requires cellCount() > 0.
     void removeLastCell() noexcept;
     //! Removes the cell at position i; later cells move up. Requires 0 <=
-    //! i < getSize(). When memory runs out (std::bad_alloc, passed on), the
+    //! i < cellCount(). When memory runs out (std::bad_alloc, passed on), the
     //! column is left as it was.
     void removeCell(int32_t i) {
         prepareRemoval(i);
@@ -74,15 +74,15 @@ class Attribute {
     void prepareRemoval(int32_t i);
     //! Removes cell i, after prepareRemoval(i) with the column unchanged since.
     void removePrepared(int32_t i) noexcept;
-    //! Removes the cells from position n on. Requires n <= getSize().
+    //! Removes the cells from position n on. Requires n <= cellCount().
     void truncateCells(size_t n) noexcept;
     //! Removes every cell; name, type text, key flag and declared length stay.
     void clearAllValues();
 
-    //! A copy of the cell at position i. Requires 0 <= i < getSize().
+    //! A copy of the cell at position i. Requires 0 <= i < cellCount().
     std::string operator[](int32_t i) const { return std::string(cellAt(i)); }
     //! The cell at position i, without a copy; valid until the column changes.
-    //! Requires 0 <= i < getSize(). The first look-up past the index builds
+    //! Requires 0 <= i < cellCount(). The first look-up past the index builds
     //! the rest of it; when memory runs out for that (std::bad_alloc, passed
     //! on), the column is as it was.
     std::string_view cellAt(int32_t i) const {
@@ -117,7 +117,7 @@ class Attribute {
     bool isIntegerType() const { return integerType; }
     bool isKey() const { return key; }
     //! The number of cells held (not the declared length).
-    int32_t getSize() const { return static_cast<int32_t>(cells); }
+    int32_t cellCount() const { return static_cast<int32_t>(cells); }
     //! The declared length.
     int32_t getLength() const { return length; }
 

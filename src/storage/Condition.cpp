@@ -11,7 +11,7 @@ std::optional<Relation> equality(std::string_view attributeName, std::string_vie
     }
     const std::vector<Attribute>& input = table.viewAttributes();
     std::vector<Attribute> columns = table.getEmptyAttributes();
-    const int32_t rows = test->getSize();
+    const int32_t rows = test->cellCount();
     for (int32_t j = 0; j < rows; ++j) {
         if (test->cellAt(j) != value) {
             continue;

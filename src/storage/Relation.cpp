@@ -56,7 +56,7 @@ TableChange Relation::renameAttribute(std::string_view currentName, std::string 
 }
 
 int32_t Relation::getRowCount() const {
-    return attributes.empty() ? 0 : attributes[0].getSize();
+    return attributes.empty() ? 0 : attributes[0].cellCount();
 }
 
 std::vector<std::string> Relation::getTuple(int32_t i) const {
@@ -108,7 +108,7 @@ TableChange Relation::insertFromRelation(Relation other) {
         for (size_t c = 0; c < attributes.size(); ++c) {
             const Attribute& source = other.attributes[c];
             uint64_t next = 0;  // read in order, without the source's index
-            for (int32_t i = 0; i < source.getSize(); ++i) {
+            for (int32_t i = 0; i < source.cellCount(); ++i) {
                 attributes[c].addCell(source.cellStartingAt(next, next));
             }
         }

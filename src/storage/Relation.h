@@ -39,7 +39,7 @@ class Relation {
     const std::string& getTableName() const { return tableName; }
     void setTableName(std::string newName) { tableName = std::move(newName); }
 
-    //! A copy of column i with its cells. Requires 0 <= i < getSize().
+    //! A copy of column i with its cells. Requires 0 <= i < columnCount().
     Attribute operator[](int32_t i) const { return attributes[static_cast<size_t>(i)]; }
     //! Copies of all columns, in order, with their cells.
     std::vector<Attribute> getAttributes() const { return attributes; }
@@ -60,7 +60,7 @@ class Relation {
     TableChange renameAttribute(std::string_view currentName, std::string newName);
 
     //! The number of columns.
-    int32_t getSize() const { return static_cast<int32_t>(attributes.size()); }
+    int32_t columnCount() const { return static_cast<int32_t>(attributes.size()); }
     //! The number of rows: the first column's cell count, 0 without columns.
     int32_t getRowCount() const;
 

@@ -95,9 +95,9 @@ TEST(LogOutOfMemory, InsertingALoggedRowAndClosingItsTableKeepEveryLine) {
         DBEngine engine(files);
         engine.createTable(makeTable("T", {"a"}));
         engine.createTable(makeTable("U", {"a"}));
-        engine.storeCommands(lines[0]);
+        engine.storeCommand(lines[0]);
         insertRowAndLog(engine, engine.findTables("T"), x, lines[1]);
-        engine.storeCommands(lines[2]);
+        engine.storeCommand(lines[2]);
         bool inserted = false;
         bool closed = false;
         bool failed = false;

@@ -82,7 +82,7 @@ TEST(Equality, NoMatchGivesAllColumnsAndNoRows) {
     const Relation table = described("T", {{"a", "1", "x"}});
     const Relation result = selected("id", "zzz", table);
     EXPECT_EQ(result.getTableName(), "TEMP");
-    EXPECT_EQ(result.getSize(), 3);
+    EXPECT_EQ(result.columnCount(), 3);
     EXPECT_EQ(dump(result), dump(described("TEMP")));
 }
 
@@ -335,7 +335,7 @@ TEST_F(CrossProduct, FirstTableDrivesTheOuterLoop) {
     filled.insertTuple({"q", "20"});
     const Relation result = engine.crossProduct(first, filled);
     EXPECT_EQ(result.getTableName(), "TEMP");
-    EXPECT_EQ(result.getSize(), 5);
+    EXPECT_EQ(result.columnCount(), 5);
     EXPECT_EQ(rowsOf(result), (Rows{{"1", "a", "x", "p", "10"},
                                     {"1", "a", "x", "q", "20"},
                                     {"2", "b", "y", "p", "10"},
@@ -381,7 +381,7 @@ TEST_F(CrossProduct, EmptyOrColumnLessOperandGivesNoRows) {
         EXPECT_EQ(result.getAttributeNames(), c.columns) << c.what;
         EXPECT_TRUE(rowsOf(result).empty()) << c.what;
         for (const Attribute& column : result.getAttributes()) {
-            EXPECT_EQ(column.getSize(), 0) << c.what << ' ' << column.getName();
+            EXPECT_EQ(column.cellCount(), 0) << c.what << ' ' << column.getName();
         }
     }
 }
@@ -392,7 +392,7 @@ TEST_F(Algebra, LeavesInputsCatalogAndLogUnchanged) {
     engine.createTable(described("A", {{"1", "a", "x"}, {"2", "b", "y"}}));
     engine.createTable(described("B", {{"2", "b", "y"}, {"3", "c", "z"}}));
     engine.createTable(makeTable("C", {"other"}, {{"o"}}));
-    engine.storeCommands("CREATE TABLE A ;");
+    engine.storeCommand("CREATE TABLE A ;");
     const auto snapshot = [&] {
         std::string text = std::to_string(engine.getRelationCount()) + '\n';
         for (const Relation& table : engine.getRelations()) {

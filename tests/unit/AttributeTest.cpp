@@ -24,14 +24,14 @@ TEST(Attribute, ConstructorsSetFieldsAndNoCells) {
     EXPECT_EQ(plain.getName(), "");
     EXPECT_EQ(plain.getType(), "");
     EXPECT_FALSE(plain.isKey());
-    EXPECT_EQ(plain.getSize(), 0);
+    EXPECT_EQ(plain.cellCount(), 0);
     EXPECT_EQ(plain.getLength(), 0);
 
     Attribute defaulted("Dessert", "VARCHAR", true);
     EXPECT_EQ(defaulted.getName(), "Dessert");
     EXPECT_EQ(defaulted.getType(), "VARCHAR");
     EXPECT_TRUE(defaulted.isKey());
-    EXPECT_EQ(defaulted.getSize(), 0);
+    EXPECT_EQ(defaulted.cellCount(), 0);
     EXPECT_EQ(defaulted.getLength(), 20);
 
     Attribute declared("age", "INTEGER", false, 0);
@@ -47,10 +47,10 @@ TEST(Attribute, ClearAllValuesKeepsDescriptionAndCountsOnlyNewCells) {
     attribute.addCell("Soup");
     attribute.addCell("Salad");
     attribute.clearAllValues();
-    EXPECT_EQ(attribute.getSize(), 0);
+    EXPECT_EQ(attribute.cellCount(), 0);
     attribute.addCell("Tacos");
     attribute.addCell("Ramen");
-    EXPECT_EQ(attribute.getSize(), 2);
+    EXPECT_EQ(attribute.cellCount(), 2);
     EXPECT_EQ(attribute.getValues(), (Cells{"Tacos", "Ramen"}));
     EXPECT_EQ(attribute.getName(), "Lunch");
     EXPECT_EQ(attribute.getType(), "VARCHAR");
@@ -69,7 +69,7 @@ TEST(Attribute, RemoveCellShiftsLaterCells) {
         Attribute attribute = column("VARCHAR", 20, {"A", "B", "C"});
         attribute.removeCell(c.position);
         EXPECT_EQ(attribute.getValues(), c.left) << "position " << c.position;
-        EXPECT_EQ(attribute.getSize(), 2);
+        EXPECT_EQ(attribute.cellCount(), 2);
         EXPECT_EQ(attribute[0], c.left[0]);
         EXPECT_EQ(attribute[1], c.left[1]);
     }
@@ -104,26 +104,26 @@ TEST(Attribute, CopiesAreIndependent) {
     copy.setName("Renamed");
     copy.removeCell(0);
     EXPECT_EQ(original.getValues(), (Cells{"A", "B"}));
-    EXPECT_EQ(original.getSize(), 2);
+    EXPECT_EQ(original.cellCount(), 2);
     EXPECT_EQ(original.getName(), "Breakfast");
 
     Attribute assigned;
     assigned = original;
     assigned.clearAllValues();
-    EXPECT_EQ(original.getSize(), 2);
+    EXPECT_EQ(original.cellCount(), 2);
 
     Cells values = original.getValues();
     values.push_back("D");
-    EXPECT_EQ(original.getSize(), 2);
+    EXPECT_EQ(original.cellCount(), 2);
 
     // A column moved from holds no cells, whether moved by construction or
     // by assignment, and takes new ones.
     Attribute moved(std::move(copy));
     EXPECT_EQ(moved.getValues(), (Cells{"B", "C"}));
-    EXPECT_EQ(copy.getSize(), 0);  // NOLINT(bugprone-use-after-move): the state is specified
+    EXPECT_EQ(copy.cellCount(), 0);  // NOLINT(bugprone-use-after-move): the state is specified
     EXPECT_EQ(copy.getValues(), Cells{});
     assigned = std::move(moved);
-    EXPECT_EQ(moved.getSize(), 0);  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(moved.cellCount(), 0);  // NOLINT(bugprone-use-after-move)
     moved.addCell("E");
     EXPECT_EQ(moved.getValues(), Cells{"E"});
     EXPECT_EQ(assigned.getValues(), (Cells{"B", "C"}));

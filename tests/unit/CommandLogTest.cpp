@@ -59,7 +59,7 @@ TEST(CommandLog, LongLogsComeBackWholeAndInOrder) {
     DBEngine engine(files);
     const std::vector<std::string> lines = manyLines();
     for (const std::string& line : lines) {
-        engine.storeCommands(line);
+        engine.storeCommand(line);
     }
     ASSERT_EQ(engine.getCommands(), lines);
 

@@ -49,7 +49,7 @@ std::set<std::string> entries(const fs::path& directory = ".") {
 
 void logLines(DBEngine& engine, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
-        engine.storeCommands(line);
+        engine.storeCommand(line);
     }
 }
 
@@ -77,7 +77,7 @@ TEST_F(DBEngineCatalog, EveryCreateFormAppends) {
               (std::vector<std::string>{"Bare", "WithColumns", "Whole", "", "Bare"}));
 
     const std::vector<Relation> catalog = engine.getRelations();
-    EXPECT_EQ(catalog[0].getSize(), 0);
+    EXPECT_EQ(catalog[0].columnCount(), 0);
     EXPECT_EQ(dump(catalog[1]), dump(Relation("WithColumns", columns)));
     EXPECT_EQ(rowsOf(catalog[2]), (Rows{{"1", "2"}}));
 }

@@ -110,7 +110,7 @@ TEST(OutOfMemorySession, DoublingScriptEndsWithRefusalsAndEveryTableWhole) {
     // Every row went in whole or not at all, and nothing else changed.
     const Relation& grown = *engine.findTable("Food");
     for (const Attribute& column : grown.viewAttributes()) {
-        ASSERT_EQ(column.getSize(), grown.getRowCount()) << column.getName();
+        ASSERT_EQ(column.cellCount(), grown.getRowCount()) << column.getName();
     }
     const Rows rows = rowsOf(grown);
     ASSERT_GT(rows.size(), food.size() + 1000);

@@ -116,7 +116,7 @@ TEST(CreateTableStores, TypeTextsAndLengths) {
         {"d", "VARCHAR", false, 20}, {"e", "VARCHAR", false, -3}, {"f", "16bits", false, 16},
     };
     EXPECT_EQ(columnsOf(table), expected);
-    EXPECT_EQ(table.getSize(), 6);
+    EXPECT_EQ(table.columnCount(), 6);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST(Relation, ConstructorCopiesColumnsWithCells) {
     Relation table("T", columns);
     columns[0].addCell("changed later");
     EXPECT_EQ(table.getTableName(), "T");
-    EXPECT_EQ(table.getSize(), 2);
+    EXPECT_EQ(table.columnCount(), 2);
     EXPECT_EQ(table.getAttributeNames(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(rowsOf(table), (Rows{{"x", "1"}}));
     EXPECT_TRUE(table[1].isKey());
@@ -29,9 +29,9 @@ TEST(Relation, ConstructorCopiesColumnsWithCells) {
 
 TEST(Relation, InsertAttributesOnNameOnlyTable) {
     Relation table("T");
-    EXPECT_EQ(table.getSize(), 0);
+    EXPECT_EQ(table.columnCount(), 0);
     table.insertAttributes({Attribute("a", "VARCHAR", false), Attribute("b", "VARCHAR", false)});
-    EXPECT_EQ(table.getSize(), 2);
+    EXPECT_EQ(table.columnCount(), 2);
     EXPECT_EQ(table.insertTuple({"1", "2"}), TableChange::done);
     EXPECT_EQ(rowsOf(table), (Rows{{"1", "2"}}));
     table.insertAttributes({Attribute("c", "VARCHAR", false)});
@@ -83,11 +83,11 @@ TEST(RelationInsertTuple, ColumnLessTable) {
     Relation table("None");
     EXPECT_TRUE(table.getTuple(0).empty());
     EXPECT_EQ(table.insertTuple({}), TableChange::done);
-    EXPECT_EQ(table.getSize(), 0);
+    EXPECT_EQ(table.columnCount(), 0);
     EXPECT_EQ(table.getRowCount(), 0);
     EXPECT_EQ(table.insertTuple({"x"}), TableChange::sizesDiffer);
     EXPECT_EQ(table.removeTuple(0), TableChange::outOfBounds);
-    EXPECT_EQ(table.getSize(), 0);
+    EXPECT_EQ(table.columnCount(), 0);
 }
 
 TEST(RelationRemoveTuple, RemovesOneRowFromEveryColumn) {
@@ -96,8 +96,8 @@ TEST(RelationRemoveTuple, RemovesOneRowFromEveryColumn) {
     EXPECT_EQ(rowsOf(table), (Rows{{"1", "y"}, {"2", "z"}}));
     EXPECT_EQ(table.removeTuple(1), TableChange::done);
     EXPECT_EQ(rowsOf(table), (Rows{{"1", "y"}}));
-    EXPECT_EQ(table[0].getSize(), 1);
-    EXPECT_EQ(table[1].getSize(), 1);
+    EXPECT_EQ(table[0].cellCount(), 1);
+    EXPECT_EQ(table[1].cellCount(), 1);
 }
 
 TEST(RelationRemoveTuple, PositionOutsideRowsIsRefusedAndChangesNothing) {
@@ -122,7 +122,7 @@ TEST(RelationRemoveTuple, PositionOutsideRowsIsRefusedAndChangesNothing) {
     Relation table = twoByFive;
     EXPECT_EQ(table.removeTuple(4), TableChange::done);
     EXPECT_EQ(rowsOf(table).back(), (Row{"3", "3"}));
-    EXPECT_EQ(table[0].getSize(), 4);
+    EXPECT_EQ(table[0].cellCount(), 4);
 }
 
 TEST(RelationInsertFromRelation, AppendsEveryRowInOrder) {

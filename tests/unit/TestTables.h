@@ -30,7 +30,7 @@ inline Relation makeTable(const std::string& name, const std::vector<std::string
 inline Rows rowsOf(const Relation& table) {
     Rows rows;
     const std::vector<Attribute> columns = table.getAttributes();
-    const int32_t count = columns.empty() ? 0 : columns[0].getSize();
+    const int32_t count = columns.empty() ? 0 : columns[0].cellCount();
     for (int32_t i = 0; i < count; ++i) {
         rows.push_back(table.getTuple(i));
     }
@@ -41,10 +41,10 @@ inline Rows rowsOf(const Relation& table) {
 //! declared lengths of non-VARCHAR columns), as one comparable text.
 inline std::string dump(const Relation& table) {
     std::ostringstream out;
-    out << '[' << table.getTableName() << "] " << table.getSize() << " columns\n";
+    out << '[' << table.getTableName() << "] " << table.columnCount() << " columns\n";
     for (const Attribute& column : table.getAttributes()) {
         out << '[' << column.getName() << "] [" << column.getType() << "] key=" << column.isKey()
-            << " length=" << column.getLength() << " size=" << column.getSize() << ':';
+            << " length=" << column.getLength() << " size=" << column.cellCount() << ':';
         for (const std::string& cell : column.getValues()) {
             out << " [" << cell << ']';
         }
