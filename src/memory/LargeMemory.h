@@ -13,9 +13,10 @@
 //
 // No huge pages are asked for, and LargeVector faults its memory in 2 MiB at
 // a time (largePrepareStep), which held the cold 1,000,000-row replay to
-// twice the floor where huge pages did not (bench/MEMORY.md has the
-// measurements); where the system does not know MADV_POPULATE_WRITE (Linux
-// before 5.14) the pages are faulted in as they are written.
+// twice the time of the baseline program (bench/floor.cpp) where huge pages
+// did not (bench/MEMORY.md has the measurements); where the system does not
+// know MADV_POPULATE_WRITE (Linux before 5.14) the pages are faulted in as
+// they are written.
 //
 // Every request, and every growth, is first put to the memory ceiling in use
 // (see MachineMemory.h), which main sets to the machine's own memory: the
