@@ -8,8 +8,8 @@
 #include "storage/RowIndex.h"
 
 AlgebraResult DBEngine::selection(std::string_view attributeName, std::string_view value,
-                                  const Relation& table) const {
-    std::optional<Relation> selected = equality(attributeName, value, table);
+                                  const Relation& table, const StopRequest* stop) const {
+    std::optional<Relation> selected = equality(attributeName, value, table, stop);
     if (!selected) {
         return {Relation("TEMP", table.getEmptyAttributes()), AlgebraFailure::noSuchAttribute};
     }
@@ -52,9 +52,26 @@ bool unionCompatible(const Relation& first, const Relation& second) {
     return first.getAttributeNames() == second.getAttributeNames();
 }
 
+// True when `stop` has been asked for; polled at every 4096th row.
+bool stopAsked(const StopRequest* stop, int32_t row) {
+    return (row & 4095) == 0 && stop != nullptr && stop->requested();
+}
+
+// Appends row `row` of `from` to `to`, a table of as many columns, its cells
+// copied from where they are.
+void appendRowOf(Relation& to, const Relation& from, int32_t row,
+                 std::vector<std::string_view>& cells) {
+    cells.clear();
+    for (const Attribute& column : from.viewAttributes()) {
+        cells.push_back(column.cellAt(row));
+    }
+    to.insertRow(cells);
+}
+
 }  // namespace
 
-AlgebraResult DBEngine::setUnion(Relation first, const Relation& second) const {
+AlgebraResult DBEngine::setUnion(Relation first, const Relation& second,
+                                 const StopRequest* stop) const {
     if (!unionCompatible(first, second)) {
         return {std::move(first), AlgebraFailure::unionIncompatible};
     }
@@ -64,10 +81,14 @@ AlgebraResult DBEngine::setUnion(Relation first, const Relation& second) const {
     result.setTableName("TEMP");
     const int32_t count = second.getRowCount();
     RowIndex present = indexRows(result, static_cast<size_t>(count));
+    std::vector<std::string_view> cells;
     for (int32_t i = 0; i < count; ++i) {
+        if (stopAsked(stop, i)) {
+            return {Relation("TEMP", result.getEmptyAttributes())};
+        }
         const size_t hash = hashRow(second, i);
         if (!present.contains(second, i, hash)) {
-            result.insertTuple(second.getTuple(i));
+            appendRowOf(result, second, i, cells);
             present.add(result.getRowCount() - 1, hash);
         }
     }
@@ -96,7 +117,29 @@ AlgebraResult DBEngine::setDiff(Relation first, const Relation& second) const {
     return {std::move(result)};
 }
 
-Relation DBEngine::crossProduct(const Relation& first, const Relation& second) const {
+AlgebraResult DBEngine::setMinus(const Relation& first, const Relation& second,
+                                 const StopRequest* stop) const {
+    if (!unionCompatible(first, second)) {
+        return {first, AlgebraFailure::diffIncompatible};
+    }
+    // Only the second table is indexed: each row of the first is looked up
+    // in it once, and kept, as often as it occurs, when it is not there.
+    Relation result("TEMP", first.getEmptyAttributes());
+    const RowIndex inSecond = indexRows(second);
+    std::vector<std::string_view> cells;
+    for (int32_t i = 0; i < first.getRowCount(); ++i) {
+        if (stopAsked(stop, i)) {
+            return {Relation("TEMP", first.getEmptyAttributes())};
+        }
+        if (!inSecond.contains(first, i, hashRow(first, i))) {
+            appendRowOf(result, first, i, cells);
+        }
+    }
+    return {std::move(result)};
+}
+
+Relation DBEngine::crossProduct(const Relation& first, const Relation& second,
+                                const StopRequest* stop) const {
     const int32_t p = first.getRowCount();
     const int32_t q = second.getRowCount();
     // Row k * q + l is row k of the first table followed by row l of the
@@ -108,9 +151,22 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) c
     }
     const std::vector<Attribute>& left = first.viewAttributes();
     const std::vector<Attribute>& right = second.viewAttributes();
+    // Polled once a row of the first table, for each column.
+    const auto stopped = [&] {
+        if (stop == nullptr || !stop->requested()) {
+            return false;
+        }
+        for (Attribute& column : columns) {
+            column.clearAllValues();
+        }
+        return true;
+    };
     if (p > 0 && q > 0) {
         for (size_t c = 0; c < left.size(); ++c) {
             for (int32_t k = 0; k < p; ++k) {
+                if (stopped()) {
+                    return Relation("TEMP", std::move(columns));
+                }
                 for (int32_t l = 0; l < q; ++l) {
                     columns[c].addCell(left[c].cellAt(k));
                 }
@@ -118,6 +174,9 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) c
         }
         for (size_t c = 0; c < right.size(); ++c) {
             for (int32_t k = 0; k < p; ++k) {
+                if (stopped()) {
+                    return Relation("TEMP", std::move(columns));
+                }
                 for (int32_t l = 0; l < q; ++l) {
                     columns[left.size() + c].addCell(right[c].cellAt(l));
                 }
