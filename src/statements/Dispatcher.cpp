@@ -31,6 +31,8 @@ Outcome lineFailure(Failure::Kind kind, std::string_view message, size_t token) 
 LineEffect effectOf(const Outcome& outcome) {
     LineEffect effect;
     effect.row = outcome.addedRow();
+    effect.query = outcome.isQuery();
+    effect.madeTable = outcome.madeTable();
     if (const Failure* failure = outcome.failure()) {
         switch (failure->kind) {
             case Failure::Kind::outOfMemory:
@@ -93,7 +95,8 @@ Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session) {
         return Outcome::goOn();
     }
     for (const Statement& statement : statements()) {
-        if (!tokens.is(0, statement.keyword)) {
+        // A statement for a person who types is no statement to a script.
+        if (!tokens.is(0, statement.keyword) || (statement.typedOnly && !session.interactive())) {
             continue;
         }
         {

@@ -8,6 +8,8 @@
 
 #include "engine/Keywords.h"
 #include "statements/Grammar.h"
+#include "statements/HintText.h"
+#include "statements/QueryHints.h"
 
 namespace {
 
@@ -30,8 +32,8 @@ std::string shortened(std::string_view token) {
     return text;
 }
 
-// A token as a hint shows it: in double quotes, or in single quotes when it
-// holds a double quote itself, cut short when long.
+}  // namespace
+
 std::string quoted(std::string_view token) {
     const char quote = token.find('"') == std::string_view::npos ? '"' : '\'';
     std::string text(1, quote);
@@ -40,7 +42,6 @@ std::string quoted(std::string_view token) {
     return text;
 }
 
-// Token k of the line, or nothing when the line has ended before it.
 bool tokenAt(const TokenList& line, size_t k, std::string_view& token) {
     if (k >= line.dropped() + line.size()) {
         return false;
@@ -54,8 +55,6 @@ std::string found(const TokenList& line, size_t k) {
     return tokenAt(line, k, token) ? "found " + quoted(token) : "found the end of the line";
 }
 
-// The line's tokens before token k, as the person typed them; a long start
-// is shortened to its first token and the last few before k.
 std::string before(const TokenList& line, size_t k) {
     constexpr size_t shown = 10;
     std::string text;
@@ -80,6 +79,8 @@ std::string upper(std::string_view text) {
     }
     return result;
 }
+
+namespace {
 
 // Words a person may type to leave, from other shells.
 bool isLeaveWord(std::string_view token) {
@@ -114,6 +115,9 @@ std::string unknownStatementHint(const TokenList& line) {
     const std::string_view first = line.ofLine(0);
     if (isLeaveWord(first)) {
         return std::string(leaveHint);
+    }
+    if (std::string query = sqlHabitHint(line); !query.empty()) {
+        return query;
     }
     const std::string_view nearest = nearestKeyword(first);
     if (!nearest.empty()) {
@@ -272,6 +276,15 @@ std::string hintFor(const Failure& failure, const TokenList& line, const DBEngin
                         : std::string("not a regular file (a FIFO, device or socket)"));
         case Failure::Kind::outOfMemory:
             return "the tables are as they were; CLOSE frees a table's memory";
+        case Failure::Kind::unbalanced:
+        case Failure::Kind::notEquals:
+        case Failure::Kind::noSuchColumn:
+        case Failure::Kind::notCompatible:
+        case Failure::Kind::nameCount:
+        case Failure::Kind::tableExists:
+        case Failure::Kind::notRebuildable:
+        case Failure::Kind::tooDeep:
+            return queryHint(failure, line);
     }
     return {};
 }

@@ -59,8 +59,8 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
         {"CREATE TABLE Pets a INTEGER ) ;", "Syntax error! 2\n",
          "CREATE TABLE Pets wants ( next, found \"a\""},
         // A long token is cut before a UTF-8 character that would not fit whole.
-        {"CREATE aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\xc3\xa9z ( a INTEGER ) ;", "Syntax error! 1\n",
-         "found \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\""},
+        {"CREATE aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\xc3\xa9z ( a INTEGER ) ;",
+         "Syntax error! 1\n", "found \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\""},
         {"CREATE TABLE ;", "Syntax error! 3\n",
          "CREATE TABLE wants the new table's name next, found \";\""},
         {"CREATE TABLE Pets ( a INTEGER ;", "Syntax error! 3\n",
@@ -147,8 +147,11 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
          "Incorrect type matching. Tried to insert string.\nThe values should be: INTEGER\n"
          "VARCHAR(20)\n",
          "the INTEGER column id takes a value without quotes, found '\"x'"},
-        {"SELECT * FROM Food ;", "",
-         "no statement begins with \"SELECT\"; HELP ; lists the statements"},
+        // SQL gets the query that does what it asks.
+        {"SELECT * FROM Food ;", "", "a query is written QUERY Food ;"},
+        {"select name, kind from Food where kind = 'fruit' ;", "",
+         "QUERY Food WHERE ( kind \"fruit\" = ) COLUMNS ( name , kind ) ;"},
+        {"SELECT name ;", "", "QUERY table WHERE ( column value = ) COLUMNS ( column , ... ) ;"},
     };
     for (const auto& c : cases) {
         const std::string script = messagesOf(c.line, false);
