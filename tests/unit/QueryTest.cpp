@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CaptureOutput.h"
+#include "SmallMachine.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
@@ -261,6 +262,31 @@ TEST_F(Query, AStopOrAProductTooLargeKeepsNothing) {
               "ERROR! out of memory, the statement changed nothing\n");
     EXPECT_EQ(engine.findTable("Huge"), nullptr);
     EXPECT_EQ(engine.getCommands().size(), 11u);
+}
+
+TEST_F(Query, AResultPastTheMemoryCeilingIsRefusedAndLeavesNothing) {
+    // 4,000 rows of a kilobyte, times 9: 36 MiB, on a machine that can give
+    // 16 MiB more.
+    Relation big = makeTable("Big", {"b"});
+    for (int i = 0; i < 4000; ++i) {
+        big.insertTuple({std::string(1000, static_cast<char>('a' + i % 26))});
+    }
+    engine.createTable(std::move(big));
+    const std::string before = dump(*engine.findTable("Big"));
+    constexpr uint64_t mib = uint64_t{1} << 20;
+    SmallMachine machine(256 * mib + 16 * mib);
+    MemoryCeiling ceiling(machine);
+    {
+        const CeilingInUse use(ceiling);
+        EXPECT_EQ(answer("QUERY Big TIMES ( Kinds TIMES Pets ) INTO Huge ;"),
+                  "ERROR! out of memory, the statement changed nothing\n");
+    }
+    EXPECT_TRUE(last.goesOn());
+    EXPECT_EQ(engine.findTable("Huge"), nullptr);
+    EXPECT_EQ(dump(*engine.findTable("Big")), before);
+    EXPECT_EQ(engine.getCommands().size(), 11u);
+    EXPECT_EQ(answer("QUERY Kinds WHERE ( legs 2 = ) ;"),
+              " kind | legs\n------+------\n bird | 2\n(1 row)\n");
 }
 
 TEST_F(Query, AScriptHasNoQuery) {
