@@ -57,17 +57,6 @@ bool stopAsked(const StopRequest* stop, int32_t row) {
     return (row & 4095) == 0 && stop != nullptr && stop->requested();
 }
 
-// Appends row `row` of `from` to `to`, a table of as many columns, its cells
-// copied from where they are.
-void appendRowOf(Relation& to, const Relation& from, int32_t row,
-                 std::vector<std::string_view>& cells) {
-    cells.clear();
-    for (const Attribute& column : from.viewAttributes()) {
-        cells.push_back(column.cellAt(row));
-    }
-    to.insertRow(cells);
-}
-
 }  // namespace
 
 AlgebraResult DBEngine::setUnion(Relation first, const Relation& second,
@@ -79,17 +68,16 @@ AlgebraResult DBEngine::setUnion(Relation first, const Relation& second,
     // second joins it only when no equal row is in the result yet.
     Relation result = std::move(first);
     result.setTableName("TEMP");
-    const int32_t count = second.getRowCount();
-    RowIndex present = indexRows(result, static_cast<size_t>(count));
-    std::vector<std::string_view> cells;
-    for (int32_t i = 0; i < count; ++i) {
-        if (stopAsked(stop, i)) {
+    const auto count = static_cast<size_t>(second.getRowCount());
+    RowIndex present = indexRows(result, count);
+    RowsAhead rows(second, present);
+    while (rows.next()) {
+        if (stopAsked(stop, rows.row())) {
             return {Relation("TEMP", result.getEmptyAttributes())};
         }
-        const size_t hash = hashRow(second, i);
-        if (!present.contains(second, i, hash)) {
-            appendRowOf(result, second, i, cells);
-            present.add(result.getRowCount() - 1, hash);
+        if (!present.contains(rows.cells(), rows.hash())) {
+            result.insertRow(rows.cells());
+            present.add(result.getRowCount() - 1, rows.hash());
         }
     }
     return {std::move(result)};
@@ -126,13 +114,13 @@ AlgebraResult DBEngine::setMinus(const Relation& first, const Relation& second,
     // in it once, and kept, as often as it occurs, when it is not there.
     Relation result("TEMP", first.getEmptyAttributes());
     const RowIndex inSecond = indexRows(second);
-    std::vector<std::string_view> cells;
-    for (int32_t i = 0; i < first.getRowCount(); ++i) {
-        if (stopAsked(stop, i)) {
+    RowsAhead rows(first, inSecond);
+    while (rows.next()) {
+        if (stopAsked(stop, rows.row())) {
             return {Relation("TEMP", first.getEmptyAttributes())};
         }
-        if (!inSecond.contains(first, i, hashRow(first, i))) {
-            appendRowOf(result, first, i, cells);
+        if (!inSecond.contains(rows.cells(), rows.hash())) {
+            result.insertRow(rows.cells());
         }
     }
     return {std::move(result)};

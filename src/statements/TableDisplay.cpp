@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "io/OutputChannel.h"
+#include "storage/RowBlocks.h"
 
 namespace {
 
@@ -137,19 +138,21 @@ void displayRows(const Relation& table, std::ostream& out, const StopRequest* st
             line.append(widths[c] + 2, '-');
         }
         writeLine(writer, line);
-        // Each column is read on from where its last cell ended.
-        std::vector<uint64_t> next(columns.size(), 0);
-        for (int32_t r = 0; r < rows; ++r) {
-            if ((r & 4095) == 0 && stopAsked(stop)) {
+        // The rows in order, without any column's index of cell ends.
+        RowBlocks blocks(table);
+        while (blocks.next()) {
+            if ((blocks.first() & 4095) == 0 && stopAsked(stop)) {
                 return;
             }
-            line.clear();
-            for (size_t c = 0; c < columns.size(); ++c) {
-                line += c == 0 ? " " : " | ";
-                const std::string_view cell = columns[c].cellStartingAt(next[c], next[c]);
-                appendPadded(line, cell, shownWidth(cell), widths[c]);
+            for (size_t r = 0; r < blocks.size(); ++r) {
+                line.clear();
+                const std::span<const std::string_view> row = blocks.row(r);
+                for (size_t c = 0; c < row.size(); ++c) {
+                    line += c == 0 ? " " : " | ";
+                    appendPadded(line, row[c], shownWidth(row[c]), widths[c]);
+                }
+                writeLine(writer, line);
             }
-            writeLine(writer, line);
         }
     }
     writer.append('(');

@@ -1,32 +1,9 @@
 #include "storage/Condition.h"
 
-#include <cstdint>
 #include <utility>
 #include <vector>
 
-namespace {
-
-// Where a column is read: the start of its cell of row `row`.
-struct Cursor {
-    int32_t row = 0;
-    uint64_t at = 0;
-};
-
-// Cell `row` of `column`, read on from the cursor, which is left at the row
-// after it. Requires cursor.row <= row < column.getSize().
-std::string_view cellOf(const Attribute& column, Cursor& cursor, int32_t row) {
-    uint64_t next = 0;
-    for (; cursor.row < row; ++cursor.row) {
-        column.cellStartingAt(cursor.at, next);
-        cursor.at = next;
-    }
-    const std::string_view cell = column.cellStartingAt(cursor.at, next);
-    cursor.at = next;
-    ++cursor.row;
-    return cell;
-}
-
-}  // namespace
+#include "storage/RowBlocks.h"
 
 std::optional<Relation> equality(std::string_view attributeName, std::string_view value,
                                  const Relation& table, const StopRequest* stop) {
@@ -34,26 +11,43 @@ std::optional<Relation> equality(std::string_view attributeName, std::string_vie
     if (test == nullptr) {
         return std::nullopt;
     }
-    const std::vector<Attribute>& input = table.viewAttributes();
-    const auto tested = static_cast<size_t>(test - input.data());
+    const auto tested = static_cast<size_t>(test - table.viewAttributes().data());
     std::vector<Attribute> columns = table.getEmptyAttributes();
-    // Each column is read in row order, from where its last cell read ended,
-    // so that no column's index of cell ends is built for the filter; the
-    // columns but the tested one are read only up to the rows that match.
-    std::vector<Cursor> cursors(input.size());
-    const int32_t rows = test->getSize();
-    for (int32_t j = 0; j < rows; ++j) {
-        if ((j & 4095) == 0 && stop != nullptr && stop->requested()) {
-            return Relation("TEMP", table.getEmptyAttributes());
+    // The rows are read in order, without any column's index of cell ends,
+    // twice: first for the size of each result column, which is then made
+    // whole at once, so that the result takes no more memory than its cells.
+    const auto filter = [&](const auto& matching) {
+        RowBlocks blocks(table);
+        while (blocks.next()) {
+            if ((blocks.first() & 4095) == 0 && stop != nullptr && stop->requested()) {
+                return false;
+            }
+            for (size_t r = 0; r < blocks.size(); ++r) {
+                const std::span<const std::string_view> row = blocks.row(r);
+                if (row[tested] == value) {
+                    matching(row);
+                }
+            }
         }
-        const Cursor before = cursors[tested];
-        if (cellOf(*test, cursors[tested], j) != value) {
-            continue;
+        return true;
+    };
+    size_t matches = 0;
+    std::vector<size_t> bytes(columns.size(), 0);
+    const bool counted = filter([&](std::span<const std::string_view> row) {
+        ++matches;
+        for (size_t k = 0; k < row.size(); ++k) {
+            bytes[k] += row[k].size();
         }
-        cursors[tested] = before;  // read again below, as every column's cell is
-        for (size_t k = 0; k < input.size(); ++k) {
-            columns[k].addCell(cellOf(input[k], cursors[k], j));
-        }
+    });
+    for (size_t k = 0; k < columns.size() && counted; ++k) {
+        columns[k].reserve(matches, bytes[k]);
+    }
+    if (!counted || !filter([&](std::span<const std::string_view> row) {
+            for (size_t k = 0; k < row.size(); ++k) {
+                columns[k].addCell(row[k]);
+            }
+        })) {
+        return Relation("TEMP", table.getEmptyAttributes());
     }
     return Relation("TEMP", std::move(columns));
 }
