@@ -39,6 +39,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -48,6 +49,8 @@
 
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
+#include "memory/LargeMemory.h"
+#include "memory/MachineMemory.h"
 #include "shell/Startup.h"
 #include "statements/Dispatcher.h"
 #include "statements/Session.h"
@@ -211,6 +214,32 @@ class SmallDisk {
     struct sigaction previousAction {};
 };
 
+//! The most large memory (cells, the log; see LargeMemory.h) an input may hold.
+constexpr uint64_t largestMemory = uint64_t{64} << 20;
+
+// A machine of 1 GiB whose memory the shell's ceiling sees as 256 MiB, the
+// margin it keeps, and largestMemory more than the large memory it holds:
+// a query whose answer grows past that (a product of products of the
+// start-up tables takes a line of a few dozen bytes) is refused as memory
+// that ran out, as on a small machine, in a fraction of a second, instead of
+// running into libFuzzer's memory limit or its timeout.
+class SmallMachine : public MemoryReader {
+  public:
+    std::optional<MemoryReading> read() override {
+        constexpr uint64_t total = uint64_t{1} << 30;
+        const uint64_t held = largeBytesHeld();
+        const uint64_t room = MemoryCeiling::marginFor(total) + largestMemory;
+        return MemoryReading{room > held ? room - held : 0, total};
+    }
+};
+
+// Puts the ceiling over SmallMachine in use for the rest of the process.
+void useSmallMachine() {
+    static SmallMachine machine;
+    static MemoryCeiling ceiling(machine);
+    useMemoryCeiling(&ceiling);
+}
+
 // The file size limit binds every write of the process while an input runs,
 // standard error's too: a sanitizer report or libFuzzer's timeout report
 // written then into a log file already past the limit would be lost, while
@@ -303,6 +332,7 @@ class BoundedReplays : public SystemFiles {
 
 void runShell(const std::string_view whole) {
     workspace();
+    useSmallMachine();
     {
         std::string_view input = whole;
         SmallDisk disk;

@@ -224,9 +224,8 @@ void walkForm(std::span<const FormItem> form, size_t i, Walk& walk) {
                 return;
             case FormItem::Kind::values:
             case FormItem::Kind::anything:
-                return;  // nothing to offer inside them
-            case FormItem::Kind::expression:
-                return;  // walked above
+            case FormItem::Kind::expression:  // walked above
+                return;                       // nothing to offer inside them
         }
     }
 }

@@ -38,7 +38,12 @@ class QueryTable {
     const Relation& get() const { return *table; }
     //! The table as a value to change: the result itself, or a copy of the
     //! stored table. The QueryTable is spent afterwards.
-    Relation take() && { return owned ? std::move(*owned) : *table; }
+    Relation take() && {
+        if (owned) {
+            return std::move(*owned);
+        }
+        return *table;
+    }
 
   private:
     std::unique_ptr<Relation> owned;

@@ -11,7 +11,7 @@ constexpr std::string_view missingOperand = "Syntax error! 1";
 constexpr std::string_view unbalanced = "Syntax error! 2";
 constexpr std::string_view badGroup = "Syntax error! 3";
 constexpr std::string_view notEquals = "Syntax error! 4";
-constexpr std::string_view unexpected = "Syntax error! 5";
+constexpr std::string_view strayToken = "Syntax error! 5";
 constexpr std::string_view tooDeep = "FAILURE TO QUERY: parentheses nest more than 100 deep.";
 
 constexpr std::string_view wantsOperand = "a table name or (";
@@ -75,7 +75,7 @@ class Parser {
             return;
         }
         if (!is(word::into)) {
-            fail(Failure::Kind::syntax, unexpected, afterTermWords(false));
+            fail(Failure::Kind::syntax, strayToken, afterTermWords(false));
             return;
         }
         ++pos;
@@ -87,7 +87,7 @@ class Parser {
         out.query.intoToken = lineIndex();
         out.query.into = tokens[pos++];
         if (!atEnd()) {
-            fail(Failure::Kind::syntax, unexpected, word::end);
+            fail(Failure::Kind::syntax, strayToken, word::end);
             return;
         }
         reached(QueryNext::end);
@@ -200,7 +200,7 @@ class Parser {
         }
         if (!is(word::close)) {
             // INTO or the like inside parentheses: the ")" is missing.
-            return fail(Failure::Kind::syntax, is(word::into) ? unbalanced : unexpected,
+            return fail(Failure::Kind::syntax, is(word::into) ? unbalanced : strayToken,
                         is(word::into) ? word::close : afterTermWords(true));
         }
         ++pos;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-RowBlocks::RowBlocks(const Relation& rowsOf)
-    : table(rowsOf),
-      width(rowsOf.viewAttributes().size()),
+RowBlocks::RowBlocks(const Relation& source)
+    : table(source),
+      width(source.viewAttributes().size()),
       blockRows(std::clamp<size_t>(maxCells / std::max<size_t>(width, 1), 1, block)),
-      rows(rowsOf.getRowCount()),
+      rows(source.getRowCount()),
       starts(width, 0),
       cells(blockRows * width) {}
 

@@ -21,8 +21,8 @@ class RowBlocks {
     static constexpr size_t block = 64;
     static constexpr size_t maxCells = 4096;
 
-    //! Before the first row of `table`.
-    explicit RowBlocks(const Relation& table);
+    //! Before the first row of `source`.
+    explicit RowBlocks(const Relation& source);
     //! Reads the next block of rows; false when no row is left.
     bool next();
     //! The first row of the block read, and how many rows it holds.
