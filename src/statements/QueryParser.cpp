@@ -70,7 +70,7 @@ class Parser {
             reached(QueryNext::afterTerm);
             return;
         }
-        if (is(")")) {
+        if (is(word::close)) {
             fail(Failure::Kind::unbalanced, unbalanced, afterTermWords(false));
             return;
         }
