@@ -75,9 +75,9 @@ AlgebraResult DBEngine::setUnion(Relation first, const Relation& second,
         if (stopAsked(stop, rows.row())) {
             return {Relation("TEMP", result.getEmptyAttributes())};
         }
-        if (!present.contains(rows.cells(), rows.hash())) {
+        // Added to the index as the row the result is about to get.
+        if (present.addUnlessPresent(result.getRowCount(), rows.cells(), rows.hash())) {
             result.insertRow(rows.cells());
-            present.add(result.getRowCount() - 1, rows.hash());
         }
     }
     return {std::move(result)};

@@ -114,18 +114,33 @@ bool RowIndex::contains(const Relation& other, int32_t row, size_t hash) const {
     });
 }
 
-bool RowIndex::contains(std::span<const std::string_view> cells, size_t hash) const {
-    const std::vector<Attribute>& l = table.viewAttributes();
-    return find(hash, [&](int32_t indexed) {
-        for (size_t c = 0; c < l.size(); ++c) {
-            const std::string_view cell = l[c].cellAt(indexed);
-            if (cell.size() != cells[c].size() ||
-                !sameShort(cell.data(), cells[c].data(), cell.size())) {
-                return false;
-            }
+bool RowIndex::holds(int32_t indexed, std::span<const std::string_view> cells) const {
+    const std::vector<Attribute>& columns = table.viewAttributes();
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const std::string_view cell = columns[c].cellAt(indexed);
+        if (cell.size() != cells[c].size() ||
+            !sameShort(cell.data(), cells[c].data(), cell.size())) {
+            return false;
         }
-        return true;
-    });
+    }
+    return true;
+}
+
+bool RowIndex::contains(std::span<const std::string_view> cells, size_t hash) const {
+    return find(hash, [&](int32_t indexed) { return holds(indexed, cells); });
+}
+
+bool RowIndex::addUnlessPresent(int32_t row, std::span<const std::string_view> cells, size_t hash) {
+    size_t i = hash & (slots.size() - 1);
+    for (; slots[i].row != empty; i = (i + 1) & (slots.size() - 1)) {
+        if (slots[i].tag == tagOf(hash) && holds(slots[i].row, cells)) {
+            return false;
+        }
+    }
+    ++count;
+    assert(count <= slots.size() / 2);
+    slots[i] = Slot{row, tagOf(hash)};
+    return true;
 }
 
 bool RowsAhead::next() {
@@ -157,9 +172,7 @@ RowIndex indexRows(const Relation& table, size_t extra) {
     RowIndex index(table, static_cast<size_t>(count) + extra);
     RowsAhead rows(table, index);
     while (rows.next()) {
-        if (!index.contains(rows.cells(), rows.hash())) {
-            index.add(rows.row(), rows.hash());
-        }
+        index.addUnlessPresent(rows.row(), rows.cells(), rows.hash());
     }
     return index;
 }

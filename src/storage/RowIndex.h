@@ -36,6 +36,10 @@ class RowIndex {
 
     //! Adds row `row` of the indexed table, whose hash is `hash`.
     void add(int32_t row, size_t hash);
+    //! Adds row `row` of the indexed table, whose cells are `cells` and
+    //! whose hash is `hash`, unless an equal row is indexed already; gives
+    //! whether it was added. One walk of the probe run does both.
+    bool addUnlessPresent(int32_t row, std::span<const std::string_view> cells, size_t hash);
     //! True when the indexed table holds a row equal to row `row` of `other`
     //! (a table of as many columns), whose hash is `hash`.
     bool contains(const Relation& other, int32_t row, size_t hash) const;
@@ -57,6 +61,8 @@ class RowIndex {
     static uint32_t tagOf(size_t hash) { return static_cast<uint32_t>(uint64_t{hash} >> 32); }
     template <typename Equal>
     bool find(size_t hash, Equal&& equal) const;
+    //! True when indexed row `indexed` holds `cells`.
+    bool holds(int32_t indexed, std::span<const std::string_view> cells) const;
     const Relation& table;
     std::vector<Slot> slots;
     size_t count = 0;
