@@ -28,8 +28,8 @@ struct OverlappingTables {
 
 // Times one set operation on two tables of n rows that share half their rows;
 // copying the inputs and freeing the result are left out of the time.
-void runSetOperation(benchmark::State& state,
-                     AlgebraResult (DBEngine::*operation)(Relation, const Relation&) const) {
+template <typename Operation>
+void runSetOperation(benchmark::State& state, Operation operation) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const OverlappingTables tables(n);
     SystemFiles files;
@@ -38,7 +38,7 @@ void runSetOperation(benchmark::State& state,
         state.PauseTiming();
         Relation first = tables.first;
         state.ResumeTiming();
-        Relation result = (engine.*operation)(std::move(first), tables.second).table;
+        Relation result = operation(engine, std::move(first), tables.second).table;
         benchmark::DoNotOptimize(result.getRowCount());
         state.PauseTiming();
         result = Relation("freed");
@@ -49,7 +49,9 @@ void runSetOperation(benchmark::State& state,
 }
 
 void BM_setUnion(benchmark::State& state) {
-    runSetOperation(state, &DBEngine::setUnion);
+    runSetOperation(state, [](const DBEngine& engine, Relation first, const Relation& second) {
+        return engine.setUnion(std::move(first), second);
+    });
 }
 BENCHMARK(BM_setUnion)
     ->Arg(10000)
@@ -60,7 +62,9 @@ BENCHMARK(BM_setUnion)
     ->Complexity(benchmark::oN);
 
 void BM_setDiff(benchmark::State& state) {
-    runSetOperation(state, &DBEngine::setDiff);
+    runSetOperation(state, [](const DBEngine& engine, Relation first, const Relation& second) {
+        return engine.setDiff(std::move(first), second);
+    });
 }
 BENCHMARK(BM_setDiff)
     ->Arg(10000)

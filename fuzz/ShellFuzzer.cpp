@@ -44,6 +44,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -53,6 +54,8 @@
 
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
+#include "memory/LargeMemory.h"
+#include "memory/MachineMemory.h"
 #include "shell/Startup.h"
 #include "statements/Dispatcher.h"
 #include "statements/Outcome.h"
@@ -216,6 +219,32 @@ class SmallDisk {
     struct rlimit previousLimit {};
     struct sigaction previousAction {};
 };
+
+//! The most large memory (cells, the log; see LargeMemory.h) an input may hold.
+constexpr uint64_t largestMemory = uint64_t{64} << 20;
+
+// A machine of 1 GiB whose memory the shell's ceiling sees as 256 MiB, the
+// margin it keeps, and largestMemory more than the large memory it holds:
+// a query whose answer grows past that (a product of products of the
+// start-up tables takes a line of a few dozen bytes) is refused as memory
+// that ran out, as on a small machine, in a fraction of a second, instead of
+// running into libFuzzer's memory limit or its timeout.
+class SmallMachine : public MemoryReader {
+  public:
+    std::optional<MemoryReading> read() override {
+        constexpr uint64_t total = uint64_t{1} << 30;
+        const uint64_t held = largeBytesHeld();
+        const uint64_t room = MemoryCeiling::marginFor(total) + largestMemory;
+        return MemoryReading{room > held ? room - held : 0, total};
+    }
+};
+
+// Puts the ceiling over SmallMachine in use for the rest of the process.
+void useSmallMachine() {
+    static SmallMachine machine;
+    static MemoryCeiling ceiling(machine);
+    useMemoryCeiling(&ceiling);
+}
 
 // The file size limit binds every write of the process while an input runs,
 // standard error's too: a sanitizer report or libFuzzer's timeout report
@@ -390,6 +419,7 @@ void checkSaveRebuilds(const DBEngine& engine, bool atTerminal) {
 
 void runShell(const std::string_view whole) {
     workspace();
+    useSmallMachine();
     {
         std::string_view input = whole;
         // The engine saves through the system's files; replays are opened
@@ -421,9 +451,18 @@ void runShell(const std::string_view whole) {
                 const size_t after = engine.viewCommands().size();
                 const bool holdsLine =
                     after > before && engine.viewCommands().line(before, logged) == line;
-                if (leftOutOfLog(outcome, atTerminal)
-                        ? after != before && !(after > before + 1 && holdsLine)
-                        : !holdsLine) {
+                if (outcome.isQuery()) {
+                    // A query is left out, and one that made a table is
+                    // replaced by its CREATE TABLE line and a line per row.
+                    const Relation* made = outcome.madeTable();
+                    const size_t kept =
+                        made == nullptr ? 0 : 1 + static_cast<size_t>(made->getRowCount());
+                    if (after != before + kept) {
+                        oracleFailed("the log does not hold what a query leaves", line);
+                    }
+                } else if (leftOutOfLog(outcome, atTerminal)
+                               ? after != before && !(after > before + 1 && holdsLine)
+                               : !holdsLine) {
                     oracleFailed("the log does not hold the line typed", line);
                 }
                 if (outcome.endsSession()) {

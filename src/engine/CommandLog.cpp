@@ -71,6 +71,86 @@ void appendRowLine(std::string& out, const Relation& table, int32_t row) {
                  [&](size_t c) { return table.viewAttributes()[c].cellAt(row); });
 }
 
+namespace {
+
+// The type of a column as a CREATE TABLE line declares it, so that the
+// column it makes has the same type label and declared length.
+void appendTypeToken(std::string& out, const Attribute& column) {
+    out += column.getType();
+    const bool plainInteger = column.isIntegerType() && column.getLength() == 0;
+    if (!plainInteger && column.getType().find('(') == std::string::npos) {
+        out += '(';
+        out += std::to_string(column.getLength());
+        out += ')';
+    }
+}
+
+bool holdsWhiteSpace(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), isWhiteSpace);
+}
+
+}  // namespace
+
+void appendCreateLine(std::string& out, const Relation& table) {
+    const std::vector<Attribute>& columns = table.viewAttributes();
+    out += "CREATE TABLE ";
+    out += table.getTableName();
+    out += columns.empty() ? " (" : " ( ";
+    bool anyKey = false;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        out += c > 0 ? " , " : "";
+        out += columns[c].getName();
+        out += ' ';
+        appendTypeToken(out, columns[c]);
+        anyKey = anyKey || columns[c].isKey();
+    }
+    out += " )";
+    if (anyKey) {
+        out += " PRIMARY KEY ( ";
+        const char* separator = "";
+        for (const Attribute& column : columns) {
+            if (column.isKey()) {
+                out += separator;
+                out += column.getName();
+                separator = " , ";
+            }
+        }
+        out += " )";
+    }
+    out += " ;";
+}
+
+bool linesRebuild(const Relation& table) {
+    if (holdsWhiteSpace(table.getTableName())) {
+        return false;
+    }
+    for (const Attribute& column : table.viewAttributes()) {
+        const std::string& name = column.getName();
+        if (name.empty() || name == "," || name == ")" || holdsWhiteSpace(name) ||
+            holdsWhiteSpace(column.getType())) {
+            return false;
+        }
+        // The cells, line after line: a line feed ends each, no other white
+        // space may be in one, and an INTEGER cell is a value without quotes.
+        const std::string_view cells = column.allCells();
+        bool atCellStart = true;
+        for (const char c : cells) {
+            if (c == '\n') {
+                if (atCellStart && column.isIntegerType()) {
+                    return false;  // an empty INTEGER cell
+                }
+                atCellStart = true;
+                continue;
+            }
+            if (isWhiteSpace(c) || (atCellStart && c == '"' && column.isIntegerType())) {
+                return false;
+            }
+            atCellStart = false;
+        }
+    }
+    return true;
+}
+
 void RowLineReader::addTable(const Relation& table) {
     if (has(table)) {
         return;
@@ -217,6 +297,20 @@ void CommandLog::record(LogMark mark, const LineEffect& effect) noexcept {
     if (!isPending) {
         return;  // kept as text when the lines after it were begun
     }
+    if (effect.madeTable != nullptr) {
+        if (!appendTableLines(*effect.madeTable)) {
+            // Kept as text instead. The room made for it may have gone to
+            // the CREATE TABLE line given up; the line is then left out.
+            try {
+                append(pending);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        return;
+    }
+    if (effect.query) {
+        return;  // it changed nothing, and a script would not run it
+    }
     const AddedRow& added = effect.row;
     if (added.table != nullptr && isRowLine(pending, *added.table, added.cells)) {
         try {
@@ -227,6 +321,22 @@ void CommandLog::record(LogMark mark, const LineEffect& effect) noexcept {
         }
     }
     append(pending);  // cannot fail: its room was made when it was begun
+}
+
+bool CommandLog::appendTableLines(const Relation& table) noexcept {
+    const size_t before = lineCount;
+    try {
+        std::string create;
+        appendCreateLine(create, table);
+        append(create);
+        appendRows(table, 0, static_cast<size_t>(table.getRowCount()));
+        return true;
+    } catch (const std::bad_alloc&) {
+        if (lineCount > before) {
+            dropLast();  // the CREATE TABLE line, without its rows
+        }
+        return false;
+    }
 }
 
 void CommandLog::startRowRun(const Relation& table, int32_t row) {

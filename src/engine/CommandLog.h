@@ -24,6 +24,10 @@
 // replays) first makes it a text line, so that the OPEN comes before the
 // lines it replays.
 //
+// A query (a statement only a person at a terminal has) is not kept, but for
+// one that made a table: its line is replaced by the lines that rebuild the
+// table, a CREATE TABLE line as text and a row line for each of its rows.
+//
 // A row line relies on its row staying as it was when it was logged, and on
 // its table keeping its name, its columns and their types and living as long
 // as the log: the log does not own the tables it refers to. Not thread-safe.
@@ -53,6 +57,26 @@ void appendRowLine(std::string& out, const Relation& table, int32_t row);
 bool isRowLine(std::string_view line, const Relation& table,
                std::span<const std::string_view> cells);
 
+//! Appends to `out` the CREATE TABLE line that makes a table of the columns
+//! of `table`: "CREATE TABLE ", the name, " ( ", each column's name and type
+//! separated by " , " (the type INTEGER as it is when its declared length is
+//! 0, a type text holding "(" as it is, any other followed by its declared
+//! length in parentheses, as VARCHAR(20)), " )", then " PRIMARY KEY ( ",
+//! the names of the key columns separated by " , " and " )" when there are
+//! any, and " ;". A table without columns gives "( )".
+void appendCreateLine(std::string& out, const Relation& table);
+//! True when appendCreateLine's line for `table`, followed by appendRowLine's
+//! line for each of its rows, rebuilds it when replayed: names, type labels
+//! and cells hold no white space, no column is named "," or ")", and no cell
+//! of an INTEGER column is empty or begins with a double quote. (Two columns
+//! of one name come back both keys when either was.)
+bool linesRebuild(const Relation& table);
+
+//! Rebuilds row lines as appendRowLine does, for rows asked for in
+//! increasing order within each table, as a save file names them: each
+//! table's cells are read on from where its last row line's ended, so the
+//! columns' index is neither needed nor built. Holds a position per column of
+//! each table it was asked of; the tables must not change while it is used.
 //! Rebuilds row lines as appendRowLine does, piece by piece into a save
 //! file's sink, for rows asked for in increasing order within each table, as
 //! a save file names them: each table's cells are read on from where its
@@ -113,6 +137,13 @@ struct LineEffect {
     //! statement keyword, it is HELP, which only answers a person, or it is
     //! an EXIT at a terminal, which ends the session or the replays.
     bool nothingToReplay = false;
+    //! The line was a query, a statement only a person at a terminal has,
+    //! which a script would not run: it changed no table but the one it made.
+    bool query = false;
+    //! The table the query made from its result (QUERY ... INTO), in the
+    //! catalog, or nullptr. It must live, unchanged but for rows added, as
+    //! long as the log.
+    const Relation* madeTable = nullptr;
 };
 
 //! Where a begun line stands in the log: the index it has once kept.
@@ -148,13 +179,16 @@ class CommandLog {
     //!  - a line that could not run or whose values were refused is left out,
     //!    and so is, when a person types the lines, a line that changed no
     //!    table and failed or holds nothing to replay (a syntax error, a
-    //!    missing ";", a failed lookup, an unknown first word, HELP, EXIT); a line that
-    //!    changed a table is kept, error or not (when lines were logged after
-    //!    a line left out, as an OPEN's are, it stays);
+    //!    missing ";", a failed lookup, an unknown first word, HELP, EXIT); a
+    //!    line that changed a table is kept, error or not (when lines were
+    //!    logged after a line left out, as an OPEN's are, it stays);
+    //!  - a query that made a table is replaced by the table's CREATE TABLE
+    //!    line (appendCreateLine) and a reference to each of its rows;
+    //!  - any other query is left out;
     //!  - a line that added a row and holds exactly the bytes appendRowLine
     //!    gives for it (isRowLine) is kept as a reference to the row;
-    //!  - any other line is kept as text, as is a row line when memory for
-    //!    the reference cannot be had.
+    //!  - any other line is kept as text, as is a row line, or a query that
+    //!    made a table, when memory for the lines cannot be had.
     //! Cannot fail.
     void record(LogMark mark, const LineEffect& effect) noexcept;
 
@@ -175,6 +209,14 @@ class CommandLog {
             ++lineCount;
         } else {
             startRowRun(table, row);
+        }
+    }
+    //! Appends the row lines of rows [first, first + count) of `table`, as
+    //! appendRow does each, at the cost of one.
+    void appendRows(const Relation& table, int32_t first, size_t count) {
+        if (count > 0) {
+            appendRow(table, first);
+            lineCount += count - 1;  // the rows after the first continue its run
         }
     }
     //! Removes the line logged last, as if it had never been appended; views
@@ -230,6 +272,9 @@ class CommandLog {
     };
     //! reserveFor when some room is missing.
     void makeRoomFor(size_t length);
+    //! Appends the lines that rebuild `table`, a table a query made; gives
+    //! false, the log as it was, when memory runs out.
+    bool appendTableLines(const Relation& table) noexcept;
     //! appendRow of a row that starts a run of its own.
     void startRowRun(const Relation& table, int32_t row);
     //! The run holding line i.

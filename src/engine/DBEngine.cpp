@@ -128,7 +128,8 @@ size_t DBEngine::insertRow(std::span<Relation* const> tables,
         for (size_t t = 0; t < given; ++t) {
             Relation& table = *tables[t];
             // A table of another width refused the row; one without columns holds none.
-            if (table.columnCount() == static_cast<int32_t>(row.size()) && table.getRowCount() > 0) {
+            if (table.columnCount() == static_cast<int32_t>(row.size()) &&
+                table.getRowCount() > 0) {
                 table.removeLastRow();
             }
         }

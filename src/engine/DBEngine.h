@@ -27,6 +27,7 @@
 #include "engine/CommandLog.h"
 #include "io/FileSystem.h"
 #include "io/SaveFile.h"
+#include "io/StopRequest.h"
 #include "storage/Attribute.h"
 #include "storage/Relation.h"
 
@@ -153,13 +154,17 @@ class DBEngine {
     SaveResult save(const std::string& name);
 
     // --- Relational algebra: inputs, catalog and log stay unchanged -----------
+    //
+    // The operations that read every row take a stop request, polled every
+    // few thousand rows: when it has been made, they give the result's
+    // columns and no rows, and the caller, who gave the request, knows why.
 
     //! The rows of `table` whose cell in the first column named
     //! `attributeName` equals `value`, as a table named "TEMP" (see
     //! equality). Refused with noSuchAttribute when no column has the name,
     //! giving "TEMP" with the table's columns and no rows.
     AlgebraResult selection(std::string_view attributeName, std::string_view value,
-                            const Relation& table) const;
+                            const Relation& table, const StopRequest* stop = nullptr) const;
     //! The requested columns, in request order (a column matching a request
     //! twice, or two columns of one name, appear each time), in a table named
     //! after the input with " Projection" appended. A name no column has is
@@ -174,16 +179,26 @@ class DBEngine {
     AlgebraFailure rename(Relation& table, std::vector<std::string> oldNames,
                           std::vector<std::string> newNames) const;
     //! "TEMP": the first table's rows, then each row of the second not yet in
-    //! the result. Tables whose ordered column names differ are refused with
+    //! the result; rows are found by their hash, so the cost is linear in the
+    //! rows. Tables whose ordered column names differ are refused with
     //! unionIncompatible, giving back the first table.
-    AlgebraResult setUnion(Relation first, const Relation& second) const;
+    AlgebraResult setUnion(Relation first, const Relation& second,
+                           const StopRequest* stop = nullptr) const;
     //! "TEMP": the rows of the first table found nowhere in the second, then
     //! the rows of the second found nowhere in the first (repeats kept).
     //! Refused as setUnion is, with diffIncompatible.
     AlgebraResult setDiff(Relation first, const Relation& second) const;
+    //! "TEMP": the rows of the first table found nowhere in the second, in
+    //! order, repeats kept (the difference first minus second), found by
+    //! their hash. Refused as setUnion is, with diffIncompatible, giving back
+    //! a copy of the first table.
+    AlgebraResult setMinus(const Relation& first, const Relation& second,
+                           const StopRequest* stop = nullptr) const;
     //! "TEMP": the columns of both tables (names as they are), and every row of
     //! the first followed by every row of the second, the first table outer.
-    Relation crossProduct(const Relation& first, const Relation& second) const;
+    //! The caller keeps the product within the 2^31 - 1 rows a table holds.
+    Relation crossProduct(const Relation& first, const Relation& second,
+                          const StopRequest* stop = nullptr) const;
 
   private:
     struct NameHash {

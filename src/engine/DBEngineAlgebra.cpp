@@ -8,8 +8,8 @@
 #include "storage/RowIndex.h"
 
 AlgebraResult DBEngine::selection(std::string_view attributeName, std::string_view value,
-                                  const Relation& table) const {
-    std::optional<Relation> selected = equality(attributeName, value, table);
+                                  const Relation& table, const StopRequest* stop) const {
+    std::optional<Relation> selected = equality(attributeName, value, table, stop);
     if (!selected) {
         return {Relation("TEMP", table.getEmptyAttributes()), AlgebraFailure::noSuchAttribute};
     }
@@ -52,9 +52,15 @@ bool unionCompatible(const Relation& first, const Relation& second) {
     return first.getAttributeNames() == second.getAttributeNames();
 }
 
+// True when `stop` has been asked for; polled at every 4096th row.
+bool stopAsked(const StopRequest* stop, int32_t row) {
+    return (row & 4095) == 0 && stop != nullptr && stop->requested();
+}
+
 }  // namespace
 
-AlgebraResult DBEngine::setUnion(Relation first, const Relation& second) const {
+AlgebraResult DBEngine::setUnion(Relation first, const Relation& second,
+                                 const StopRequest* stop) const {
     if (!unionCompatible(first, second)) {
         return {std::move(first), AlgebraFailure::unionIncompatible};
     }
@@ -62,13 +68,16 @@ AlgebraResult DBEngine::setUnion(Relation first, const Relation& second) const {
     // second joins it only when no equal row is in the result yet.
     Relation result = std::move(first);
     result.setTableName("TEMP");
-    const int32_t count = second.getRowCount();
-    RowIndex present = indexRows(result, static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        const size_t hash = hashRow(second, i);
-        if (!present.contains(second, i, hash)) {
-            result.insertTuple(second.getTuple(i));
-            present.add(result.getRowCount() - 1, hash);
+    const auto count = static_cast<size_t>(second.getRowCount());
+    RowIndex present = indexRows(result, count);
+    RowsAhead rows(second, present);
+    while (rows.next()) {
+        if (stopAsked(stop, rows.row())) {
+            return {Relation("TEMP", result.getEmptyAttributes())};
+        }
+        // Added to the index as the row the result is about to get.
+        if (present.addUnlessPresent(result.getRowCount(), rows.cells(), rows.hash())) {
+            result.insertRow(rows.cells());
         }
     }
     return {std::move(result)};
@@ -96,7 +105,29 @@ AlgebraResult DBEngine::setDiff(Relation first, const Relation& second) const {
     return {std::move(result)};
 }
 
-Relation DBEngine::crossProduct(const Relation& first, const Relation& second) const {
+AlgebraResult DBEngine::setMinus(const Relation& first, const Relation& second,
+                                 const StopRequest* stop) const {
+    if (!unionCompatible(first, second)) {
+        return {first, AlgebraFailure::diffIncompatible};
+    }
+    // Only the second table is indexed: each row of the first is looked up
+    // in it once, and kept, as often as it occurs, when it is not there.
+    Relation result("TEMP", first.getEmptyAttributes());
+    const RowIndex inSecond = indexRows(second);
+    RowsAhead rows(first, inSecond);
+    while (rows.next()) {
+        if (stopAsked(stop, rows.row())) {
+            return {Relation("TEMP", first.getEmptyAttributes())};
+        }
+        if (!inSecond.contains(rows.cells(), rows.hash())) {
+            result.insertRow(rows.cells());
+        }
+    }
+    return {std::move(result)};
+}
+
+Relation DBEngine::crossProduct(const Relation& first, const Relation& second,
+                                const StopRequest* stop) const {
     const int32_t p = first.getRowCount();
     const int32_t q = second.getRowCount();
     // Row k * q + l is row k of the first table followed by row l of the
@@ -108,9 +139,22 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) c
     }
     const std::vector<Attribute>& left = first.viewAttributes();
     const std::vector<Attribute>& right = second.viewAttributes();
+    // Polled once a row of the first table, for each column.
+    const auto stopped = [&] {
+        if (stop == nullptr || !stop->requested()) {
+            return false;
+        }
+        for (Attribute& column : columns) {
+            column.clearAllValues();
+        }
+        return true;
+    };
     if (p > 0 && q > 0) {
         for (size_t c = 0; c < left.size(); ++c) {
             for (int32_t k = 0; k < p; ++k) {
+                if (stopped()) {
+                    return Relation("TEMP", std::move(columns));
+                }
                 for (int32_t l = 0; l < q; ++l) {
                     columns[c].addCell(left[c].cellAt(k));
                 }
@@ -118,6 +162,9 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) c
         }
         for (size_t c = 0; c < right.size(); ++c) {
             for (int32_t k = 0; k < p; ++k) {
+                if (stopped()) {
+                    return Relation("TEMP", std::move(columns));
+                }
                 for (int32_t l = 0; l < q; ++l) {
                     columns[left.size() + c].addCell(right[c].cellAt(l));
                 }

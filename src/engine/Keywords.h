@@ -45,6 +45,8 @@ inline constexpr std::string_view save = "SAVE";
 inline constexpr std::string_view close = "CLOSE";
 //! Lists the statements; only a person at a terminal is answered.
 inline constexpr std::string_view help = "HELP";
+//! Asks the tables a question; only a person who types the lines is answered.
+inline constexpr std::string_view query = "QUERY";
 
 }  // namespace keyword
 

@@ -6,6 +6,8 @@
 
 #include "engine/Keywords.h"
 #include "statements/Grammar.h"
+#include "statements/QueryEvaluator.h"
+#include "statements/QueryParser.h"
 #include "statements/TokenList.h"
 #include "statements/Tokenizer.h"
 
@@ -13,9 +15,8 @@ namespace {
 
 constexpr std::string_view saveSuffix = ".txt";
 
-// The words typed so far, split as the statement reader splits them.
-std::vector<std::string_view> splitWords(std::string_view text) {
-    const TokenList tokens = splitTokens(text);
+// The words of `tokens`, the words typed so far.
+std::vector<std::string_view> splitWords(const TokenList& tokens) {
     std::vector<std::string_view> words;
     words.reserve(tokens.size());
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -92,7 +93,8 @@ void offerSaveNames(const FileLister& files, Candidates& candidates) {
 
 // What completion knows of the statement typed so far, walking its form.
 struct Walk {
-    const std::vector<std::string_view>& words;  //!< the words typed before the one completed
+    const TokenList& tokens;                     //!< the words typed before the one completed
+    const std::vector<std::string_view>& words;  //!< the same, as a list
     const DBEngine& engine;
     const FileLister& files;
     Candidates& candidates;
@@ -129,12 +131,51 @@ void offerAt(const FormItem& item, Walk& walk) {
     }
 }
 
+// Offers what may come next in a query whose words are w[i...]: a table
+// where an operand goes; the query words after a term (INTO too, outside
+// parentheses); the columns of the term before a WHERE or COLUMNS group
+// inside it, where a column goes.
+void offerInQuery(size_t i, Walk& walk) {
+    const QueryParse parsed = parseQuery(walk.tokens, i, walk.tokens.size());
+    if (!parsed.reachedEnd) {
+        return;  // a mistake before the word: nothing fits
+    }
+    switch (parsed.next) {
+        case QueryNext::operand:
+            offerTables(walk.engine, walk.candidates);
+            break;
+        case QueryNext::afterTerm:
+            for (const QueryWord& word : queryWords()) {
+                walk.candidates.offer(word.text);
+            }
+            if (!parsed.inParentheses) {
+                walk.candidates.offer(word::into);
+            }
+            break;
+        case QueryNext::inGroup: {
+            const QueryWord& group = *parsed.groupWord;
+            if (group.namesColumns() && (group.op != QueryWord::Op::where || parsed.groupAt == 0)) {
+                if (const auto columns = columnsOfLastTerm(parsed.query, walk.engine)) {
+                    walk.candidates.offerAll(*columns);
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
 // Walks the typed words w[i...] along the statement's form and offers what
 // may come next where they end.
 void walkForm(std::span<const FormItem> form, size_t i, Walk& walk) {
     const std::vector<std::string_view>& w = walk.words;
     for (size_t at = 0; at < form.size(); ++at) {
         const FormItem& item = form[at];
+        if (item.kind == FormItem::Kind::expression) {
+            offerInQuery(i, walk);  // the query's words and what follows them
+            return;
+        }
         if (i == w.size()) {
             offerAt(item, walk);
             return;
@@ -183,7 +224,8 @@ void walkForm(std::span<const FormItem> form, size_t i, Walk& walk) {
                 return;
             case FormItem::Kind::values:
             case FormItem::Kind::anything:
-                return;  // nothing to offer inside them
+            case FormItem::Kind::expression:  // walked above
+                return;                       // nothing to offer inside them
         }
     }
 }
@@ -192,7 +234,8 @@ void walkForm(std::span<const FormItem> form, size_t i, Walk& walk) {
 
 std::vector<std::string> completionCandidates(std::string_view before, std::string_view word,
                                               const DBEngine& engine, const FileLister& files) {
-    const std::vector<std::string_view> words = splitWords(before);
+    const TokenList tokens = splitTokens(before);
+    const std::vector<std::string_view> words = splitWords(tokens);
     Candidates candidates(word);
     if (words.empty()) {
         for (const Statement& statement : statements()) {
@@ -209,7 +252,7 @@ std::vector<std::string> completionCandidates(std::string_view before, std::stri
             candidates.offerIgnoringCase(keyword::help);
         }
     } else if (const Statement* statement = findStatement(words.front())) {
-        Walk walk{words, engine, files, candidates, {}};
+        Walk walk{tokens, words, engine, files, candidates, {}};
         walkForm(statement->form, 1, walk);
     }
     return std::move(candidates).sorted();

@@ -3,7 +3,7 @@
 //
 // Words are white-space-separated tokens and case-sensitive, as in the
 // statement language. The candidates depend on the tokens before the word:
-//   - none: the nine statement keywords and HELP; a word typed in lower case is
+//   - none: the ten statement keywords and HELP; a word typed in lower case is
 //     completed to the keyword it begins (sho to SHOW);
 //   - the keyword that must come next: TABLE after CREATE, INTO after
 //     INSERT, VALUES after INSERT INTO's table name and FROM after VALUES,
@@ -16,6 +16,10 @@
 //   - the column names of UPDATE's or DELETE's table anywhere after its SET
 //     or WHERE;
 //   - save names after SAVE and OPEN: NAME for each file NAME.txt;
+//   - in a query (read by parseQuery): the catalog's table names where a
+//     table may stand, the query words after a term (INTO too, outside
+//     parentheses), and inside WHERE ( and COLUMNS ( the columns of the
+//     term to the left, where a column may stand;
 //   - nothing anywhere else.
 #pragma once
 

@@ -48,6 +48,8 @@ LineEffect effectOf(const Outcome& outcome, const Session& session) {
     effect.changedCatalog = outcome.changedCatalog();
     effect.failed = outcome.failure() != nullptr || outcome.warned();
     effect.nothingToReplay = outcome.nothingToReplay();
+    effect.query = outcome.isQuery();
+    effect.madeTable = outcome.madeTable();
     if (const Failure* failure = outcome.failure()) {
         switch (failure->kind) {
             case Failure::Kind::outOfMemory:
@@ -122,7 +124,8 @@ Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session) {
         return Outcome::goOn().withNothingToReplay();
     }
     for (const Statement& statement : statements()) {
-        if (!tokens.is(0, statement.keyword)) {
+        // A statement for a person who types is no statement to a script.
+        if (!tokens.is(0, statement.keyword) || (statement.typedOnly && !session.interactive())) {
             continue;
         }
         OutputSink& writer = session.sink();

@@ -21,7 +21,9 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session);
 
 //! Dispatches one line's tokens. An empty list does nothing. A list whose last
 //! token is not ";" gets "ERROR! missing semicolon " and a line feed. A list
-//! whose first token is no statement keyword is ignored without a message.
+//! whose first token is no statement keyword, or the keyword of a statement
+//! for a person who types (QUERY) when the session is not interactive, is
+//! ignored without a message.
 //! Otherwise writes the announcement (an empty line, "Passing the following
 //! arguments to dbEngine: ", "Command: " and the keyword, each ending a line),
 //! runs the statement's handler on the tokens after the keyword (consuming

@@ -6,6 +6,7 @@
 
 #include "statements/CatalogStatements.h"
 #include "statements/CreateStatement.h"
+#include "statements/QueryStatement.h"
 #include "statements/RowStatements.h"
 
 namespace {
@@ -36,6 +37,12 @@ constexpr FormItem updateForm[] = {
 constexpr FormItem tableForm[] = {{Kind::table}, {Kind::word, word::end}};
 constexpr FormItem saveNameForm[] = {{Kind::saveName}, {Kind::word, word::end}};
 constexpr FormItem endForm[] = {{Kind::word, word::end}};
+constexpr FormItem queryForm[] = {
+    {Kind::expression},
+    {Kind::clause, word::into},
+    {Kind::newTable},
+    {Kind::word, word::end},
+};
 
 // In the order the dispatcher tests them.
 constexpr Statement table[] = {
@@ -52,6 +59,18 @@ constexpr Statement table[] = {
     {keyword::open, openCMD, false, saveNameForm, "OPEN name ;"},
     {keyword::save, saveCMD, false, saveNameForm, "SAVE name ;"},
     {keyword::close, closeCMD, false, tableForm, "CLOSE table ;"},
+    {keyword::query, queryCMD, false, queryForm,
+     "QUERY query [ INTO table ] ;  (shows the rows; INTO keeps them)", false, true},
+};
+
+using Op = QueryWord::Op;
+constexpr QueryWord queryWordTable[] = {
+    {word::unite, Op::unite, {}},
+    {word::minus, Op::minus, {}},
+    {word::times, Op::times, {}},
+    {word::where, Op::where, "( column value = )"},
+    {word::columns, Op::columns, "( column , ... )"},
+    {word::rename, Op::rename, "( name , ... )"},
 };
 
 }  // namespace
@@ -80,4 +99,14 @@ bool sameWordAnyCase(std::string_view token, std::string_view word) {
         return std::toupper(static_cast<unsigned char>(a)) ==
                std::toupper(static_cast<unsigned char>(b));
     });
+}
+
+std::span<const QueryWord> queryWords() {
+    return queryWordTable;
+}
+
+const QueryWord* findQueryWord(std::string_view token) {
+    const auto found = std::find_if(std::begin(queryWordTable), std::end(queryWordTable),
+                                    [&](const QueryWord& w) { return w.text == token; });
+    return found == std::end(queryWordTable) ? nullptr : &*found;
 }

@@ -4,7 +4,9 @@
 //
 // The dispatcher runs the handler of the statement whose keyword begins a
 // line; completion walks a statement's form to find what may come next; a
-// failure names the word of the form that was expected. The words of the
+// failure names the word of the form that was expected. The words of a
+// query expression are a table of their own here, which the query's parser,
+// completion, the hints and HELP read. The words of the
 // language after the keywords are spelled here once (INTO, VALUES, FROM, ...)
 // and used by the handlers, completion and the hints alike.
 #pragma once
@@ -34,6 +36,11 @@ inline constexpr std::string_view where = "WHERE";
 inline constexpr std::string_view equals = "=";
 //! The one type word without a length, upper case only.
 inline constexpr std::string_view integer = "INTEGER";
+inline constexpr std::string_view unite = "UNION";
+inline constexpr std::string_view minus = "MINUS";
+inline constexpr std::string_view times = "TIMES";
+inline constexpr std::string_view columns = "COLUMNS";
+inline constexpr std::string_view rename = "RENAME";
 
 }  // namespace word
 
@@ -51,6 +58,7 @@ struct FormItem {
                       //!< may stand anywhere (conditions, assignments)
         values,       //!< one value per column of the table, "," between
         anything,     //!< tokens the statement reads without a rule here
+        expression,   //!< a query expression, read by parseQuery, and what follows it
     };
     Kind kind;
     std::string_view text = {};  //!< the word, or the clause's first word
@@ -69,7 +77,36 @@ struct Statement {
     std::span<const FormItem> form;  //!< what follows the keyword, up to ";"
     std::string_view usage;          //!< the statement's form as a person types it
     bool changesNothing = false;     //!< read and checked, but changes no table
+    //! Runs only when a person types the lines (Session::interactive()); to
+    //! a script the keyword begins no statement.
+    bool typedOnly = false;
 };
+
+//! A word of a query expression. A binary word joins the term before it to
+//! the term after it, left to right; any other word binds to the term
+//! before it, tighter than the binary words, and is followed by its group
+//! in parentheses.
+struct QueryWord {
+    enum class Op : uint8_t {
+        unite,    //!< UNION: the engine's union
+        minus,    //!< MINUS: the rows of the left found nowhere in the right
+        times,    //!< TIMES: the engine's cross product
+        where,    //!< WHERE ( column value = ): the selection by equality
+        columns,  //!< COLUMNS ( column , ... ): the projection
+        rename,   //!< RENAME ( name , ... ): a new name for every column
+    };
+    std::string_view text;
+    Op op;
+    std::string_view group;  //!< the group that follows a suffix, as a person types it
+    bool binary() const { return op == Op::unite || op == Op::minus || op == Op::times; }
+    //! True when the group names columns of the term before it.
+    bool namesColumns() const { return op == Op::where || op == Op::columns; }
+};
+
+//! Every word of a query expression: the binary words, then the suffixes.
+std::span<const QueryWord> queryWords();
+//! The query word `token` is, or nullptr.
+const QueryWord* findQueryWord(std::string_view token);
 
 //! Every statement, in the order the dispatcher tests them.
 std::span<const Statement> statements();

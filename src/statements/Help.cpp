@@ -51,6 +51,31 @@ void writeTables(const DBEngine& engine, std::ostream& out) {
     out << '\n';
 }
 
+// What a query is made of, from the table of its words.
+void writeQueryForms(std::ostream& out) {
+    std::string suffixes;
+    std::string binary;
+    for (const QueryWord& word : queryWords()) {
+        if (word.binary()) {
+            binary += binary.empty() ? "" : ", ";
+            binary += word.text;
+        } else {
+            suffixes += "  ";
+            suffixes += word.text;
+            suffixes += ' ';
+            suffixes += word.group;
+        }
+    }
+    // The last comma of the binary words reads "or".
+    const size_t last = binary.rfind(", ");
+    if (last != std::string::npos) {
+        binary.replace(last, 2, " or ");
+    }
+    out << "    query: a table, or ( query ), each followed by any of\n"
+        << "    " << suffixes << "\n"
+        << "    and joined to the next by " << binary << ", read left to right\n";
+}
+
 }  // namespace
 
 void writeHelp(const DBEngine& engine, std::string_view manual, std::ostream& out) {
@@ -58,6 +83,9 @@ void writeHelp(const DBEngine& engine, std::string_view manual, std::ostream& ou
     for (const Statement& statement : statements()) {
         if (!statement.changesNothing) {
             out << "  " << statement.usage << '\n';
+            if (statement.keyword == keyword::query) {
+                writeQueryForms(out);
+            }
         }
     }
     out << "  " << keyword::help << " ;  (this list)\n";

@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "statements/Grammar.h"
+#include "statements/HintText.h"
 #include "statements/LineHints.h"
+#include "statements/QueryHints.h"
 #include "statements/ValueHints.h"
 
 namespace {
@@ -173,6 +175,15 @@ std::string hintFor(const Failure& failure, const TokenList& line, const DBEngin
             return noteHint(failure, line);
         case Failure::Kind::plain:
             return {};
+        case Failure::Kind::unbalanced:
+        case Failure::Kind::notEquals:
+        case Failure::Kind::noSuchColumn:
+        case Failure::Kind::notCompatible:
+        case Failure::Kind::nameCount:
+        case Failure::Kind::tableExists:
+        case Failure::Kind::notRebuildable:
+        case Failure::Kind::tooDeep:
+            return queryHint(failure, line);
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "engine/Keywords.h"
 #include "statements/Grammar.h"
 #include "statements/HintText.h"
+#include "statements/QueryHints.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ std::string unknownStatementHint(const TokenList& line) {
     }
     if (continues(first)) {
         return std::string(oneLineHint);
+    }
+    if (std::string query = sqlHabitHint(line); !query.empty()) {
+        return query;  // SELECT ... FROM: the QUERY that does it
     }
     const std::string_view nearest = nearestKeyword(first);
     if (!nearest.empty()) {

@@ -37,6 +37,11 @@ std::string_view messageFor(AlgebraFailure failure) {
     return {};
 }
 
+std::string_view firstLineOf(std::string_view message) {
+    const size_t end = message.find('\n');
+    return end == std::string_view::npos ? message : message.substr(0, end + 1);
+}
+
 std::string saveFailedMessage(std::string_view file) {
     std::string message = "FAILURE TO SAVE: could not write ";
     message += file;

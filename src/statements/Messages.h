@@ -21,6 +21,9 @@ std::string_view messageFor(TableChange change);
 //! relation."), no line end for a selection's missing column; empty for none.
 std::string_view messageFor(AlgebraFailure failure);
 
+//! The first line of `message`, with its line end when it has one.
+std::string_view firstLineOf(std::string_view message);
+
 //! "FAILURE TO SAVE: could not write FILE." and a line feed, FILE being the
 //! file's name, NAME.txt.
 std::string saveFailedMessage(std::string_view file);

@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/CommandLog.h"
 
@@ -64,6 +65,15 @@ struct Failure {
         changesNothing,   //!< UPDATE or DELETE, which are read and checked only
         secondStatement,  //!< a statement keyword after the first statement's ";"
                           //!< (also SHOW's, SAVE's, OPEN's and CLOSE's surplus warning)
+        // A query's refusals:
+        unbalanced,      //!< a ")" at `token` closes no "("
+        notEquals,       //!< WHERE compares with the operator at `token`, not "="
+        noSuchColumn,    //!< the column at `token` is none of termColumns
+        notCompatible,   //!< UNION or MINUS (at `token`) of termColumns and rightColumns
+        nameCount,       //!< RENAME (at `token`) gives columnCount names, not one per termColumns
+        tableExists,     //!< INTO names, at `token`, a table there is
+        notRebuildable,  //!< INTO of a result that the lines of a save file could not rebuild
+        tooDeep,         //!< parentheses nest too deep at `token`
     };
     Kind kind = Kind::syntax;
     std::string message;        //!< printed exactly as it stands; may be empty
@@ -82,6 +92,10 @@ struct Failure {
     // A file error: the file and the system's errno.
     std::string file;
     int error = 0;
+    // A query's refusal: the column names of the term it concerns, and of
+    // the term on the right of a UNION or MINUS.
+    std::vector<std::string> termColumns;
+    std::vector<std::string> rightColumns;
 };
 
 class Outcome {
@@ -157,6 +171,17 @@ class Outcome {
     }
     Outcome&& withNothingToReplay() && { return std::move(withNothingToReplay()); }
     bool nothingToReplay() const { return notReplayed; }
+    //! True for the outcome of a query, which the command log does not keep
+    //! but for the table it made.
+    bool isQuery() const { return query; }
+    //! The table the query made (QUERY ... INTO), or nullptr.
+    const Relation* madeTable() const { return made; }
+    //! Notes that the statement was a query, and the table it made, if any.
+    Outcome& asQuery(const Relation* madeTable = nullptr) {
+        query = true;
+        made = madeTable;
+        return *this;
+    }
 
   private:
     enum class Kind : uint8_t { goOn, end, interrupted, replaysEnded };
@@ -168,4 +193,6 @@ class Outcome {
     bool catalogChanged = false;
     bool warnedOnTheWay = false;
     bool notReplayed = false;
+    bool query = false;
+    const Relation* made = nullptr;
 };

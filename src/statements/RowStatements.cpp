@@ -11,6 +11,7 @@
 #include "statements/ParsedRecords.h"
 #include "statements/Report.h"
 #include "statements/TokenCursor.h"
+#include "statements/Values.h"
 
 namespace {
 
@@ -25,21 +26,6 @@ constexpr std::string_view insertIncomplete = "Syntax error! 4";  // values run 
 constexpr std::string_view insertRelationForm = "Not yet implemented.";
 constexpr std::string_view stringForInteger = "Incorrect type matching. Tried to insert string.\n";
 constexpr std::string_view integerForString = "Incorrect type matching. Tried to insert integer.\n";
-
-bool isStringValue(std::string_view token) {
-    return !token.empty() && token.front() == '"';
-}
-
-// The cell of a string value: the text between the opening quote and the
-// last quote of the token, or all after the opening quote when it is the only one.
-std::string_view cellText(std::string_view token) {
-    if (token.size() >= 2 && token.back() == '"') {
-        // The common form, found without a search.
-        return std::string_view(token.data() + 1, token.size() - 2);
-    }
-    const size_t lastQuote = token.rfind('"');
-    return lastQuote == 0 ? token.substr(1) : token.substr(1, lastQuote - 1);
-}
 
 // Where the values of a row begin in the line, and the first of them that
 // opened a quote it did not close, as "Fish does: what a hint needs to count

@@ -1,8 +1,14 @@
 #include "statements/TableDisplay.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "storage/RowBlocks.h"
 
 namespace {
 
@@ -53,4 +59,97 @@ void displayTable(const Relation& table, OutputSink& writer, const StopRequest* 
         displayColumn(column, writer, stop);
     }
     writer.append(tableRule);
+}
+
+namespace {
+
+// The characters each byte adds to a text's width: none for a byte that
+// continues a UTF-8 character, two for a control byte but tab, else one.
+constexpr std::array<uint8_t, 256> byteWidths = [] {
+    std::array<uint8_t, 256> widths{};
+    for (size_t b = 0; b < widths.size(); ++b) {
+        const bool continues = (b & 0xC0) == 0x80;
+        const bool control = (b < 0x20 && b != '\t') || b == 0x7F;
+        widths[b] = continues ? 0 : control ? 2 : 1;
+    }
+    return widths;
+}();
+
+// Appends `text` and blanks up to `width` characters; `shown` is its width.
+void appendPadded(std::string& line, std::string_view text, size_t shown, size_t width) {
+    line += text;
+    line.append(width - shown, ' ');
+}
+
+// Hands the line to the writer without its trailing blanks, with a line feed.
+void writeLine(OutputSink& writer, std::string& line) {
+    const size_t kept = line.find_last_not_of(' ');
+    line.resize(kept == std::string::npos ? 0 : kept + 1);
+    line += '\n';
+    writer.append(line);
+}
+
+}  // namespace
+
+size_t shownWidth(std::string_view text) {
+    size_t width = 0;
+    for (const char c : text) {
+        width += byteWidths[static_cast<unsigned char>(c)];
+    }
+    return width;
+}
+
+void displayRows(const Relation& table, OutputSink& writer, const StopRequest* stop) {
+    const std::vector<Attribute>& columns = table.viewAttributes();
+    const int32_t rows = table.getRowCount();
+    std::string line;
+    if (!columns.empty()) {
+        // The widths first, from each column's text read once, line by line.
+        std::vector<size_t> widths;
+        widths.reserve(columns.size());
+        for (const Attribute& column : columns) {
+            size_t widest = shownWidth(column.getName());
+            size_t width = 0;
+            for (const char c : column.allCells()) {
+                if (c == '\n') {
+                    widest = std::max(widest, width);
+                    width = 0;
+                } else {
+                    width += byteWidths[static_cast<unsigned char>(c)];
+                }
+            }
+            widths.push_back(widest);
+        }
+        for (size_t c = 0; c < columns.size(); ++c) {
+            line += c == 0 ? " " : " | ";
+            const std::string& name = columns[c].getName();
+            appendPadded(line, name, shownWidth(name), widths[c]);
+        }
+        writeLine(writer, line);
+        line.clear();
+        for (size_t c = 0; c < columns.size(); ++c) {
+            line += c == 0 ? "" : "+";
+            line.append(widths[c] + 2, '-');
+        }
+        writeLine(writer, line);
+        // The rows in order, without any column's index of cell ends.
+        RowBlocks blocks(table);
+        while (blocks.next()) {
+            if ((blocks.first() & 4095) == 0 && stopAsked(stop)) {
+                return;
+            }
+            for (size_t r = 0; r < blocks.size(); ++r) {
+                line.clear();
+                const std::span<const std::string_view> row = blocks.row(r);
+                for (size_t c = 0; c < row.size(); ++c) {
+                    line += c == 0 ? " " : " | ";
+                    appendPadded(line, row[c], shownWidth(row[c]), widths[c]);
+                }
+                writeLine(writer, line);
+            }
+        }
+    }
+    writer.append('(');
+    writer.append(std::to_string(rows));
+    writer.append(rows == 1 ? " row)\n" : " rows)\n");
 }

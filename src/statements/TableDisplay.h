@@ -1,5 +1,6 @@
-// TableDisplay: how a table looks on the console, column by column, as SHOW
-// and the start-up display write it.
+// TableDisplay: how a table looks on the console: column by column, as SHOW
+// and the start-up display write it, or row by row, as a query's result is
+// shown.
 //
 // A column is written as a block: a rule of 13 hyphens, its name, its type
 // label (see Attribute::getTypeLabel), an empty line, each cell on a line of
@@ -11,6 +12,9 @@
 // are shown as the stream's buffer shows them (see OutputChannel).
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "io/OutputSink.h"
 #include "io/StopRequest.h"
 #include "storage/Attribute.h"
@@ -21,3 +25,18 @@ void displayColumn(const Attribute& column, OutputSink& out, const StopRequest* 
 
 //! Writes the table to `out`; stops early when `stop` asks.
 void displayTable(const Relation& table, OutputSink& out, const StopRequest* stop = nullptr);
+
+//! Writes the table as rows: a header of the column names, a rule, a line
+//! per row and the footer "(N rows)", or "(1 row)". Each column is as wide as
+//! its widest name or cell, in characters, as shownWidth counts them; cells
+//! are left-aligned, columns are joined by " | " after one leading blank,
+//! and no line ends in a blank; the rule is "-" repeated (width + 2) for each
+//! column, joined by "+". A table without columns gives the footer alone.
+//! The cells are read in row order, without the columns' index. A stop
+//! request is polled every few thousand rows; a stop leaves whole rows
+//! written and no footer.
+void displayRows(const Relation& table, OutputSink& out, const StopRequest* stop = nullptr);
+
+//! The characters `text` takes on a terminal: one for each UTF-8 character,
+//! two for a control byte but tab (its caret notation: ESC shows as "^[").
+size_t shownWidth(std::string_view text);

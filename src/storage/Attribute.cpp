@@ -1,6 +1,7 @@
 #include "storage/Attribute.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -138,6 +139,45 @@ void Attribute::clearAllValues() {
     text.clear();
     ends.reset();
     cells = 0;
+}
+
+uint64_t Attribute::cellsStartingAt(uint64_t offset, size_t count, std::string_view* out,
+                                    size_t stride) const {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* cell = begin + offset;
+    const char* at = cell;
+    // A line feed ends the cell before it, which is written out.
+    const auto ended = [&](const char* lineFeed) {
+        *out = std::string_view(cell, static_cast<size_t>(lineFeed - cell));
+        out += stride;
+        cell = lineFeed + 1;
+        return --count == 0;
+    };
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+        constexpr uint64_t lineFeeds = 0x0A0A0A0A0A0A0A0AULL;
+        while (count > 0 && end - at >= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, at, 8);
+            const uint64_t x = word ^ lineFeeds;  // a line feed is a zero byte here
+            // The high bit of each zero byte, exactly: no other byte sets one.
+            uint64_t found = ~(((x & low7) + low7) | x | low7);
+            while (found != 0) {
+                if (ended(at + __builtin_ctzll(found) / 8)) {
+                    return static_cast<uint64_t>(cell - begin);
+                }
+                found &= found - 1;
+            }
+            at += 8;
+        }
+    }
+    for (; count > 0; ++at) {
+        if (*at == '\n' && ended(at)) {
+            break;
+        }
+    }
+    return static_cast<uint64_t>(cell - begin);
 }
 
 std::vector<std::string> Attribute::getValues() const {

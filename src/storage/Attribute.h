@@ -59,6 +59,11 @@ class Attribute {
             addCellGrowing(cell);
         }
     }
+    //! Makes room for `more` cells of `bytes` bytes in all, so that
+    //! adding them grows nothing: a table built to a known size takes no
+    //! more memory than its cells. When memory runs out (std::bad_alloc,
+    //! passed on), the column is as it was.
+    void reserve(size_t more, size_t bytes) { text.reserve(text.size() + bytes + more); }
     //! Removes the last cell, which cannot fail. Requires cellCount() > 0.
     void removeLastCell() noexcept;
     //! Removes the cell at position i; later cells move up. Requires 0 <=
@@ -104,6 +109,15 @@ class Attribute {
         next = static_cast<uint64_t>(lineFeed - text.data()) + 1;
         return std::string_view(begin, static_cast<size_t>(lineFeed - begin));
     }
+    //! Reads `count` cells, from the one whose text starts at byte `offset`
+    //! on, into out[0], out[stride], out[2 * stride] and so on, without the
+    //! index; gives where the cell after them starts. Requires `offset` to
+    //! be as cellStartingAt requires it, and `count` cells from there. Finds
+    //! the line feeds eight bytes at a time: reading the rows of a table in
+    //! order cost a union, and a query's display, a call of memchr per cell
+    //! (about a third of the UNION of two 1,000,000-row tables in bench/run).
+    uint64_t cellsStartingAt(uint64_t offset, size_t count, std::string_view* out,
+                             size_t stride = 1) const;
     //! A copy of all cells, in order.
     std::vector<std::string> getValues() const;
 

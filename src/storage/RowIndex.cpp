@@ -1,34 +1,81 @@
 #include "storage/RowIndex.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <functional>
-#include <string_view>
 
 namespace {
 
-// True when row `a` of `left` and row `b` of `right`, two tables with the
-// same number of columns, are equal cell by cell.
-bool rowsEqual(const Relation& left, int32_t a, const Relation& right, int32_t b) {
-    const std::vector<Attribute>& l = left.viewAttributes();
-    const std::vector<Attribute>& r = right.viewAttributes();
-    for (size_t c = 0; c < l.size(); ++c) {
-        if (l[c].cellAt(a) != r[c].cellAt(b)) {
-            return false;
-        }
+constexpr uint64_t k1 = 0x9e3779b97f4a7c15ULL;
+constexpr uint64_t k2 = 0xbf58476d1ce4e5b9ULL;
+
+// The hash of a cell. Most cells are short: up to 16 bytes are read as two
+// words, which cover all of them, and mixed inline; a longer one goes to the
+// library's hash.
+// The Word at `from`, which need not be aligned.
+template <typename Word>
+Word load(const char* from) {
+    Word word;
+    std::memcpy(&word, from, sizeof(Word));
+    return word;
+}
+
+uint64_t hashCell(std::string_view cell) {
+    const size_t n = cell.size();
+    const char* p = cell.data();
+    uint64_t a = 0;
+    uint64_t b = 0;
+    if (n >= 8 && n <= 16) {
+        a = load<uint64_t>(p);
+        b = load<uint64_t>(p + n - 8);
+    } else if (n >= 4 && n < 8) {
+        a = load<uint32_t>(p);
+        b = load<uint32_t>(p + n - 4);
+    } else if (n < 4) {
+        // The first, the middle and the last byte are all of them.
+        a = n == 0 ? 0
+                   : uint64_t{static_cast<unsigned char>(p[0])} |
+                         uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+                         uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+    } else {
+        return std::hash<std::string_view>{}(cell);
     }
-    return true;
+    return (a * k1) ^ ((b + n) * k2);
+}
+
+// Adds a cell, the next in column order, to the hash `seed` of a row.
+uint64_t combine(uint64_t seed, std::string_view cell) {
+    const uint64_t h = hashCell(cell);
+    return (seed ^ (h >> 29) ^ h) * k1;
+}
+
+// Mixes the bits of a row's hash, so that its low bits, which pick the
+// slot, and its high bits, the tag, both depend on every cell.
+size_t finish(uint64_t seed) {
+    seed ^= seed >> 31;
+    seed *= k2;
+    seed ^= seed >> 29;
+    return static_cast<size_t>(seed);
 }
 
 }  // namespace
 
+size_t hashCells(std::span<const std::string_view> cells) {
+    uint64_t seed = cells.size();
+    for (const std::string_view cell : cells) {
+        seed = combine(seed, cell);
+    }
+    return finish(seed);
+}
+
 size_t hashRow(const Relation& table, int32_t row) {
     const std::vector<Attribute>& columns = table.viewAttributes();
-    size_t seed = columns.size();
+    uint64_t seed = columns.size();
     for (const Attribute& column : columns) {
-        seed ^= std::hash<std::string_view>{}(column.cellAt(row)) + 0x9e3779b97f4a7c15ULL +
-                (seed << 6) + (seed >> 2);
+        seed = combine(seed, column.cellAt(row));
     }
-    return seed;
+    return finish(seed);
 }
 
 RowIndex::RowIndex(const Relation& indexed, size_t maxRows) : table(indexed) {
@@ -49,24 +96,89 @@ void RowIndex::add(int32_t row, size_t hash) {
     slots[i] = Slot{row, tagOf(hash)};
 }
 
-bool RowIndex::contains(const Relation& other, int32_t row, size_t hash) const {
+template <typename Equal>
+bool RowIndex::find(size_t hash, Equal&& equal) const {
     for (size_t i = hash & (slots.size() - 1); slots[i].row != empty;
          i = (i + 1) & (slots.size() - 1)) {
-        if (slots[i].tag == tagOf(hash) && rowsEqual(table, slots[i].row, other, row)) {
+        if (slots[i].tag == tagOf(hash) && equal(slots[i].row)) {
             return true;
         }
     }
     return false;
 }
 
+bool RowIndex::contains(const Relation& other, int32_t row, size_t hash) const {
+    const std::vector<Attribute>& l = table.viewAttributes();
+    const std::vector<Attribute>& r = other.viewAttributes();
+    return find(hash, [&](int32_t indexed) {
+        for (size_t c = 0; c < l.size(); ++c) {
+            if (l[c].cellAt(indexed) != r[c].cellAt(row)) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+bool RowIndex::holds(int32_t indexed, std::span<const std::string_view> cells) const {
+    const std::vector<Attribute>& columns = table.viewAttributes();
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const std::string_view cell = columns[c].cellAt(indexed);
+        if (cell.size() != cells[c].size() ||
+            std::memcmp(cell.data(), cells[c].data(), cell.size()) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RowIndex::contains(std::span<const std::string_view> cells, size_t hash) const {
+    return find(hash, [&](int32_t indexed) { return holds(indexed, cells); });
+}
+
+bool RowIndex::addUnlessPresent(int32_t row, std::span<const std::string_view> cells, size_t hash) {
+    size_t i = hash & (slots.size() - 1);
+    for (; slots[i].row != empty; i = (i + 1) & (slots.size() - 1)) {
+        if (slots[i].tag == tagOf(hash) && holds(slots[i].row, cells)) {
+            return false;
+        }
+    }
+    ++count;
+    assert(count <= slots.size() / 2);
+    slots[i] = Slot{row, tagOf(hash)};
+    return true;
+}
+
+bool RowsAhead::next() {
+    // The slot of the row `distance` ahead is fetched as each row is moved
+    // to: more fetches at once than the processor can have in flight would
+    // stall it.
+    constexpr size_t distance = 16;
+    if (++at < blocks.size()) {
+        if (at + distance < blocks.size()) {
+            probed.prefetch(hashes[at + distance]);
+        }
+        return true;
+    }
+    if (!blocks.next()) {
+        return false;
+    }
+    at = 0;
+    for (size_t r = 0; r < blocks.size(); ++r) {
+        hashes[r] = hashCells(blocks.row(r));
+        if (r <= distance) {
+            probed.prefetch(hashes[r]);
+        }
+    }
+    return true;
+}
+
 RowIndex indexRows(const Relation& table, size_t extra) {
     const int32_t count = table.getRowCount();
     RowIndex index(table, static_cast<size_t>(count) + extra);
-    for (int32_t i = 0; i < count; ++i) {
-        const size_t hash = hashRow(table, i);
-        if (!index.contains(table, i, hash)) {
-            index.add(i, hash);
-        }
+    RowsAhead rows(table, index);
+    while (rows.next()) {
+        index.addUnlessPresent(rows.row(), rows.cells(), rows.hash());
     }
     return index;
 }

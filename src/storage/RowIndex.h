@@ -6,15 +6,27 @@
 // be given. The indexed table may gain rows while it is indexed (union
 // appends to the table it indexes); cells are read through the table on every
 // probe, so nothing held here goes stale. The table must outlive the index.
+//
+// RowsAhead reads the rows of a table to be looked up, in order, a block at
+// a time: the slots of an index of a million rows lie far apart in memory,
+// and a probe that waits for its slot took most of a union's time, so each
+// row's slot is fetched some rows ahead of its probe (the UNION of two
+// 1,000,000-row tables in bench/run: 1.3 s before, 0.5 s after; hashing a
+// short cell inline, not through the library, then took it to 0.38 s).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "storage/Relation.h"
+#include "storage/RowBlocks.h"
 
-//! The hash of row `row` of `table`, from its cells in column order.
+//! The hash of a row whose cells, in column order, are `cells`.
+size_t hashCells(std::span<const std::string_view> cells);
+//! The hash of row `row` of `table`: hashCells of its cells.
 size_t hashRow(const Relation& table, int32_t row);
 
 class RowIndex {
@@ -24,9 +36,21 @@ class RowIndex {
 
     //! Adds row `row` of the indexed table, whose hash is `hash`.
     void add(int32_t row, size_t hash);
+    //! Adds row `row` of the indexed table, whose cells are `cells` and
+    //! whose hash is `hash`, unless an equal row is indexed already; gives
+    //! whether it was added. One walk of the probe run does both.
+    bool addUnlessPresent(int32_t row, std::span<const std::string_view> cells, size_t hash);
     //! True when the indexed table holds a row equal to row `row` of `other`
     //! (a table of as many columns), whose hash is `hash`.
     bool contains(const Relation& other, int32_t row, size_t hash) const;
+    //! True when the indexed table holds a row of these cells, one per
+    //! column, whose hash is `hash`.
+    bool contains(std::span<const std::string_view> cells, size_t hash) const;
+    //! Asks the processor to fetch the slot where a row of hash `hash` is
+    //! probed for, so that the probe that follows does not wait for memory.
+    void prefetch(size_t hash) const {
+        __builtin_prefetch(slots.data() + (hash & (slots.size() - 1)));
+    }
 
   private:
     static constexpr int32_t empty = -1;
@@ -35,9 +59,34 @@ class RowIndex {
         uint32_t tag = 0;  //!< the high half of the row's hash; the low bits pick the slot
     };
     static uint32_t tagOf(size_t hash) { return static_cast<uint32_t>(uint64_t{hash} >> 32); }
+    template <typename Equal>
+    bool find(size_t hash, Equal&& equal) const;
+    //! True when indexed row `indexed` holds `cells`.
+    bool holds(int32_t indexed, std::span<const std::string_view> cells) const;
     const Relation& table;
     std::vector<Slot> slots;
     size_t count = 0;
+};
+
+//! The rows of a table, read in order (see RowBlocks), each with its hash,
+//! the slots of a block's rows in an index fetched as the block is read.
+//! The table must outlive this and stay unchanged.
+class RowsAhead {
+  public:
+    //! Before the first row of `table`, whose rows are probed in `index`.
+    RowsAhead(const Relation& table, const RowIndex& index) : blocks(table), probed(index) {}
+    //! Moves to the next row; false when there is none.
+    bool next();
+    //! The row moved to, its cells (views into the table) and their hash.
+    int32_t row() const { return blocks.first() + static_cast<int32_t>(at); }
+    std::span<const std::string_view> cells() const { return blocks.row(at); }
+    size_t hash() const { return hashes[at]; }
+
+  private:
+    RowBlocks blocks;
+    const RowIndex& probed;
+    size_t at = 0;  //!< the row moved to, in the block
+    size_t hashes[RowBlocks::block] = {};
 };
 
 //! An index of the distinct rows of `table`, with room for `extra` more. A

@@ -22,7 +22,9 @@ using Projection = EngineTest;
 using Rename = EngineTest;
 using Selection = EngineTest;
 using SetDiff = EngineTest;
+using SetMinus = EngineTest;
 using SetUnion = EngineTest;
+using Stop = EngineTest;
 using UnionAndDiff = EngineTest;
 
 //! Columns with distinct type texts, key flags and declared lengths, so that a
@@ -61,6 +63,12 @@ TEST(Equality, KeepsMatchingRowsInOrderWithRepeats) {
     EXPECT_EQ(columnsOf(result), columnsOf(table));
 
     EXPECT_EQ(rowsOf(selected("note", "y", table)), (Rows{{"b", "2", "y"}}));
+
+    // Each column is read on to the matching rows, past cells of every length.
+    const Relation uneven =
+        makeTable("U", {"a", "b", "c"}, {{"x", "1", ""}, {"yy", "22", "z"}, {"x", "333", "zzzz"}});
+    EXPECT_EQ(rowsOf(selected("a", "x", uneven)), (Rows{{"x", "1", ""}, {"x", "333", "zzzz"}}));
+    EXPECT_EQ(rowsOf(selected("c", "zzzz", uneven)), (Rows{{"x", "333", "zzzz"}}));
 }
 
 TEST(Equality, ComparesWholeCellsExactly) {
@@ -293,6 +301,36 @@ TEST_F(SetDiff, RowsAreComparedCellByCell) {
     EXPECT_EQ(rowsOf(accepted(engine.setDiff(first, second))), (Rows{{"ab", "c"}, {"a", "bc"}}));
 }
 
+// --- MINUS ----------------------------------------------------------------------------------
+
+TEST_F(SetMinus, RowsOfTheFirstFoundNowhereInTheSecondInOrderWithRepeats) {
+    struct Case {
+        const char* what;
+        Rows first;
+        Rows second;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"OneSided", {{"x"}, {"y"}}, {{"y"}, {"z"}}, {{"x"}}},
+        {"RepeatsKept", {{"x"}, {"y"}, {"x"}}, {{"z"}}, {{"x"}, {"y"}, {"x"}}},
+        {"EveryRepeatRemoved", {{"x"}, {"y"}, {"x"}}, {{"x"}}, {{"y"}}},
+        {"EmptyFirst", {}, {{"x"}}, {}},
+        {"EmptySecond", {{"b"}, {"a"}}, {}, {{"b"}, {"a"}}},
+    };
+    for (const Case& c : cases) {
+        const AlgebraResult result =
+            engine.setMinus(makeTable("A", {"v"}, c.first), makeTable("B", {"v"}, c.second));
+        EXPECT_EQ(result.failure, AlgebraFailure::none) << c.what;
+        EXPECT_EQ(result.table.getTableName(), "TEMP") << c.what;
+        EXPECT_EQ(rowsOf(result.table), c.expected) << c.what;
+    }
+    // Whole rows are compared, and the columns are the first table's.
+    const Relation first = described("T", {{"1", "ab", "c"}, {"1", "a", "bc"}});
+    const Relation second = makeTable("B", {"id", "name", "note"}, {{"1", "a", "bc"}});
+    EXPECT_EQ(dump(accepted(engine.setMinus(first, second))),
+              dump(described("TEMP", {{"1", "ab", "c"}})));
+}
+
 // --- union and difference: refusal and tables without columns ----------------------------
 
 TEST_F(UnionAndDiff, IncompatibleTablesAreRefusedGivingBackTheFirst) {
@@ -311,6 +349,9 @@ TEST_F(UnionAndDiff, IncompatibleTablesAreRefusedGivingBackTheFirst) {
         result = engine.setDiff(first, second);
         EXPECT_EQ(result.failure, AlgebraFailure::diffIncompatible) << dump(second);
         EXPECT_EQ(dump(result.table), dump(first));
+        result = engine.setMinus(first, second);
+        EXPECT_EQ(result.failure, AlgebraFailure::diffIncompatible) << dump(second);
+        EXPECT_EQ(dump(result.table), dump(first));
     }
     // A column-less first table is refused against one with columns, too.
     const AlgebraResult result = engine.setUnion(Relation("None"), first);
@@ -322,6 +363,8 @@ TEST_F(UnionAndDiff, ColumnLessTablesGiveColumnLessTemp) {
     EXPECT_EQ(dump(accepted(engine.setUnion(Relation("A"), Relation("B")))),
               dump(Relation("TEMP")));
     EXPECT_EQ(dump(accepted(engine.setDiff(Relation("A"), Relation("B")))), dump(Relation("TEMP")));
+    EXPECT_EQ(dump(accepted(engine.setMinus(Relation("A"), Relation("B")))),
+              dump(Relation("TEMP")));
 }
 
 // --- product ------------------------------------------------------------------------------
@@ -386,6 +429,32 @@ TEST_F(CrossProduct, EmptyOrColumnLessOperandGivesNoRows) {
     }
 }
 
+// --- a stop request ---------------------------------------------------------------------------
+
+TEST_F(Stop, OperationsOnEveryRowGiveTheirColumnsAndNoRows) {
+    const Relation a = described("A", {{"1", "a", "x"}, {"2", "b", "y"}});
+    const Relation b = described("B", {{"3", "c", "z"}});
+    StopRequest stop;
+    stop.request();
+    const Relation results[] = {
+        accepted(engine.selection("id", "1", a, &stop)),
+        accepted(engine.setUnion(a, b, &stop)),
+        accepted(engine.setMinus(a, b, &stop)),
+        engine.crossProduct(a, b, &stop),
+    };
+    for (const Relation& result : results) {
+        EXPECT_EQ(result.getRowCount(), 0) << dump(result);
+        for (const Attribute& column : result.viewAttributes()) {
+            EXPECT_EQ(column.cellCount(), 0) << dump(result);
+        }
+    }
+    EXPECT_EQ(columnsOf(results[1]), columnsOf(described("TEMP")));
+    EXPECT_EQ(results[3].columnCount(), 6);
+    // Not asked: the whole result.
+    stop.clear();
+    EXPECT_EQ(engine.crossProduct(a, b, &stop).getRowCount(), 2);
+}
+
 // --- no operation changes its inputs, the catalog or the log -----------------------------
 
 TEST_F(Algebra, LeavesInputsCatalogAndLogUnchanged) {
@@ -418,6 +487,8 @@ TEST_F(Algebra, LeavesInputsCatalogAndLogUnchanged) {
     engine.setUnion(*a, *c);
     engine.setDiff(*a, *b);
     engine.setDiff(*c, *a);
+    engine.setMinus(*a, *b);
+    engine.setMinus(*c, *a);
     engine.crossProduct(*a, *b);
     engine.crossProduct(*c, *c);
     Relation copy = *a;

@@ -333,3 +333,101 @@ TEST(CommandLogRecord, KeepsWhatTheSessionDidAndLeavesOutAPersonsMistakes) {
 }
 
 }  // namespace
+
+// --- Queries -----------------------------------------------------------------
+//
+// A query is left out of the log; one that made a table is replaced by the
+// lines that rebuild the table: its CREATE TABLE line as text and a row line
+// for each of its rows, as one run.
+
+namespace {
+
+std::vector<std::string> linesOf(const CommandLog& log) {
+    std::vector<std::string> lines;
+    std::string scratch;
+    for (size_t i = 0; i < log.size(); ++i) {
+        lines.emplace_back(log.line(i, scratch));
+    }
+    return lines;
+}
+
+TEST(CommandLogQueries, AQueryIsLeftOutAndOneThatMadeATableLeavesItsLines) {
+    Relation made("Kept",
+                  {Attribute("n", "INTEGER", true, 0), Attribute("s", "VARCHAR", false, 8)});
+    made.insertTuple({"1", "a"});
+    made.insertTuple({"2", ""});
+    CommandLog log;
+    log.record(log.begin("SHOW T ;"), LineEffect{});
+    LineEffect asked;
+    asked.query = true;
+    log.record(log.begin("QUERY T ;"), asked);
+    log.record(log.begin("QUERY T WHERE ( x 1 < ) ;"), asked);
+    asked.madeTable = &made;
+    log.record(log.begin("QUERY T INTO Kept ;"), asked);
+    EXPECT_EQ(linesOf(log),
+              (std::vector<std::string>{
+                  "SHOW T ;",
+                  "CREATE TABLE Kept ( n INTEGER , s VARCHAR(8) ) PRIMARY KEY ( n ) ;",
+                  "INSERT INTO Kept VALUES FROM ( 1 , \"a\" ) ;",
+                  "INSERT INTO Kept VALUES FROM ( 2 , \"\" ) ;",
+              }));
+    EXPECT_EQ(log.entry(3).table, &made);
+    EXPECT_TRUE(log.refersTo(made));
+    // A row added to the table afterwards continues the run of its rows.
+    made.insertTuple({"3", "c"});
+    log.appendRow(made, 2);
+    EXPECT_EQ(log.size(), 5u);
+
+    // A made table without rows leaves its CREATE TABLE line alone.
+    const Relation none("Empty");
+    asked.madeTable = &none;
+    log.record(log.begin("QUERY T COLUMNS ( x ) INTO Empty ;"), asked);
+    EXPECT_EQ(linesOf(log).back(), "CREATE TABLE Empty ( ) ;");
+}
+
+TEST(CommandLogQueries, CreateLinesDeclareEachColumnAsItWasMade) {
+    const struct {
+        Attribute column;
+        const char* declared;
+    } cases[] = {
+        {Attribute("a", "INTEGER", false, 0), "a INTEGER"},
+        {Attribute("a", "INTEGER", false, 5), "a INTEGER(5)"},
+        {Attribute("a", "VARCHAR", false, 20), "a VARCHAR(20)"},
+        {Attribute("a", "CHAR", false, -3), "a CHAR(-3)"},
+        {Attribute("a", "", false, 4), "a (4)"},
+        // The start-up tables' type text holds its length already.
+        {Attribute("a", "VARCHAR(20)", false, 20), "a VARCHAR(20)"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        appendCreateLine(line, Relation("T", {c.column}));
+        EXPECT_EQ(line, "CREATE TABLE T ( " + std::string(c.declared) + " ) ;");
+    }
+    std::string keys;
+    appendCreateLine(
+        keys, Relation("T", {Attribute("k", "INTEGER", true, 0), Attribute("v", "CHAR", false, 1),
+                             Attribute("j", "CHAR", true, 2)}));
+    EXPECT_EQ(keys, "CREATE TABLE T ( k INTEGER , v CHAR(1) , j CHAR(2) ) PRIMARY KEY ( k , j ) ;");
+}
+
+TEST(CommandLogQueries, LinesRebuildATableWhoseNamesAndCellsAreTokens) {
+    const auto table = [](const char* column, const char* type, const Row& cells) {
+        Attribute attribute(column, type, false, 0);
+        for (const std::string& cell : cells) {
+            attribute.addCell(cell);
+        }
+        return Relation("T", {attribute});
+    };
+    EXPECT_TRUE(linesRebuild(table("a", "VARCHAR", {"x", "", "\"q\"", "()"})));
+    EXPECT_TRUE(linesRebuild(table("a", "INTEGER", {"1", "x\"y"})));
+    EXPECT_TRUE(linesRebuild(Relation("T")));
+    EXPECT_FALSE(linesRebuild(table("a", "VARCHAR", {"x", "Ice Cream"})));
+    EXPECT_FALSE(linesRebuild(table("a", "VARCHAR", {"tab\there"})));
+    EXPECT_FALSE(linesRebuild(table("Midnight Snack", "VARCHAR", {"x"})));
+    EXPECT_FALSE(linesRebuild(table(",", "VARCHAR", {"x"})));
+    EXPECT_FALSE(linesRebuild(table(")", "VARCHAR", {"x"})));
+    EXPECT_FALSE(linesRebuild(table("a", "INTEGER", {"1", ""})));
+    EXPECT_FALSE(linesRebuild(table("a", "INTEGER", {"\"1\""})));
+}
+
+}  // namespace

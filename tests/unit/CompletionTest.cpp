@@ -42,8 +42,8 @@ class Completion : public ::testing::Test {
 };
 
 TEST_F(Completion, CandidatesByPlaceInTheStatement) {
-    const Words keywords{"CLOSE",  "CREATE", "DELETE", "EXIT", "HELP",
-                         "INSERT", "OPEN",   "SAVE",   "SHOW", "UPDATE"};
+    const Words keywords{"CLOSE", "CREATE", "DELETE", "EXIT", "HELP",  "INSERT",
+                         "OPEN",  "QUERY",  "SAVE",   "SHOW", "UPDATE"};
     const Words tables{"Food", "MoarFood", "pets"};
     const Words types{"CHAR(", "INTEGER", "VARCHAR("};
     const struct {
@@ -101,6 +101,26 @@ TEST_F(Completion, CandidatesByPlaceInTheStatement) {
         {"DELETE FROM MoarFood WHERE ( ", {"Snack"}},
         {"DELETE FROM MoarFood ", {}},
         {"UPDATE Nothing SET ( ", {}},
+        // A query: tables where an operand goes, the query words after a
+        // term (INTO outside parentheses), the columns of the term before a
+        // WHERE or COLUMNS group where a column goes.
+        {"QUERY ", tables},
+        {"QUERY Food UNION M", {"MoarFood"}},
+        {"QUERY ( ( ", tables},
+        {"QUERY Food ", {"COLUMNS", "INTO", "MINUS", "RENAME", "TIMES", "UNION", "WHERE"}},
+        {"QUERY ( Food WHERE ( Dish x = ) ",
+         {"COLUMNS", "MINUS", "RENAME", "TIMES", "UNION", "WHERE"}},
+        {"QUERY Food U", {"UNION"}},
+        {"QUERY Food WHERE ( ", {"Dish", "Drink"}},
+        {"QUERY Food WHERE ( Dish ", {}},
+        {"QUERY Food COLUMNS ( Dish , D", {"Dish", "Drink"}},
+        {"QUERY Food UNION MoarFood COLUMNS ( ", {"Snack"}},
+        {"QUERY ( Food TIMES MoarFood ) COLUMNS ( ", {"Dish", "Drink", "Snack"}},
+        {"QUERY Food RENAME ( a b ) WHERE ( ", {"a", "b"}},
+        {"QUERY Food RENAME ( ", {}},
+        {"QUERY Nothing WHERE ( ", {}},
+        {"QUERY Food INTO ", {}},
+        {"QUERY Food ) ", {}},
         // Save names: NAME for each NAME.txt that could be typed as a token.
         {"SAVE ", {"Food", "food"}},
         {"OPEN f", {"food"}},

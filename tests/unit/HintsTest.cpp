@@ -154,6 +154,12 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
          "Incorrect type matching. Tried to insert string.\nThe values should be: INTEGER\n"
          "VARCHAR(20)\n",
          "the INTEGER column id takes a value without quotes, found '\"x'", false},
+        // SQL gets the query that does what it asks.
+        {"SELECT * FROM Food ;", "", "a query is written QUERY Food ;", false},
+        {"select name, kind from Food where kind = 'fruit' ;", "",
+         "QUERY Food WHERE ( kind \"fruit\" = ) COLUMNS ( name , kind ) ;", false},
+        {"SELECT name ;", "", "QUERY table WHERE ( column value = ) COLUMNS ( column , ... ) ;",
+         false},
         // ... how many values, whatever the message says
         {"INSERT INTO P VALUES FROM ( 1 , \"y\" , 3 ) ;",
          "Too many values trying to be inserted. Only insert 2 values.The values should be: "
@@ -254,8 +260,7 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
          "no statement begins with \"show\"; keywords are upper case: did you mean SHOW?", false},
         {"SHWO Food ;", "", "no statement begins with \"SHWO\"; did you mean SHOW?", false},
         {"help ;", "", "keywords are upper case: did you mean HELP?", false},
-        {"SELECT * FROM Food ;", "",
-         "no statement begins with \"SELECT\"; HELP ; lists the statements", false},
+        {"BYE ;", "", "no statement begins with \"BYE\"; HELP ; lists the statements", false},
     };
     for (const auto& c : cases) {
         const Ran script = run(c.line, false);

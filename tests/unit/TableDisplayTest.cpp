@@ -193,4 +193,61 @@ TEST(TableDisplay, StopDuringALongColumnLeavesWholeCellsAndNothingAfter) {
     EXPECT_TRUE(all.starts_with(shown));
 }
 
+// --- rows ----------------------------------------------------------------------
+
+TEST(RowDisplay, ColumnsAsWideAsTheirWidestNameOrCell) {
+    const struct {
+        const char* what;
+        Relation table;
+        std::string expected;
+    } cases[] = {
+        {"one row", makeTable("Pets", {"name", "kind", "age"}, {{"Rex", "dog", "3"}}),
+         " name | kind | age\n"
+         "------+------+-----\n"
+         " Rex  | dog  | 3\n"
+         "(1 row)\n"},
+        {"a cell wider than its name; no trailing blanks, an empty last cell too",
+         makeTable("T", {"a", "b"}, {{"longer", ""}, {"", "x"}, {"", ""}}),
+         " a      | b\n"
+         "--------+---\n"
+         " longer |\n"
+         "        | x\n"
+         "        |\n"
+         "(3 rows)\n"},
+        {"no rows", makeTable("T", {"column"}), " column\n--------\n(0 rows)\n"},
+        {"no columns", Relation("T"), "(0 rows)\n"},
+        {"characters, not bytes; a control byte as its caret notation",
+         makeTable("T", {"n\xc3\xa4me", "c"}, {{"\xe2\x82\xac", "\x1b["}, {"ab", "x"}}),
+         " n\xc3\xa4me | c\n"
+         "------+-----\n"
+         " \xe2\x82\xac    | \x1b[\n"
+         " ab   | x\n"
+         "(2 rows)\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shown([&](OutputSink& out) { displayRows(c.table, out); }), c.expected) << c.what;
+    }
+}
+
+TEST(RowDisplay, StopLeavesWholeRowsAndNoFooter) {
+    Rows rows;
+    for (int i = 0; i < 20000; ++i) {
+        rows.push_back({std::to_string(i % 10)});
+    }
+    const Relation table = makeTable("T", {"d"}, rows);
+    StopRequest stop;
+    StopPastBytes buffer(stop, 1000);
+    displayRows(table, buffer, &stop);
+    ASSERT_TRUE(stop.requested());
+    const std::string heading = " d\n---\n";
+    ASSERT_EQ(buffer.written.substr(0, heading.size()), heading);
+    const std::string shown = buffer.written.substr(heading.size());
+    EXPECT_LT(shown.size(), rows.size() * 3);
+    ASSERT_EQ(shown.size() % 3, 0u);
+    for (size_t r = 0; r < shown.size() / 3; ++r) {
+        const char row[] = {' ', static_cast<char>('0' + r % 10), '\n', '\0'};
+        ASSERT_EQ(shown.substr(r * 3, 3), row);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,82 @@
+// QueryEvaluator: runs a parsed query's program (see QueryParser) through the
+// engine's algebra, with a stack of tables.
+//
+// A table's name stands for the catalog's first table of that name, read
+// where it is: a query copies a stored table only where an operation must
+// change it (RENAME) or starts from it (the left side of UNION). The steps:
+//   - WHERE ( column value = ): DBEngine::selection;
+//   - COLUMNS ( ... ): DBEngine::projection, each name one the term has;
+//   - RENAME ( ... ): a new name for every column, in order, through
+//     DBEngine::rename;
+//   - UNION, MINUS, TIMES: DBEngine::setUnion, setMinus and crossProduct.
+// Run on the columns alone (empty copies of the tables), a query meets every
+// refusal it would meet on the rows, at once; so the shell does that first.
+// Prints nothing. Not thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/DBEngine.h"
+#include "io/StopRequest.h"
+#include "statements/Outcome.h"
+#include "statements/QueryParser.h"
+#include "storage/Relation.h"
+
+//! A table a step of a query gives: one of the catalog, read where it is, or
+//! a result the query owns. Moving it keeps get() valid.
+class QueryTable {
+  public:
+    //! The stored table, which must outlive this.
+    explicit QueryTable(const Relation* stored) : table(stored) {}
+    explicit QueryTable(Relation result)
+        : owned(std::make_unique<Relation>(std::move(result))), table(owned.get()) {}
+
+    const Relation& get() const { return *table; }
+    //! The table as a value to change: the result itself, or a copy of the
+    //! stored table. The QueryTable is spent afterwards.
+    Relation take() && {
+        if (owned) {
+            return std::move(*owned);
+        }
+        return *table;
+    }
+
+  private:
+    std::unique_ptr<Relation> owned;
+    const Relation* table;
+};
+
+//! What running a query gave.
+struct QueryRun {
+    //! The table the last term gave, when no step failed and none was stopped.
+    std::optional<QueryTable> result;
+    //! Why a step was refused: the engine's message (as one line), the token
+    //! of the line it concerns and the column names the hint shows.
+    std::optional<Failure> failure;
+    bool stopped = false;  //!< the stop request was made before the end
+};
+
+//! Which tables a query runs on.
+enum class QueryInputs : uint8_t {
+    rows,        //!< the catalog's tables, with their rows
+    columnsOnly  //!< empty copies of them: the result's columns, and every refusal
+};
+
+//! Runs the steps of `query` and gives the table on top of the stack after
+//! the last of them: the result of a whole query, or, for the steps of a
+//! query that ends early, the term before its end. A missing table is
+//! refused with tableNotFoundMessage; a product of more rows than a table
+//! holds (2^31 - 1) with outOfMemoryMessage. `stop` is polled between the
+//! steps and inside the long ones. When memory runs out (std::bad_alloc,
+//! passed on), nothing is left of the run.
+QueryRun runQuery(const ParsedQuery& query, const DBEngine& engine, QueryInputs inputs,
+                  const StopRequest* stop = nullptr);
+
+//! The column names of the term before the end of the steps read so far,
+//! from a run on the columns alone; nullopt when a step is refused.
+std::optional<std::vector<std::string>> columnsOfLastTerm(const ParsedQuery& query,
+                                                          const DBEngine& engine);

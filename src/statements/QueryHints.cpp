@@ -1,0 +1,163 @@
+#include "statements/QueryHints.h"
+
+#include <string_view>
+#include <vector>
+
+#include "statements/Grammar.h"
+#include "statements/HintText.h"
+#include "statements/Hints.h"
+#include "statements/QueryParser.h"
+
+namespace {
+
+// Names as a hint lists them: the first few, separated by ", ", and how
+// many more there are.
+std::string listed(const std::vector<std::string>& names) {
+    constexpr size_t shown = 8;
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < shown; ++i) {
+        text += i == 0 ? "" : ", ";
+        text += names[i];
+    }
+    if (names.size() > shown) {
+        text += " and " + std::to_string(names.size() - shown) + " more";
+    }
+    return text;
+}
+
+std::string token(const TokenList& line, size_t k) {
+    std::string_view text;
+    return tokenAt(line, k, text) ? std::string(text) : std::string();
+}
+
+std::string noSuchColumnHint(const Failure& failure, const TokenList& line) {
+    const std::string name = token(line, failure.token);
+    if (failure.termColumns.empty()) {
+        return "the term before it has no columns";
+    }
+    // The nearest column, when one is close: another case, or up to two edits.
+    const std::string wanted = upper(name);
+    const std::string* nearest = nullptr;
+    size_t best = 3;
+    for (const std::string& column : failure.termColumns) {
+        const size_t distance = upper(column) == wanted ? 0 : editDistance(name, column, best - 1);
+        if (distance < best) {
+            best = distance;
+            nearest = &column;
+        }
+    }
+    std::string text = "no column is named " + quoted(name);
+    if (nearest != nullptr) {
+        return text + ": did you mean " + *nearest + "?";
+    }
+    return text + "; the columns there are " + listed(failure.termColumns);
+}
+
+}  // namespace
+
+std::string queryHint(const Failure& failure, const TokenList& line) {
+    switch (failure.kind) {
+        case Failure::Kind::unbalanced:
+            return "the ) after " + quoted(before(line, failure.token)) +
+                   " closes no (: take it out, or open its ( earlier";
+        case Failure::Kind::notEquals:
+            return "a query compares with = alone, as in WHERE ( " +
+                   token(line, failure.token - 2) + " " + token(line, failure.token - 1) +
+                   " = ), " + found(line, failure.token);
+        case Failure::Kind::noSuchColumn:
+            return noSuchColumnHint(failure, line);
+        case Failure::Kind::notCompatible:
+            return token(line, failure.token) +
+                   " wants the same column names, in the same order, on both sides: the left "
+                   "has " +
+                   listed(failure.termColumns) + ", the right " + listed(failure.rightColumns);
+        case Failure::Kind::nameCount:
+            return "RENAME gives each of the " + std::to_string(failure.termColumns.size()) +
+                   " columns (" + listed(failure.termColumns) + ") a new name, in order; found " +
+                   std::to_string(failure.columnCount);
+        case Failure::Kind::tableExists: {
+            const std::string name = token(line, failure.token);
+            return "INTO makes a new table, and a table is named " + name + " already: CLOSE " +
+                   name + " ; drops it, or choose another name";
+        }
+        case Failure::Kind::notRebuildable:
+            return "a save file holds each name and cell as one token, and a name or a cell of "
+                   "this result holds a blank; COLUMNS can leave such a column out";
+        case Failure::Kind::tooDeep:
+            return "parentheses nest at most " + std::to_string(maxQueryDepth) +
+                   " deep; UNION, MINUS and TIMES read left to right without them";
+        default:
+            return {};
+    }
+}
+
+namespace {
+
+// A word of SQL without the punctuation glued to it: "name," gives "name".
+std::string_view bare(std::string_view word) {
+    while (!word.empty() && (word.back() == ',' || word.back() == ';')) {
+        word.remove_suffix(1);
+    }
+    return word;
+}
+
+// An SQL value as a query writes it: 'text' in double quotes, others as they are.
+std::string valueOf(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+        return "\"" + std::string(value.substr(1, value.size() - 2)) + "\"";
+    }
+    return std::string(value);
+}
+
+constexpr std::string_view queryForm =
+    "QUERY table WHERE ( column value = ) COLUMNS ( column , ... ) ;";
+
+}  // namespace
+
+std::string sqlHabitHint(const TokenList& line) {
+    const size_t count = line.dropped() + line.size();
+    if (upper(line.ofLine(0)) != "SELECT") {
+        return {};
+    }
+    const std::string prefix = "SQL is not read here; a query is written ";
+    // SELECT columns FROM table [ WHERE column = value ] [ ; ]
+    std::vector<std::string> columns;
+    size_t k = 1;
+    for (; k < count && upper(line.ofLine(k)) != "FROM"; ++k) {
+        std::string_view words = line.ofLine(k);
+        // "a,b" holds two names; "*" asks for every column.
+        while (!words.empty()) {
+            const size_t comma = words.find(',');
+            const std::string_view name = words.substr(0, comma);
+            if (!name.empty() && name != "*") {
+                columns.emplace_back(name);
+            }
+            words = comma == std::string_view::npos ? std::string_view() : words.substr(comma + 1);
+        }
+    }
+    if (k + 1 >= count || bare(line.ofLine(k + 1)).empty()) {
+        return prefix + std::string(queryForm);
+    }
+    std::string query = "QUERY " + std::string(bare(line.ofLine(k + 1)));
+    k += 2;
+    if (k < count && upper(line.ofLine(k)) == "WHERE") {
+        if (k + 3 < count && line.ofLine(k + 2) == word::equals) {
+            query += " WHERE ( " + std::string(line.ofLine(k + 1)) + " " +
+                     valueOf(bare(line.ofLine(k + 3))) + " = )";
+        } else {
+            return prefix + std::string(queryForm);
+        }
+    }
+    if (!columns.empty()) {
+        query += " COLUMNS ( ";
+        for (size_t i = 0; i < columns.size(); ++i) {
+            query += i == 0 ? "" : " , ";
+            query += columns[i];
+        }
+        query += " )";
+    }
+    query += " ;";
+    // A query of long names is better read in the manual's form.
+    constexpr size_t longest = 160;
+    return prefix + (query.size() <= longest ? query : std::string(queryForm));
+}

@@ -1,0 +1,95 @@
+// QueryParser: reads the words of a query, the tokens after QUERY, as the
+// dispatcher, completion and the hints all see them:
+//
+//   query := expr [ INTO name ]
+//   expr  := term { ( UNION | MINUS | TIMES ) term }        left to right
+//   term  := ( name | "(" expr ")" ) { suffix }
+//   suffix:= WHERE "(" column value "=" ")"
+//          | COLUMNS "(" column { [ "," ] column } ")"
+//          | RENAME "(" name { [ "," ] name } ")"
+//
+// A suffix binds to the term on its left, tighter than the binary words. A
+// table's name is any token but the query words (see queryWords), INTO, "("
+// and ")". The words are those of the grammar table (Grammar.h).
+//
+// The query is read into a program: its steps in the order they apply, a
+// binary word after both of its terms, so that it is evaluated with a stack
+// and nothing recurses but the reading of parentheses, which nest at most
+// maxQueryDepth deep. A query that ends early says what may stand where it
+// ended, for completion. Prints nothing; the parsed query's names are views
+// into the line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "statements/Grammar.h"
+#include "statements/Outcome.h"
+#include "statements/TokenList.h"
+
+//! How deep parentheses may nest in a query.
+inline constexpr size_t maxQueryDepth = 100;
+
+//! One step of a query's program.
+struct QueryStep {
+    enum class Kind : uint8_t { table, unite, minus, times, where, columns, rename };
+    Kind kind;
+    size_t token;      //!< the index in the line of the table's name, or of the query word
+    size_t first = 0;  //!< where the step's names start in ParsedQuery::names
+    size_t count = 0;  //!< how many names: a table's name; WHERE's column and cell; a list
+};
+
+//! A query read whole: plain data.
+struct ParsedQuery {
+    std::vector<QueryStep> steps;         //!< in the order they apply
+    std::vector<std::string_view> names;  //!< the steps' names (a WHERE value as its cell)
+    std::vector<size_t> nameTokens;       //!< the index in the line of each name
+    bool hasInto = false;
+    std::string_view into;  //!< the new table's name, after INTO
+    size_t intoToken = 0;   //!< its index in the line
+
+    //! The names of step `step`.
+    std::span<const std::string_view> namesOf(const QueryStep& step) const {
+        return std::span<const std::string_view>(names).subspan(step.first, step.count);
+    }
+};
+
+//! What may stand where the tokens read ended.
+enum class QueryNext : uint8_t {
+    operand,    //!< a table's name or "("
+    afterTerm,  //!< a query word; ")" inside parentheses; INTO or the end at the top
+    group,      //!< the "(" of a suffix's group
+    inGroup,    //!< the next token of a suffix's group
+    intoName,   //!< the new table's name
+    end,        //!< the end of the statement
+};
+
+struct QueryParse {
+    ParsedQuery query;  //!< what was read; the steps so far when it failed or ran out
+    //! Why the query is not whole: the message, the token of the line where
+    //! it stopped and what was wanted there; nullopt for a whole query.
+    std::optional<Failure> failure;
+    //! The failure is that the tokens ended, at `next`; a whole query that
+    //! reaches the end has `next` set too, with ranOut false.
+    bool ranOut = false;
+    bool reachedEnd = false;  //!< the tokens were read to the end: `next` tells what may come
+    QueryNext next = QueryNext::operand;
+    bool inParentheses = false;            //!< afterTerm: INTO may not stand there
+    const QueryWord* groupWord = nullptr;  //!< group and inGroup: whose group
+    size_t groupAt = 0;                    //!< inGroup: the group's tokens read after "("
+};
+
+//! Reads tokens [first, end) of `tokens` (indices among the tokens not
+//! dropped) as a query. For a statement, `end` is the index of its closing
+//! ";"; for completion, the number of tokens typed. The failures, each a
+//! line of its own: "Syntax error! 1" (a table's name or "(" missing, or
+//! INTO's name), "Syntax error! 2" (a "(" not closed, a ")" closing none),
+//! "Syntax error! 3" (a suffix's group malformed), "Syntax error! 4" (WHERE
+//! compares with another operator than "="), "Syntax error! 5" (a token
+//! that no query word explains after a term or INTO's name), and "FAILURE
+//! TO QUERY: parentheses nest more than 100 deep.".
+QueryParse parseQuery(const TokenList& tokens, size_t first, size_t end);

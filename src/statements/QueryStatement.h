@@ -1,0 +1,27 @@
+// The QUERY statement: a question a person at a terminal asks the tables,
+// answered as rows (see QueryParser for its form, QueryEvaluator for what
+// each word does). The dispatcher runs it only when a person types the
+// lines; to a script QUERY begins no statement.
+#pragma once
+
+#include "engine/DBEngine.h"
+#include "statements/Outcome.h"
+#include "statements/Session.h"
+#include "statements/TokenList.h"
+
+//! QUERY query [ INTO name ] ;
+//! Reads the query, runs it on the columns alone first, so that every
+//! refusal comes before a row is read, then on the rows, and writes the
+//! result with displayRows. With INTO, the result is then kept as a new
+//! table of that name. Refused, each message a line of its own: the query's
+//! syntax errors (see parseQuery); FAILURE TO FIND for a table no table has;
+//! the engine's messages for a column the term lacks ("Failure to return:
+//! the requested attribute does not exist."), a RENAME of another number of
+//! names and a UNION or MINUS of other columns (its first line); "FAILURE TO
+//! CREATE: a Relation with this name exists already." for INTO a name a
+//! table has; "FAILURE TO CREATE: a save file could not rebuild this
+//! table." for INTO a result whose names or cells hold white space. A
+//! product of more rows than a table holds is refused as memory that ran
+//! out. A stop (Ctrl-C) while it runs or writes keeps no table. Its outcome
+//! is a query's (Outcome::asQuery), naming the table INTO made.
+Outcome queryCMD(TokenList& args, DBEngine& engine, Session& session);

@@ -1,0 +1,300 @@
+// QUERY at a terminal: a table of queries and what they print (their rows,
+// or the message that refuses them), covering the grammar's precedence,
+// every operation and every refusal; the hint that follows each refusal;
+// INTO through SAVE and a script's OPEN; a stop and a product too large.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "CaptureOutput.h"
+#include "SmallMachine.h"
+#include "TestTables.h"
+#include "engine/DBEngine.h"
+#include "io/FileSystem.h"
+#include "io/StopRequest.h"
+#include "shell/Startup.h"
+#include "statements/Dispatcher.h"
+#include "statements/Hints.h"
+#include "statements/Session.h"
+
+namespace {
+
+// The catalog every case runs on: the start-up tables and
+//   Pets ( name VARCHAR(10) , kind VARCHAR(8) , age INTEGER ): Rex dog 3,
+//     Tom cat 12, Fido dog 5;
+//   Birds, of Pets' columns: Tweety bird 1, Rex dog 3;
+//   Kinds ( kind VARCHAR(8) , legs INTEGER ): dog 4, cat 4, bird 2.
+class Query : public testing::Test {
+  protected:
+    Query() {
+        addStartupTables(engine);
+        Session script(discarded, files, false);
+        for (const char* line : {
+                 "CREATE TABLE Pets ( name VARCHAR(10) , kind VARCHAR(8) , age INTEGER ) ;",
+                 "INSERT INTO Pets VALUES FROM ( \"Rex\" , \"dog\" , 3 ) ;",
+                 "INSERT INTO Pets VALUES FROM ( \"Tom\" , \"cat\" , 12 ) ;",
+                 "INSERT INTO Pets VALUES FROM ( \"Fido\" , \"dog\" , 5 ) ;",
+                 "CREATE TABLE Birds ( name VARCHAR(10) , kind VARCHAR(8) , age INTEGER ) ;",
+                 "INSERT INTO Birds VALUES FROM ( \"Tweety\" , \"bird\" , 1 ) ;",
+                 "INSERT INTO Birds VALUES FROM ( \"Rex\" , \"dog\" , 3 ) ;",
+                 "CREATE TABLE Kinds ( kind VARCHAR(8) , legs INTEGER ) ;",
+                 "INSERT INTO Kinds VALUES FROM ( \"dog\" , 4 ) ;",
+                 "INSERT INTO Kinds VALUES FROM ( \"cat\" , 4 ) ;",
+                 "INSERT INTO Kinds VALUES FROM ( \"bird\" , 2 ) ;",
+             }) {
+            parse(line, engine, script);
+        }
+    }
+
+    //! What `line` prints after its echo and announcement, typed by a person
+    //! (a terminal only when `explains`, with hints).
+    std::string answer(const std::string& line, bool explains = false) {
+        std::ostringstream out;
+        Session session(out, files, true, explains);
+        session.setStopRequest(&stop);
+        last = parse(line, engine, session);
+        const std::string text = out.str();
+        const std::string announced = "Command: QUERY\n";
+        const size_t at = text.find(announced);
+        return at == std::string::npos ? "(not run) " + text : text.substr(at + announced.size());
+    }
+
+    ScratchDirectory scratch;
+    std::ostringstream discarded;
+    SystemFiles files;
+    DBEngine engine{files};
+    StopRequest stop;
+    Outcome last = Outcome::goOn();
+};
+
+const std::string petsHeader =
+    " name | kind | age\n"
+    "------+------+-----\n";
+
+TEST_F(Query, ExpressionsAndTheirRows) {
+    const struct {
+        const char* query;
+        std::string rows;
+    } cases[] = {
+        {"Pets", petsHeader + " Rex  | dog  | 3\n Tom  | cat  | 12\n Fido | dog  | 5\n(3 rows)\n"},
+        // WHERE: the first column of the name; a quoted value without its quotes.
+        {"Pets WHERE ( kind \"dog\" = )",
+         petsHeader + " Rex  | dog  | 3\n Fido | dog  | 5\n(2 rows)\n"},
+        {"Pets WHERE ( age 12 = )", petsHeader + " Tom  | cat  | 12\n(1 row)\n"},
+        {"Pets WHERE ( kind dog = )",
+         petsHeader + " Rex  | dog  | 3\n Fido | dog  | 5\n(2 rows)\n"},
+        {"Pets WHERE ( kind \"Dog\" = )", petsHeader + "(0 rows)\n"},
+        {"( Pets TIMES Kinds ) WHERE ( kind \"cat\" = ) COLUMNS ( name , legs )",
+         " name | legs\n------+------\n Tom  | 4\n Tom  | 4\n Tom  | 2\n(3 rows)\n"},
+        // Suffixes bind to the term on their left, tighter than the binary words.
+        {"Pets UNION Birds WHERE ( kind \"bird\" = )",
+         " name   | kind | age\n--------+------+-----\n Rex    | dog  | 3\n Tom    | cat  | 12\n"
+         " Fido   | dog  | 5\n Tweety | bird | 1\n(4 rows)\n"},
+        {"( Pets UNION Birds ) WHERE ( kind \"bird\" = )",
+         " name   | kind | age\n--------+------+-----\n Tweety | bird | 1\n(1 row)\n"},
+        // Binary words left to right.
+        {"Pets MINUS Birds UNION Birds",
+         " name   | kind | age\n--------+------+-----\n Tom    | cat  | 12\n Fido   | dog  | 5\n"
+         " Tweety | bird | 1\n Rex    | dog  | 3\n(4 rows)\n"},
+        {"Pets MINUS ( Birds UNION Birds )",
+         petsHeader + " Tom  | cat  | 12\n Fido | dog  | 5\n(2 rows)\n"},
+        // MINUS keeps a row as often as it occurs; UNION adds a new one once.
+        {"( Pets TIMES Kinds ) COLUMNS ( legs ) MINUS Kinds COLUMNS ( legs ) WHERE ( legs 2 = )",
+         " legs\n------\n 4\n 4\n 4\n 4\n 4\n 4\n(6 rows)\n"},
+        {"Kinds COLUMNS ( legs ) UNION ( Pets TIMES Kinds ) COLUMNS ( legs )",
+         " legs\n------\n 4\n 4\n 2\n(3 rows)\n"},
+        // COLUMNS in request order, each time; every column of a name.
+        {"Kinds COLUMNS ( legs kind legs )",
+         " legs | kind | legs\n------+------+------\n 4    | dog  | 4\n 4    | cat  | 4\n"
+         " 2    | bird | 2\n(3 rows)\n"},
+        {"( Kinds TIMES Kinds ) WHERE ( kind \"cat\" = ) COLUMNS ( kind )",
+         " kind | kind\n------+------\n cat  | dog\n cat  | cat\n cat  | bird\n(3 rows)\n"},
+        // RENAME: the name at each position, swaps too.
+        {"Kinds RENAME ( legs , kind ) WHERE ( kind 2 = )",
+         " legs | kind\n------+------\n bird | 2\n(1 row)\n"},
+        {"( Kinds TIMES Kinds ) RENAME ( a b c d ) WHERE ( c \"cat\" = ) COLUMNS ( a c )",
+         " a    | c\n------+-----\n dog  | cat\n cat  | cat\n bird | cat\n(3 rows)\n"},
+        {"Food COLUMNS ( Breakfast ) WHERE ( Breakfast Waffles = )",
+         " Breakfast\n-----------\n Waffles\n(1 row)\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(answer("QUERY " + std::string(c.query) + " ;"), c.rows) << c.query;
+        EXPECT_TRUE(last.goesOn() && last.failure() == nullptr) << c.query;
+    }
+    EXPECT_EQ(engine.getRelations().size(), 5u);  // nothing made without INTO
+    EXPECT_EQ(engine.getCommands().size(), 11u);  // nor logged
+}
+
+TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
+    const struct {
+        const char* query;
+        const char* message;
+        const char* hint;
+    } cases[] = {
+        {"", "Syntax error! 1\n", "QUERY wants a table name or ( next, found \";\""},
+        {"Pets UNION", "Syntax error! 1\n", "UNION wants a table name or ( next"},
+        {"UNION", "Syntax error! 1\n", "found \"UNION\""},
+        {"Pets INTO", "Syntax error! 1\n", "wants the new table's name next"},
+        {"( Pets UNION Birds", "Syntax error! 2\n", "Birds wants ) next, found \";\""},
+        {"( Pets INTO X )", "Syntax error! 2\n", "wants ) next, found \"INTO\""},
+        {"Pets )", "Syntax error! 2\n", "the ) after \"QUERY Pets\" closes no ("},
+        {"Pets WHERE kind", "Syntax error! 3\n", "WHERE wants ( next, found \"kind\""},
+        {"Pets WHERE ( kind \"dog\" )", "Syntax error! 3\n", "wants = next, found \")\""},
+        {"Pets COLUMNS ( )", "Syntax error! 3\n", "wants a column name next"},
+        {"Pets COLUMNS ( name , , age )", "Syntax error! 3\n", "found \",\""},
+        {"Pets COLUMNS ( name", "Syntax error! 3\n", "wants a name, , or ) next"},
+        {"Pets WHERE ( age 3 < )", "Syntax error! 4\n",
+         "a query compares with = alone, as in WHERE ( age 3 = ), found \"<\""},
+        {"Pets Birds", "Syntax error! 5\n",
+         "wants UNION, MINUS, TIMES, WHERE, COLUMNS, RENAME, INTO or ; next, found \"Birds\""},
+        {"( Pets Birds )", "Syntax error! 5\n", "RENAME or ) next"},
+        {"Pets INTO X Y", "Syntax error! 5\n", "wants ; next, found \"Y\""},
+        {"Pets UNION Brids", "FAILURE TO FIND: could not locate a Relation with this name.\n",
+         "did you mean Birds?"},
+        {"Pets WHERE ( nme \"Rex\" = )",
+         "Failure to return: the requested attribute does not exist.\n",
+         "no column is named \"nme\": did you mean name?"},
+        {"Pets COLUMNS ( name , colour )",
+         "Failure to return: the requested attribute does not exist.\n",
+         "the columns there are name, kind, age"},
+        {"Pets RENAME ( a , b )", "FAILURE TO RENAME: number of attributes do not match.\n",
+         "RENAME gives each of the 3 columns (name, kind, age) a new name, in order; found 2"},
+        {"Pets UNION Kinds", "Failure to union: the relations are not union-compatible.\n",
+         "the left has name, kind, age, the right kind, legs"},
+        {"Pets MINUS Kinds", "Failure to diff: the relations are not union-compatible.\n",
+         "MINUS wants the same column names"},
+        {"Pets INTO Birds", "FAILURE TO CREATE: a Relation with this name exists already.\n",
+         "CLOSE Birds ; drops it"},
+        {"Food INTO F", "FAILURE TO CREATE: a save file could not rebuild this table.\n",
+         "holds a blank"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = "QUERY " + std::string(c.query) + " ;";
+        EXPECT_EQ(answer(line), c.message) << line;
+        const std::string explained = answer(line, true);
+        ASSERT_EQ(explained.substr(0, std::string(c.message).size()), c.message) << line;
+        const std::string hint = explained.substr(std::string(c.message).size());
+        EXPECT_EQ(hint.substr(0, hintPrefix.size()), hintPrefix) << line;
+        EXPECT_NE(hint.find(c.hint), std::string::npos) << line << "\n" << hint;
+        EXPECT_EQ(hint.find('\n'), hint.size() - 1) << line << ": one hint line";
+    }
+    EXPECT_EQ(engine.getRelations().size(), 5u);
+    EXPECT_EQ(engine.getCommands().size(), 11u);
+}
+
+TEST_F(Query, NestingIsBoundedWithAMessage) {
+    std::string deep = "QUERY ";
+    for (size_t i = 0; i < 100; ++i) {
+        deep += "( ";
+    }
+    deep += "Kinds COLUMNS ( legs )";
+    for (size_t i = 0; i < 100; ++i) {
+        deep += " )";
+    }
+    EXPECT_EQ(answer(deep + " ;"), " legs\n------\n 4\n 4\n 2\n(3 rows)\n");
+    const std::string tooDeep = "( " + deep.substr(6) + " )";
+    EXPECT_EQ(answer("QUERY " + tooDeep + " ;"),
+              "FAILURE TO QUERY: parentheses nest more than 100 deep.\n");
+    // Far deeper still, and a long chain of binary words, nothing overflows.
+    std::string line = "QUERY ";
+    for (size_t i = 0; i < 200000; ++i) {
+        line += "( ";
+    }
+    EXPECT_EQ(answer(line + "Pets ;"), "FAILURE TO QUERY: parentheses nest more than 100 deep.\n");
+    line = "QUERY Kinds";
+    for (size_t i = 0; i < 200000; ++i) {
+        line += " UNION Kinds";
+    }
+    EXPECT_EQ(answer(line + " ;"),
+              " kind | legs\n------+------\n dog  | 4\n cat  | 4\n bird | 2\n(3 rows)\n");
+}
+
+TEST_F(Query, IntoKeepsATableThatASaveFileRebuildsInAScript) {
+    EXPECT_EQ(answer("QUERY Pets WHERE ( kind \"dog\" = ) RENAME ( n , k , years ) INTO Dogs ;"),
+              " n    | k   | years\n------+-----+-------\n Rex  | dog | 3\n Fido | dog | 5\n"
+              "(2 rows)\n");
+    EXPECT_EQ(answer("QUERY Food COLUMNS ( Breakfast ) INTO Breakfasts ;").substr(0, 12),
+              " Breakfast\n-");
+    EXPECT_EQ(answer("QUERY Pets WHERE ( kind \"fish\" = ) INTO NoFish ;"),
+              petsHeader + "(0 rows)\n");
+    answer("QUERY Dogs ;");
+    answer("INSERT INTO Dogs VALUES FROM ( \"Rover\" , \"dog\" , 7 ) ;");
+    const std::string expected =
+        dump(*engine.findTable("Dogs")) + dump(*engine.findTable("NoFish"));
+    answer("SAVE kept ;");
+
+    SystemFiles otherFiles;
+    DBEngine script(otherFiles);
+    std::ostringstream out;
+    Session replay(out, otherFiles, false);
+    parse("OPEN kept ;", script, replay);
+    ASSERT_NE(script.findTable("Dogs"), nullptr) << out.str();
+    EXPECT_EQ(dump(*script.findTable("Dogs")) + dump(*script.findTable("NoFish")), expected);
+    // A start-up column's type text, VARCHAR(20), comes back as CREATE TABLE
+    // makes it, with the same label, length and key flag.
+    const Relation* breakfasts = script.findTable("Breakfasts");
+    ASSERT_NE(breakfasts, nullptr);
+    EXPECT_EQ(rowsOf(*breakfasts), rowsOf(*engine.findTable("Breakfasts")));
+    const Attribute& column = breakfasts->viewAttributes().at(0);
+    EXPECT_EQ(column.getTypeLabel(), "VARCHAR(20)");
+    EXPECT_TRUE(column.isKey());
+    // The lines the log holds for them are a script's, with no QUERY among them.
+    for (const std::string& line : script.getCommands()) {
+        EXPECT_FALSE(line.starts_with("QUERY")) << line;
+    }
+}
+
+TEST_F(Query, AStopOrAProductTooLargeKeepsNothing) {
+    stop.request();
+    EXPECT_EQ(answer("QUERY Pets INTO Kept ;"), "");
+    EXPECT_TRUE(last.wasInterrupted());
+    stop.clear();
+    EXPECT_EQ(engine.findTable("Kept"), nullptr);
+
+    // 50,000 rows each: a product of more rows than a table can hold.
+    Relation wide = makeTable("Wide", {"w"});
+    for (int i = 0; i < 50000; ++i) {
+        wide.insertTuple({"x"});
+    }
+    engine.createTable(std::move(wide));
+    EXPECT_EQ(answer("QUERY Wide TIMES Wide INTO Huge ;"),
+              "ERROR! out of memory, the statement changed nothing\n");
+    EXPECT_EQ(engine.findTable("Huge"), nullptr);
+    EXPECT_EQ(engine.getCommands().size(), 11u);
+}
+
+TEST_F(Query, AResultPastTheMemoryCeilingIsRefusedAndLeavesNothing) {
+    // 4,000 rows of a kilobyte, times 9: 36 MiB, on a machine that can give
+    // 16 MiB more.
+    Relation big = makeTable("Big", {"b"});
+    for (int i = 0; i < 4000; ++i) {
+        big.insertTuple({std::string(1000, static_cast<char>('a' + i % 26))});
+    }
+    engine.createTable(std::move(big));
+    const std::string before = dump(*engine.findTable("Big"));
+    constexpr uint64_t mib = uint64_t{1} << 20;
+    SmallMachine machine(256 * mib + 16 * mib);
+    MemoryCeiling ceiling(machine);
+    {
+        const CeilingInUse use(ceiling);
+        EXPECT_EQ(answer("QUERY Big TIMES ( Kinds TIMES Pets ) INTO Huge ;"),
+                  "ERROR! out of memory, the statement changed nothing\n");
+    }
+    EXPECT_TRUE(last.goesOn());
+    EXPECT_EQ(engine.findTable("Huge"), nullptr);
+    EXPECT_EQ(dump(*engine.findTable("Big")), before);
+    EXPECT_EQ(engine.getCommands().size(), 11u);
+    EXPECT_EQ(answer("QUERY Kinds WHERE ( legs 2 = ) ;"),
+              " kind | legs\n------+------\n bird | 2\n(1 row)\n");
+}
+
+TEST_F(Query, AScriptHasNoQuery) {
+    std::ostringstream out;
+    Session script(out, files, false);
+    parse("QUERY Pets ;", engine, script);
+    EXPECT_EQ(out.str(), "TokenList: QUERY  Pets  ;  \n");
+    EXPECT_EQ(engine.getCommands().back(), "QUERY Pets ;");
+}
+
+}  // namespace
