@@ -82,7 +82,7 @@ class StringSink : public OutputSink {
 
   protected:
     int overflow(int c) override;
-    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    std::streamsize xsputn(const char* piece, std::streamsize count) override;
     int sync() override;
 
   private:
@@ -97,7 +97,7 @@ class ForwardingSink : public OutputSink {
 
   protected:
     int overflow(int c) override;
-    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    std::streamsize xsputn(const char* piece, std::streamsize count) override;
     int sync() override;
 
   private:

@@ -21,10 +21,10 @@
 #include "storage/Relation.h"
 
 //! Writes the column's block to `out`; stops early when `stop` asks.
-void displayColumn(const Attribute& column, OutputSink& out, const StopRequest* stop = nullptr);
+void displayColumn(const Attribute& column, OutputSink& writer, const StopRequest* stop = nullptr);
 
 //! Writes the table to `out`; stops early when `stop` asks.
-void displayTable(const Relation& table, OutputSink& out, const StopRequest* stop = nullptr);
+void displayTable(const Relation& table, OutputSink& writer, const StopRequest* stop = nullptr);
 
 //! Writes the table as rows: a header of the column names, a rule, a line
 //! per row and the footer "(N rows)", or "(1 row)". Each column is as wide as
@@ -35,7 +35,7 @@ void displayTable(const Relation& table, OutputSink& out, const StopRequest* sto
 //! The cells are read in row order, without the columns' index. A stop
 //! request is polled every few thousand rows; a stop leaves whole rows
 //! written and no footer.
-void displayRows(const Relation& table, OutputSink& out, const StopRequest* stop = nullptr);
+void displayRows(const Relation& table, OutputSink& writer, const StopRequest* stop = nullptr);
 
 //! The characters `text` takes on a terminal: one for each UTF-8 character,
 //! two for a control byte but tab (its caret notation: ESC shows as "^[").

@@ -20,9 +20,9 @@ TokenList splitTokens(std::string_view line);
 TokenList tokenize(std::string_view line, OutputSink& out);
 //! As above, adding the tokens to `tokens`, an empty list of `line`, so that
 //! the caller's list is filled where it is.
-void tokenize(std::string_view line, OutputSink& out, TokenList& tokens);
+void tokenize(std::string_view line, OutputSink& writer, TokenList& tokens);
 //! Writes "TokenList: " and a line feed to `out`, then each token on a line
 //! of its own.
 void displayTokenList(const TokenList& tokens, OutputSink& out);
 //! Writes `before` and then the list as displayTokenList does.
-void writeTokenList(std::string_view before, const TokenList& tokens, OutputSink& out);
+void writeTokenList(std::string_view before, const TokenList& tokens, OutputSink& writer);
