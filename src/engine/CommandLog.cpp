@@ -12,25 +12,36 @@
 namespace {
 
 // The fixed parts of a row line, around the table's name and the cells:
-// INSERT INTO's words, each token followed or preceded by one blank.
-std::string spaced(std::initializer_list<std::string_view> words, bool blankBefore,
-                   bool blankAfter) {
-    std::string text;
-    for (std::string_view part : words) {
-        if (!text.empty() || blankBefore) {
-            text += ' ';
+// INSERT INTO's words, each token followed or preceded by one blank. Made at
+// compile time, so that comparing a line with them compares pieces of a size
+// known there.
+struct Spaced {
+    char text[32] = {};
+    size_t size = 0;
+    consteval Spaced(std::initializer_list<std::string_view> words, bool blankBefore,
+                     bool blankAfter) {
+        for (const std::string_view part : words) {
+            if (size > 0 || blankBefore) {
+                text[size++] = ' ';
+            }
+            for (const char c : part) {
+                text[size++] = c;
+            }
         }
-        text += part;
+        if (blankAfter) {
+            text[size++] = ' ';
+        }
     }
-    if (blankAfter) {
-        text += ' ';
-    }
-    return text;
-}
-const std::string rowLineStart = spaced({keyword::insert, word::into}, false, true);
-const std::string rowLineValues = spaced({word::values, word::from, word::open}, true, true);
-const std::string rowLineComma = spaced({word::comma}, true, true);
-const std::string rowLineEnd = spaced({word::close, word::end}, true, false);
+    constexpr std::string_view view() const { return {text, size}; }
+};
+constexpr Spaced rowLineStartText({keyword::insert, word::into}, false, true);
+constexpr Spaced rowLineValuesText({word::values, word::from, word::open}, true, true);
+constexpr Spaced rowLineCommaText({word::comma}, true, true);
+constexpr Spaced rowLineEndText({word::close, word::end}, true, false);
+constexpr std::string_view rowLineStart = rowLineStartText.view();
+constexpr std::string_view rowLineValues = rowLineValuesText.view();
+constexpr std::string_view rowLineComma = rowLineCommaText.view();
+constexpr std::string_view rowLineEnd = rowLineEndText.view();
 
 // Takes `piece` off the front of the bytes at `at`, which hold at least as
 // many; false when they do not start with it.
