@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,6 +97,34 @@ struct Failure {
     // the term on the right of a UNION or MINUS.
     std::vector<std::string> termColumns;
     std::vector<std::string> rightColumns;
+};
+
+//! A failure held apart from the outcome, so that an outcome without one,
+//! the common case, is small to move from a handler up through the
+//! dispatcher and the replays; copied with it.
+class HeldFailure {
+  public:
+    HeldFailure() = default;
+    HeldFailure(const HeldFailure& other)
+        : held(other.held ? std::make_unique<Failure>(*other.held) : nullptr) {}
+    HeldFailure& operator=(const HeldFailure& other) {
+        if (this != &other) {
+            held = other.held ? std::make_unique<Failure>(*other.held) : nullptr;
+        }
+        return *this;
+    }
+    HeldFailure(HeldFailure&&) noexcept = default;
+    HeldFailure& operator=(HeldFailure&&) noexcept = default;
+    ~HeldFailure() = default;
+    HeldFailure& operator=(Failure why) {
+        held = std::make_unique<Failure>(std::move(why));
+        return *this;
+    }
+    explicit operator bool() const { return held != nullptr; }
+    const Failure& operator*() const { return *held; }
+
+  private:
+    std::unique_ptr<Failure> held;
 };
 
 class Outcome {
@@ -188,7 +217,7 @@ class Outcome {
     Outcome(Kind outcomeKind, int statusCode) : kind(outcomeKind), exitStatus(statusCode) {}
     Kind kind;
     int exitStatus;
-    std::optional<Failure> why;
+    HeldFailure why;
     AddedRow added;
     bool catalogChanged = false;
     bool warnedOnTheWay = false;
