@@ -4,20 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "TestTables.h"
 #include "memory/LargeMemory.h"
 #include "storage/Attribute.h"
 
 namespace {
 
 using Cells = std::vector<std::string>;
-
-Attribute column(const std::string& type, int32_t length, const Cells& cells) {
-    Attribute attribute("Breakfast", type, false, length);
-    for (const std::string& cell : cells) {
-        attribute.addCell(cell);
-    }
-    return attribute;
-}
 
 TEST(Attribute, ConstructorsSetFieldsAndNoCells) {
     Attribute plain;

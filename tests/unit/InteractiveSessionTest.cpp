@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CaptureOutput.h"
+#include "StoppingSink.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
@@ -98,38 +99,6 @@ TEST(InteractiveSession, ReplayGoesOnAfterAValueFailure) {
     EXPECT_EQ(rowsOfT(shell), (Rows{{"1", "one"}, {"2", "two"}}));
 }
 
-// Makes the stop request as soon as `marker` has been written to it, as
-// Ctrl-C would while the line that prints it runs.
-class StopOnText : public std::streambuf {
-  public:
-    StopOnText(StopRequest& stopRequest, std::string text)
-        : request(stopRequest), marker(std::move(text)) {}
-    std::string written;
-
-  protected:
-    int overflow(int c) override {
-        if (c != traits_type::eof()) {
-            written += static_cast<char>(c);
-            check();
-        }
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* text, std::streamsize count) override {
-        written.append(text, static_cast<size_t>(count));
-        check();
-        return count;
-    }
-
-  private:
-    void check() {
-        if (written.find(marker) != std::string::npos) {
-            request.request();
-        }
-    }
-    StopRequest& request;
-    std::string marker;
-};
-
 TEST(InteractiveSession, StopEndsNestedReplaysAtTheNextLineAndKeepsWhatLoaded) {
     ScratchDirectory scratch;
     std::ofstream("inner.txt") << "INSERT INTO T VALUES FROM ( 2 , \"two\" ) ;\n"
@@ -142,7 +111,7 @@ TEST(InteractiveSession, StopEndsNestedReplaysAtTheNextLineAndKeepsWhatLoaded) {
     DBEngine& engine = shell.engine;
     const size_t loggedBefore = engine.getCommands().size();
     StopRequest stop;
-    StopOnText buffer(stop, "MARK");
+    StoppingSink buffer(stop, StoppingSink::onText("MARK"));
     std::ostream out(&buffer);
     Session session(out, shell.files, true);
     session.setStopRequest(&stop);
@@ -175,7 +144,7 @@ TEST(InteractiveSession, StopEndsTheSkipOfAnOverLongLineAndEveryReplayAroundIt) 
     makeT(shell);
     StopRequest stop;
     // Ctrl-C comes once the line has been reported, while its rest is skipped.
-    StopOnText buffer(stop, std::string(lineTooLongMessage));
+    StoppingSink buffer(stop, StoppingSink::onText(std::string(lineTooLongMessage)));
     std::ostream out(&buffer);
     Session session(out, shell.files, true);
     session.setStopRequest(&stop);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "StoppingSink.h"
 #include "TestTables.h"
 #include "io/OutputSink.h"
 #include "io/StopRequest.h"
@@ -26,14 +27,6 @@ std::string shown(Display&& display) {
 }
 
 using Cells = std::vector<std::string>;
-
-Attribute column(const std::string& type, int32_t length, const Cells& cells) {
-    Attribute attribute("Breakfast", type, false, length);
-    for (const std::string& cell : cells) {
-        attribute.addCell(cell);
-    }
-    return attribute;
-}
 
 struct DisplayCase {
     const char* what;
@@ -133,37 +126,6 @@ TEST(TableDisplay, StopAlreadyRequestedLeavesOnlyTheHeading) {
               columnRule + "Breakfast\nVARCHAR(10)\n\n");
 }
 
-// Makes the stop request once more than `limit` bytes have reached it, as
-// Ctrl-C would while a display is being written.
-class StopPastBytes : public OutputSink {
-  public:
-    StopPastBytes(StopRequest& stopRequest, size_t bytes) : request(stopRequest), limit(bytes) {}
-    std::string written;
-
-  protected:
-    int overflow(int c) override {
-        if (c != traits_type::eof()) {
-            written += static_cast<char>(c);
-            check();
-        }
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* text, std::streamsize count) override {
-        written.append(text, static_cast<size_t>(count));
-        check();
-        return count;
-    }
-
-  private:
-    void check() {
-        if (written.size() > limit) {
-            request.request();
-        }
-    }
-    StopRequest& request;
-    size_t limit;
-};
-
 TEST(TableDisplay, StopDuringALongColumnLeavesWholeCellsAndNothingAfter) {
     // Cells of 1000 bytes, about 2 MiB in all, so that they go out in more
     // than one block and no block ends where a cell does by chance.
@@ -178,7 +140,7 @@ TEST(TableDisplay, StopDuringALongColumnLeavesWholeCellsAndNothingAfter) {
     const std::string heading = tableRule + "Menu\n" + columnRule + "Breakfast\nVARCHAR(20)\n\n";
 
     StopRequest stop;
-    StopPastBytes buffer(stop, heading.size());
+    StoppingSink buffer(stop, StoppingSink::pastBytes(heading.size()));
     displayTable(table, buffer, &stop);
 
     ASSERT_TRUE(stop.requested());
@@ -236,7 +198,7 @@ TEST(RowDisplay, StopLeavesWholeRowsAndNoFooter) {
     }
     const Relation table = makeTable("T", {"d"}, rows);
     StopRequest stop;
-    StopPastBytes buffer(stop, 1000);
+    StoppingSink buffer(stop, StoppingSink::pastBytes(1000));
     displayRows(table, buffer, &stop);
     ASSERT_TRUE(stop.requested());
     const std::string heading = " d\n---\n";

@@ -26,6 +26,17 @@ inline Relation makeTable(const std::string& name, const std::vector<std::string
     return Relation(name, columns);
 }
 
+//! A column named Breakfast of this type text and declared length, not a
+//! key, holding `cells`.
+inline Attribute column(const std::string& type, int32_t length,
+                        const std::vector<std::string>& cells) {
+    Attribute attribute("Breakfast", type, false, length);
+    for (const std::string& cell : cells) {
+        attribute.addCell(cell);
+    }
+    return attribute;
+}
+
 //! Every row of `table`, in order.
 inline Rows rowsOf(const Relation& table) {
     Rows rows;
