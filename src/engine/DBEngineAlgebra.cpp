@@ -53,8 +53,8 @@ bool unionCompatible(const Relation& first, const Relation& second) {
 }
 
 // True when `stop` has been asked for; polled at every 4096th row.
-bool stopAsked(const StopRequest* stop, int32_t row) {
-    return (row & 4095) == 0 && stop != nullptr && stop->requested();
+bool stopAskedAt(const StopRequest* stop, int32_t row) {
+    return (row & 4095) == 0 && stopAsked(stop);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ AlgebraResult DBEngine::setUnion(Relation first, const Relation& second,
     RowIndex present = indexRows(result, count);
     RowsAhead rows(second, present);
     while (rows.next()) {
-        if (stopAsked(stop, rows.row())) {
+        if (stopAskedAt(stop, rows.row())) {
             return {Relation("TEMP", result.getEmptyAttributes())};
         }
         // Added to the index as the row the result is about to get.
@@ -116,7 +116,7 @@ AlgebraResult DBEngine::setMinus(const Relation& first, const Relation& second,
     const RowIndex inSecond = indexRows(second);
     RowsAhead rows(first, inSecond);
     while (rows.next()) {
-        if (stopAsked(stop, rows.row())) {
+        if (stopAskedAt(stop, rows.row())) {
             return {Relation("TEMP", first.getEmptyAttributes())};
         }
         if (!inSecond.contains(rows.cells(), rows.hash())) {
@@ -141,7 +141,7 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second,
     const std::vector<Attribute>& right = second.viewAttributes();
     // Polled once a row of the first table, for each column.
     const auto stopped = [&] {
-        if (stop == nullptr || !stop->requested()) {
+        if (!stopAsked(stop)) {
             return false;
         }
         for (Attribute& column : columns) {

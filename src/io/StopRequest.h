@@ -21,3 +21,8 @@ class StopRequest {
   private:
     volatile std::sig_atomic_t flag = 0;
 };
+
+//! True when `stop` is given and has been asked for: how a long loop polls.
+inline bool stopAsked(const StopRequest* stop) {
+    return stop != nullptr && stop->requested();
+}

@@ -28,7 +28,7 @@ class Run {
 
     QueryRun run() {
         for (const QueryStep& step : query.steps) {
-            if (stop != nullptr && stop->requested()) {
+            if (stopAsked(stop)) {
                 outcome.stopped = true;
                 return std::move(outcome);
             }
@@ -36,7 +36,7 @@ class Run {
                 return std::move(outcome);
             }
         }
-        if (stop != nullptr && stop->requested()) {
+        if (stopAsked(stop)) {
             outcome.stopped = true;
         } else if (!stack.empty()) {
             outcome.result.emplace(std::move(stack.back()));

@@ -76,7 +76,7 @@ class Session {
     //! The stop request to poll, or nullptr when nothing can ask for a stop.
     const StopRequest* stopRequest() const { return stop; }
     //! True when the running statement has been asked to stop.
-    bool stopRequested() const { return stop != nullptr && stop->requested(); }
+    bool stopRequested() const { return stopAsked(stop); }
 
     // --- Replays in progress, outermost first ---------------------------------
 

@@ -15,10 +15,6 @@ namespace {
 constexpr std::string_view tableRule = "--------------------------\n";
 constexpr std::string_view columnRule = "-------------\n";
 
-bool stopAsked(const StopRequest* stop) {
-    return stop != nullptr && stop->requested();
-}
-
 }  // namespace
 
 void displayColumn(const Attribute& column, OutputSink& writer, const StopRequest* stop) {

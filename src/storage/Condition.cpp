@@ -19,7 +19,7 @@ std::optional<Relation> equality(std::string_view attributeName, std::string_vie
     const auto filter = [&](const auto& matching) {
         RowBlocks blocks(table);
         while (blocks.next()) {
-            if ((blocks.first() & 4095) == 0 && stop != nullptr && stop->requested()) {
+            if ((blocks.first() & 4095) == 0 && stopAsked(stop)) {
                 return false;
             }
             for (size_t r = 0; r < blocks.size(); ++r) {
