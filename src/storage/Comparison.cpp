@@ -133,7 +133,7 @@ bool isDecimalType(std::string_view typeText) {
 }
 
 bool isNumericType(std::string_view typeText) {
-    return typeText == "INTEGER" || isDecimalType(typeText);
+    return typeText == "INTEGER" || typeText == "DECIMAL" || isDecimalType(typeText);
 }
 
 int compareNumbers(std::string_view a, std::string_view b) {

@@ -18,7 +18,9 @@
 //! fit 64 bits.
 bool isNumber(std::string_view text);
 
-//! True for a type text whose cells compare as numbers: INTEGER and DECIMAL(n).
+//! True for a type text whose cells compare as numbers: INTEGER and
+//! DECIMAL(n), which a column holds as DECIMAL (CREATE TABLE keeps the
+//! length apart from the type text) and a result may hold whole.
 bool isNumericType(std::string_view typeText);
 
 //! True for a type text DECIMAL(n), n a positive number of digits.
