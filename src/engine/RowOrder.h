@@ -1,0 +1,46 @@
+// RowOrder: the operations that shape a table's rows without looking at
+// what they mean: repeats removed (DISTINCT), rows sorted on keys (ORDER)
+// and the first rows kept (FIRST).
+//
+// None changes its input, and each gives a new table of the input's columns
+// (names, type texts, key flags, declared lengths), named "TEMP". The
+// operations that read every row poll a stop request every few thousand
+// rows; when it has been made they give the columns and no rows, and the
+// caller, who made the request, knows why. When memory runs out
+// (std::bad_alloc, passed on), nothing is left of the result. Nothing here
+// prints. Not thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "io/StopRequest.h"
+#include "storage/Relation.h"
+
+//! The rows of `table`, each distinct row once (equal in every cell, exactly
+//! as stored), at the place of its first occurrence. Rows are found by their
+//! hash (RowIndex), so the cost is linear in the rows.
+Relation distinctRows(const Relation& table, const StopRequest* stop = nullptr);
+
+//! One key of a sort: a column's position, and its direction.
+struct SortKey {
+    int32_t column;
+    bool descending = false;
+};
+
+//! The row numbers of `table` sorted on `keys` in turn, stably (rows equal
+//! on every key keep their order), each key's cells compared by the order
+//! of orderCells for its column's type. Only row numbers move, never rows:
+//! 4 bytes a row and as many for the sort's room. Empty when stopped.
+std::vector<int32_t> sortedRows(const Relation& table, std::span<const SortKey> keys,
+                                const StopRequest* stop = nullptr);
+
+//! The rows of `table` at the row numbers `rows`, in that order.
+Relation rowsAt(const Relation& table, std::span<const int32_t> rows,
+                const StopRequest* stop = nullptr);
+
+//! The first `count` rows of `table` (every row when it has fewer), read in
+//! order without any column's index of cell ends.
+Relation firstRows(const Relation& table, size_t count);
