@@ -139,11 +139,11 @@ GroupResult groupRows(const Relation& table, std::span<const GroupItem> items,
     // The index is made again twice as large when it is full, so that it
     // takes room for the groups there are, not for the rows.
     const auto makeRoom = [&] {
-        if (static_cast<size_t>(groups.getRowCount()) == room) {
+        if (running.counts.size() == room) {
             room *= 2;
             index.emplace(groups, room);
-            for (int32_t g = 0; g < groups.getRowCount(); ++g) {
-                index->add(g, hashRow(groups, g));
+            for (size_t g = 0; g < running.counts.size(); ++g) {
+                index->add(static_cast<int32_t>(g), hashRow(groups, static_cast<int32_t>(g)));
             }
         }
     };
@@ -173,7 +173,8 @@ GroupResult groupRows(const Relation& table, std::span<const GroupItem> items,
             }
             const size_t hash = hashCells(key);
             makeRoom();
-            const int32_t next = groups.getRowCount();
+            // A count of its own: a table without columns has no rows.
+            const auto next = static_cast<int32_t>(running.counts.size());
             const auto group = static_cast<size_t>(index->findOrAdd(next, key, hash));
             if (group == static_cast<size_t>(next)) {
                 addGroup();

@@ -6,6 +6,7 @@
 
 #include "statements/CatalogStatements.h"
 #include "statements/CreateStatement.h"
+#include "statements/LetStatement.h"
 #include "statements/QueryStatement.h"
 #include "statements/RowStatements.h"
 
@@ -37,6 +38,12 @@ constexpr FormItem updateForm[] = {
 constexpr FormItem tableForm[] = {{Kind::table}, {Kind::word, word::end}};
 constexpr FormItem saveNameForm[] = {{Kind::saveName}, {Kind::word, word::end}};
 constexpr FormItem endForm[] = {{Kind::word, word::end}};
+constexpr FormItem letForm[] = {
+    {Kind::newTable},
+    {Kind::clause, word::equals, false},
+    {Kind::expression},
+    {Kind::word, word::end},
+};
 constexpr FormItem queryForm[] = {
     {Kind::expression},
     {Kind::clause, word::into},
@@ -61,6 +68,9 @@ constexpr Statement table[] = {
     {keyword::close, closeCMD, false, tableForm, "CLOSE table ;"},
     {keyword::query, queryCMD, false, queryForm,
      "QUERY query [ INTO table ] ;  (shows the rows; INTO keeps them)", false, true},
+    {keyword::let, letCMD, false, letForm,
+     "LET name = query ;  (names the query for the session; LET name ; forgets it)", false,
+     true},
 };
 
 using Op = QueryWord::Op;
@@ -71,6 +81,14 @@ constexpr QueryWord queryWordTable[] = {
     {word::where, Op::where, "( column value = )"},
     {word::columns, Op::columns, "( column , ... )"},
     {word::rename, Op::rename, "( name , ... )"},
+    {word::distinct, Op::distinct, {}},
+    {word::order, Op::order, "( column [ DESC ] , ... )"},
+    {word::first, Op::first, "( n )"},
+    {word::group, Op::group, "( column , COUNT ( * ) , SUM ( column ) [ AS name ] , ... )"},
+};
+
+constexpr GroupFunction groupFunctionTable[] = {
+    {"COUNT", true}, {"SUM", false}, {"MIN", false}, {"MAX", false}, {"AVG", false},
 };
 
 }  // namespace
@@ -109,4 +127,14 @@ const QueryWord* findQueryWord(std::string_view token) {
     const auto found = std::find_if(std::begin(queryWordTable), std::end(queryWordTable),
                                     [&](const QueryWord& w) { return w.text == token; });
     return found == std::end(queryWordTable) ? nullptr : &*found;
+}
+
+std::span<const GroupFunction> groupFunctions() {
+    return groupFunctionTable;
+}
+
+const GroupFunction* findGroupFunction(std::string_view token) {
+    const auto found = std::find_if(std::begin(groupFunctionTable), std::end(groupFunctionTable),
+                                    [&](const GroupFunction& f) { return f.text == token; });
+    return found == std::end(groupFunctionTable) ? nullptr : &*found;
 }

@@ -41,6 +41,14 @@ inline constexpr std::string_view minus = "MINUS";
 inline constexpr std::string_view times = "TIMES";
 inline constexpr std::string_view columns = "COLUMNS";
 inline constexpr std::string_view rename = "RENAME";
+inline constexpr std::string_view distinct = "DISTINCT";
+inline constexpr std::string_view order = "ORDER";
+inline constexpr std::string_view first = "FIRST";
+inline constexpr std::string_view group = "GROUP";
+inline constexpr std::string_view ascending = "ASC";
+inline constexpr std::string_view descending = "DESC";
+inline constexpr std::string_view as = "AS";
+inline constexpr std::string_view all = "*";
 
 }  // namespace word
 
@@ -94,11 +102,17 @@ struct QueryWord {
         where,    //!< WHERE ( column value = ): the selection by equality
         columns,  //!< COLUMNS ( column , ... ): the projection
         rename,   //!< RENAME ( name , ... ): a new name for every column
+        distinct,  //!< DISTINCT: each row once
+        order,     //!< ORDER ( column [ ASC | DESC ] , ... ): the rows sorted
+        first,     //!< FIRST ( n ): the first n rows
+        group,     //!< GROUP ( item , ... ): a row per group, with aggregates
     };
     std::string_view text;
     Op op;
     std::string_view group;  //!< the group that follows a suffix, as a person types it
     bool binary() const { return op == Op::unite || op == Op::minus || op == Op::times; }
+    //! True for a suffix followed by a group in parentheses.
+    bool takesGroup() const { return !binary() && op != Op::distinct; }
     //! True when the group names columns of the term before it.
     bool namesColumns() const { return op == Op::where || op == Op::columns; }
 };
@@ -120,6 +134,16 @@ size_t secondStatementIn(const TokenList& tokens);
 
 //! True when `token` is `word` in any mix of upper and lower case (ASCII).
 bool sameWordAnyCase(std::string_view token, std::string_view word);
+
+//! A function of GROUP's items.
+struct GroupFunction {
+    std::string_view text;
+    bool takesAll;  //!< COUNT ( * ) counts rows
+};
+//! COUNT, SUM, MIN, MAX and AVG, in that order.
+std::span<const GroupFunction> groupFunctions();
+//! The function `token` names, or nullptr.
+const GroupFunction* findGroupFunction(std::string_view token);
 
 //! The column type words completion offers in a definition.
 inline constexpr std::string_view typeWords[] = {"CHAR(", word::integer, "VARCHAR("};

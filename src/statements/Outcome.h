@@ -75,6 +75,17 @@ struct Failure {
         tableExists,     //!< INTO names, at `token`, a table there is
         notRebuildable,  //!< INTO of a result that the lines of a save file could not rebuild
         tooDeep,         //!< parentheses nest too deep at `token`
+        noSuchFunction,  //!< the word at `token`, before a "(" in GROUP, is no function
+        allNotCounted,   //!< "*" at `token` in another function than COUNT
+        outsideOrder,    //!< ASC or DESC at `token`, outside ORDER's group
+        notAddable,      //!< SUM or AVG (at `token`) of a column that is not INTEGER
+        notInteger,      //!< SUM or AVG met the cell `columnName` holds at `token`'s column
+        sumOverflow,     //!< a SUM passed 64 bits
+        sameName,        //!< two columns of a GROUP's result have the name `columnName`
+        nameOfTable,     //!< LET of the name at `token`, which a table has
+        namesTooDeep,    //!< named queries nest too deep at `token`
+        // A note at a terminal, after a CREATE TABLE or an INTO that did what it says:
+        namedQueryDropped,  //!< the new table took the name of a named query, now forgotten
     };
     Kind kind = Kind::syntax;
     std::string message;        //!< printed exactly as it stands; may be empty

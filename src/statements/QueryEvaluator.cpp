@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "statements/Messages.h"
+#include "statements/QueryShaping.h"
+#include "statements/Tokenizer.h"
 
 namespace {
 
@@ -23,8 +25,9 @@ Failure refusal(Failure::Kind kind, std::string_view message, size_t token, cons
 
 class Run {
   public:
-    Run(const ParsedQuery& parsed, const DBEngine& db, QueryInputs from, const StopRequest* request)
-        : query(parsed), engine(db), inputs(from), stop(request) {}
+    Run(const ParsedQuery& parsed, const DBEngine& db, QueryInputs from, const StopRequest* request,
+        size_t namesIn = 0)
+        : query(parsed), engine(db), inputs(from), stop(request), nesting(namesIn) {}
 
     QueryRun run() {
         for (const QueryStep& step : query.steps) {
@@ -71,6 +74,11 @@ class Run {
             case QueryStep::Kind::minus:
             case QueryStep::Kind::times:
                 return combine(step);
+            case QueryStep::Kind::distinct:
+            case QueryStep::Kind::order:
+            case QueryStep::Kind::first:
+            case QueryStep::Kind::group:
+                return shape(step, names);
         }
         return false;
     }
@@ -78,6 +86,9 @@ class Run {
     bool table(std::string_view name, size_t token) {
         const Relation* stored = engine.findTable(name);
         if (stored == nullptr) {
+            if (const std::string* text = engine.findNamedQuery(name)) {
+                return named(*text, token);
+            }
             Failure why;
             why.kind = Failure::Kind::missingTable;
             why.message = tableNotFoundMessage;
@@ -91,6 +102,35 @@ class Run {
         } else {
             stack.emplace_back(stored);
         }
+        return true;
+    }
+
+    // A named query, run where its name stands. Its refusals (a table closed
+    // since it was named) point at the name.
+    bool named(const std::string& text, size_t token) {
+        Failure why;
+        why.token = token;
+        if (nesting == maxQueryDepth) {
+            why.kind = Failure::Kind::namesTooDeep;
+            why.message = namesTooDeepMessage;
+            return refuse(std::move(why));
+        }
+        const TokenList tokens = splitTokens(text);
+        const QueryParse parsed = parseQuery(tokens, 0, tokens.size());
+        QueryRun inner =
+            parsed.failure ? QueryRun{} : Run(parsed.query, engine, inputs, stop, nesting + 1).run();
+        if (parsed.failure || inner.failure) {
+            const Failure& failed = parsed.failure ? *parsed.failure : *inner.failure;
+            why.kind = failed.kind == Failure::Kind::namesTooDeep ? failed.kind
+                                                                  : Failure::Kind::plain;
+            why.message = failed.message;
+            return refuse(std::move(why));
+        }
+        if (inner.stopped || !inner.result) {
+            outcome.stopped = true;
+            return false;
+        }
+        stack.push_back(std::move(*inner.result));
         return true;
     }
 
@@ -146,6 +186,17 @@ class Run {
         return true;
     }
 
+    bool shape(const QueryStep& step, std::span<const std::string_view> names) {
+        const std::span<const size_t> tokens =
+            std::span<const size_t>(query.nameTokens).subspan(step.first, step.count);
+        Shaped shaped = shapeRows(step, names, tokens, stack.back().get(), stop);
+        if (shaped.failure) {
+            return refuse(std::move(*shaped.failure));
+        }
+        stack.back() = QueryTable(std::move(*shaped.table));
+        return true;
+    }
+
     bool combine(const QueryStep& step) {
         QueryTable right = pop();
         QueryTable left = pop();
@@ -184,6 +235,7 @@ class Run {
     const DBEngine& engine;
     QueryInputs inputs;
     const StopRequest* stop;
+    size_t nesting;  //!< named queries this one runs inside
     std::vector<QueryTable> stack;
     QueryRun outcome;
 };

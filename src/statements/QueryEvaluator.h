@@ -9,6 +9,9 @@
 //   - RENAME ( ... ): a new name for every column, in order, through
 //     DBEngine::rename;
 //   - UNION, MINUS, TIMES: DBEngine::setUnion, setMinus and crossProduct.
+// A name no table has that names a query (LET) stands for that query's
+// result, run where it stands; named queries nest at most maxQueryDepth
+// deep, so that one that uses itself is refused.
 // Run on the columns alone (empty copies of the tables), a query meets every
 // refusal it would meet on the rows, at once; so the shell does that first.
 // Prints nothing. Not thread-safe.
@@ -49,6 +52,10 @@ class QueryTable {
     std::unique_ptr<Relation> owned;
     const Relation* table;
 };
+
+//! The refusal of a named query that runs inside too many others.
+inline constexpr std::string_view namesTooDeepMessage =
+    "FAILURE TO QUERY: named queries nest more than 100 deep.\n";
 
 //! What running a query gave.
 struct QueryRun {

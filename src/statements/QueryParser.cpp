@@ -51,6 +51,14 @@ QueryStep::Kind stepOf(QueryWord::Op op) {
             return QueryStep::Kind::where;
         case QueryWord::Op::columns:
             return QueryStep::Kind::columns;
+        case QueryWord::Op::distinct:
+            return QueryStep::Kind::distinct;
+        case QueryWord::Op::order:
+            return QueryStep::Kind::order;
+        case QueryWord::Op::first:
+            return QueryStep::Kind::first;
+        case QueryWord::Op::group:
+            return QueryStep::Kind::group;
         case QueryWord::Op::rename:
             break;
     }
@@ -72,6 +80,10 @@ class Parser {
         }
         if (is(word::close)) {
             fail(Failure::Kind::unbalanced, unbalanced, afterTermWords(false));
+            return;
+        }
+        if (is(word::ascending) || is(word::descending)) {
+            fail(Failure::Kind::outsideOrder, strayToken, afterTermWords(false));
             return;
         }
         if (!is(word::into)) {
@@ -212,6 +224,10 @@ class Parser {
     bool group(const QueryWord& word) {
         const size_t at = lineIndex();
         ++pos;
+        if (!word.takesGroup()) {
+            emit(stepOf(word.op), at, 0);
+            return true;
+        }
         if (atEnd()) {
             out.groupWord = &word;
             return ranOut(QueryNext::group, badGroup, word::open);
@@ -221,6 +237,10 @@ class Parser {
         }
         ++pos;
         out.groupWord = &word;
+        if (word.op == QueryWord::Op::order || word.op == QueryWord::Op::first ||
+            word.op == QueryWord::Op::group) {
+            return shapingGroup(word, at);
+        }
         const bool read = word.op == QueryWord::Op::where ? condition() : nameList(word);
         if (!read) {
             return false;
@@ -228,6 +248,22 @@ class Parser {
         out.groupWord = nullptr;
         emit(stepOf(word.op), at, word.op == QueryWord::Op::where ? 2 : out.groupAt);
         out.groupAt = 0;
+        return true;
+    }
+
+    // ORDER's, FIRST's or GROUP's group, read by its own reader.
+    bool shapingGroup(const QueryWord& word, size_t at) {
+        const GroupRead read =
+            readShapingGroup(word.op, tokens, pos, end, out.query.names, out.query.nameTokens);
+        if (!read.whole) {
+            out.groupPlace = read.place;
+            if (read.ranOut) {
+                return ranOut(QueryNext::inGroup, badGroup, read.expected);
+            }
+            return fail(read.kind, badGroup, read.expected);
+        }
+        out.groupWord = nullptr;
+        emit(stepOf(word.op), at, read.names);
         return true;
     }
 

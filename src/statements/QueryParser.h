@@ -7,6 +7,8 @@
 //   suffix:= WHERE "(" column value "=" ")"
 //          | COLUMNS "(" column { [ "," ] column } ")"
 //          | RENAME "(" name { [ "," ] name } ")"
+//          | DISTINCT
+//          | ORDER | FIRST | GROUP and their groups (see QueryGroups)
 //
 // A suffix binds to the term on its left, tighter than the binary words. A
 // table's name is any token but the query words (see queryWords), INTO, "("
@@ -29,6 +31,7 @@
 
 #include "statements/Grammar.h"
 #include "statements/Outcome.h"
+#include "statements/QueryGroups.h"
 #include "statements/TokenList.h"
 
 //! How deep parentheses may nest in a query.
@@ -36,7 +39,19 @@ inline constexpr size_t maxQueryDepth = 100;
 
 //! One step of a query's program.
 struct QueryStep {
-    enum class Kind : uint8_t { table, unite, minus, times, where, columns, rename };
+    enum class Kind : uint8_t {
+        table,
+        unite,
+        minus,
+        times,
+        where,
+        columns,
+        rename,
+        distinct,
+        order,
+        first,
+        group,
+    };
     Kind kind;
     size_t token;      //!< the index in the line of the table's name, or of the query word
     size_t first = 0;  //!< where the step's names start in ParsedQuery::names
@@ -81,6 +96,7 @@ struct QueryParse {
     bool inParentheses = false;            //!< afterTerm: INTO may not stand there
     const QueryWord* groupWord = nullptr;  //!< group and inGroup: whose group
     size_t groupAt = 0;                    //!< inGroup: the group's tokens read after "("
+    GroupPlace groupPlace = GroupPlace::item;  //!< inGroup of ORDER, FIRST or GROUP: where
 };
 
 //! Reads tokens [first, end) of `tokens` (indices among the tokens not
@@ -90,6 +106,7 @@ struct QueryParse {
 //! INTO's name), "Syntax error! 2" (a "(" not closed, a ")" closing none),
 //! "Syntax error! 3" (a suffix's group malformed), "Syntax error! 4" (WHERE
 //! compares with another operator than "="), "Syntax error! 5" (a token
-//! that no query word explains after a term or INTO's name), and "FAILURE
+//! that no query word explains after a term or INTO's name; kind
+//! outsideOrder for ASC or DESC there), and "FAILURE
 //! TO QUERY: parentheses nest more than 100 deep.".
 QueryParse parseQuery(const TokenList& tokens, size_t first, size_t end);

@@ -1,0 +1,171 @@
+#include "statements/QueryShaping.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Grouping.h"
+#include "engine/RowOrder.h"
+#include "statements/Grammar.h"
+#include "statements/Messages.h"
+
+namespace {
+
+Shaped refused(Failure::Kind kind, std::string message, size_t token, const Relation& term) {
+    Failure why;
+    why.kind = kind;
+    why.message = std::move(message);
+    why.token = token;
+    why.termColumns = term.getAttributeNames();
+    return Shaped{std::nullopt, std::move(why)};
+}
+
+// The position of the term's first column named `name`, or -1.
+int32_t columnNamed(const Relation& term, std::string_view name) {
+    const Attribute* column = term.getAttributeByName(name);
+    return column == nullptr ? -1 : static_cast<int32_t>(column - term.viewAttributes().data());
+}
+
+Shaped missingColumn(size_t token, const Relation& term) {
+    return refused(Failure::Kind::noSuchColumn,
+                   std::string(messageFor(AlgebraFailure::noSuchAttribute)), token, term);
+}
+
+Shaped order(std::span<const std::string_view> names, std::span<const size_t> tokens,
+             const Relation& term, const StopRequest* stop) {
+    std::vector<SortKey> keys;
+    for (size_t k = 0; k + 1 < names.size(); k += 2) {
+        const int32_t column = columnNamed(term, names[k]);
+        if (column < 0) {
+            return missingColumn(tokens[k], term);
+        }
+        keys.push_back(SortKey{column, names[k + 1] == word::descending});
+    }
+    const std::vector<int32_t> rows = sortedRows(term, keys, stop);
+    return Shaped{rowsAt(term, rows, stop), std::nullopt};
+}
+
+Shaped first(std::string_view count, const Relation& term) {
+    // A count past any table's rows keeps every row.
+    size_t n = std::numeric_limits<size_t>::max();
+    std::from_chars(count.data(), count.data() + count.size(), n);
+    return Shaped{firstRows(term, n), std::nullopt};
+}
+
+GroupItem::Kind kindOf(std::string_view function) {
+    if (function.empty()) {
+        return GroupItem::Kind::plain;
+    }
+    constexpr GroupItem::Kind kinds[] = {GroupItem::Kind::count, GroupItem::Kind::sum,
+                                         GroupItem::Kind::min, GroupItem::Kind::max,
+                                         GroupItem::Kind::avg};
+    const std::span<const GroupFunction> functions = groupFunctions();
+    for (size_t f = 0; f < functions.size(); ++f) {
+        if (functions[f].text == function) {
+            return kinds[f];
+        }
+    }
+    return GroupItem::Kind::plain;
+}
+
+// An item's column name when no AS gives one: "count", or the function in
+// lower case, "_" and the column's name.
+std::string defaultName(std::string_view function, const std::string& column) {
+    if (function == "COUNT") {
+        return "count";
+    }
+    std::string name;
+    for (const char c : function) {
+        name += static_cast<char>(c - 'A' + 'a');
+    }
+    return name + "_" + column;
+}
+
+Shaped group(std::span<const std::string_view> names, std::span<const size_t> tokens,
+             const Relation& term, const StopRequest* stop) {
+    std::vector<GroupItem> items;
+    std::vector<size_t> itemTokens;  // where each item's name was given
+    for (size_t k = 0; k + 2 < names.size(); k += 3) {
+        const std::string_view function = names[k];
+        const std::string_view columnName = names[k + 1];
+        GroupItem item{kindOf(function), -1, std::string(names[k + 2])};
+        if (columnName != word::all || item.kind != GroupItem::Kind::count) {
+            item.column = columnNamed(term, columnName);
+            if (item.column < 0) {
+                return missingColumn(tokens[k + 1], term);
+            }
+        }
+        const Attribute* column =
+            item.column < 0 ? nullptr : &term.viewAttributes()[static_cast<size_t>(item.column)];
+        if ((item.kind == GroupItem::Kind::sum || item.kind == GroupItem::Kind::avg) &&
+            !column->isIntegerType()) {
+            Shaped why = refused(Failure::Kind::notAddable, std::string(notAddableMessage),
+                                 tokens[k + 1], term);
+            why.failure->columnName = column->getName();
+            why.failure->columnType = column->getTypeLabel();
+            return why;
+        }
+        if (item.kind == GroupItem::Kind::plain) {
+            item.name = column->getName();
+        } else if (item.name.empty()) {
+            item.name = defaultName(function, column == nullptr ? std::string() : column->getName());
+        }
+        for (const GroupItem& before : items) {
+            if (before.name == item.name) {
+                Shaped why = refused(Failure::Kind::sameName, std::string(sameNameMessage),
+                                     tokens[k + 2], term);
+                why.failure->columnName = item.name;
+                return why;
+            }
+        }
+        items.push_back(std::move(item));
+        itemTokens.push_back(tokens[k + 1]);
+    }
+    GroupResult grouped = groupRows(term, items, stop);
+    if (grouped.refusal.kind == GroupRefusal::Kind::none) {
+        return Shaped{std::move(grouped.table), std::nullopt};
+    }
+    // The first item of the refused column, for the token the hint points at.
+    size_t at = 0;
+    while (at + 1 < items.size() &&
+           (items[at].column != grouped.refusal.column ||
+            (items[at].kind != GroupItem::Kind::sum && items[at].kind != GroupItem::Kind::avg))) {
+        ++at;
+    }
+    const std::string& columnName = term.viewAttributes()[static_cast<size_t>(
+                                                              grouped.refusal.column)]
+                                        .getName();
+    const GroupRefusal& refusal = grouped.refusal;
+    const std::string function = items[at].kind == GroupItem::Kind::sum ? "SUM" : "AVG";
+    Shaped why =
+        refusal.kind == GroupRefusal::Kind::notInteger
+            ? refused(Failure::Kind::notInteger,
+                      "FAILURE TO QUERY: " + function + " of " + columnName + " met \"" +
+                          refusal.cell + "\", which is not an integer.\n",
+                      itemTokens[at], term)
+            : refused(Failure::Kind::sumOverflow,
+                      "FAILURE TO QUERY: the SUM of " + columnName + " passes 64 bits at " +
+                          refusal.cell + ".\n",
+                      itemTokens[at], term);
+    why.failure->columnName = columnName;
+    return why;
+}
+
+}  // namespace
+
+Shaped shapeRows(const QueryStep& step, std::span<const std::string_view> names,
+                 std::span<const size_t> tokens, const Relation& term, const StopRequest* stop) {
+    switch (step.kind) {
+        case QueryStep::Kind::distinct:
+            return Shaped{distinctRows(term, stop), std::nullopt};
+        case QueryStep::Kind::order:
+            return order(names, tokens, term, stop);
+        case QueryStep::Kind::first:
+            return first(names[0], term);
+        default:
+            return group(names, tokens, term, stop);
+    }
+}
