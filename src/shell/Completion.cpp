@@ -69,6 +69,41 @@ void offerTables(const DBEngine& engine, Candidates& candidates) {
     }
 }
 
+// Where a table stands in a query: the tables and the named queries.
+void offerOperands(const DBEngine& engine, Candidates& candidates) {
+    offerTables(engine, candidates);
+    candidates.offerAll(engine.namedQueryNames());
+}
+
+// Inside ORDER ( or GROUP (: the term's columns where a column may stand,
+// ASC and DESC after a key, the functions where an item may begin, AS after
+// a function's ")".
+void offerInShapingGroup(const QueryParse& parsed, const DBEngine& engine, Candidates& candidates) {
+    const QueryWord::Op op = parsed.groupWord->op;
+    const GroupPlace place = parsed.groupPlace;
+    const bool column = place == GroupPlace::item || place == GroupPlace::afterKey ||
+                        place == GroupPlace::afterItem || place == GroupPlace::afterFunction ||
+                        place == GroupPlace::inFunction;
+    if (op == QueryWord::Op::first || !column) {
+        return;
+    }
+    if (const auto columns = columnsOfLastTerm(parsed.query, engine)) {
+        candidates.offerAll(*columns);
+    }
+    if (place == GroupPlace::afterKey) {
+        candidates.offer(word::ascending);
+        candidates.offer(word::descending);
+    }
+    if (op == QueryWord::Op::group && place != GroupPlace::inFunction) {
+        for (const GroupFunction& function : groupFunctions()) {
+            candidates.offer(function.text);
+        }
+    }
+    if (place == GroupPlace::afterFunction) {
+        candidates.offer(word::as);
+    }
+}
+
 // The columns of the first table named `name`, as a lookup finds it.
 void offerColumns(const DBEngine& engine, std::string_view name, Candidates& candidates) {
     if (const Relation* table = engine.findTable(name)) {
@@ -142,18 +177,24 @@ void offerInQuery(size_t i, Walk& walk) {
     }
     switch (parsed.next) {
         case QueryNext::operand:
-            offerTables(walk.engine, walk.candidates);
+            offerOperands(walk.engine, walk.candidates);
             break;
         case QueryNext::afterTerm:
             for (const QueryWord& word : queryWords()) {
                 walk.candidates.offer(word.text);
             }
-            if (!parsed.inParentheses) {
+            // INTO ends a QUERY's expression, not a LET's.
+            if (!parsed.inParentheses && walk.words.front() != keyword::let) {
                 walk.candidates.offer(word::into);
             }
             break;
         case QueryNext::inGroup: {
             const QueryWord& group = *parsed.groupWord;
+            if (group.op == QueryWord::Op::order || group.op == QueryWord::Op::first ||
+                group.op == QueryWord::Op::group) {
+                offerInShapingGroup(parsed, walk.engine, walk.candidates);
+                break;
+            }
             if (group.namesColumns() && (group.op != QueryWord::Op::where || parsed.groupAt == 0)) {
                 if (const auto columns = columnsOfLastTerm(parsed.query, walk.engine)) {
                     walk.candidates.offerAll(*columns);

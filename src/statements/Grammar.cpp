@@ -69,8 +69,7 @@ constexpr Statement table[] = {
     {keyword::query, queryCMD, false, queryForm,
      "QUERY query [ INTO table ] ;  (shows the rows; INTO keeps them)", false, true},
     {keyword::let, letCMD, false, letForm,
-     "LET name = query ;  (names the query for the session; LET name ; forgets it)", false,
-     true},
+     "LET name = query ;  (names the query for the session; LET name ; forgets it)", false, true},
 };
 
 using Op = QueryWord::Op;
@@ -82,9 +81,9 @@ constexpr QueryWord queryWordTable[] = {
     {word::columns, Op::columns, "( column , ... )"},
     {word::rename, Op::rename, "( name , ... )"},
     {word::distinct, Op::distinct, {}},
-    {word::order, Op::order, "( column [ DESC ] , ... )"},
+    {word::order, Op::order, "( column [ ASC | DESC ] , ... )"},
     {word::first, Op::first, "( n )"},
-    {word::group, Op::group, "( column , COUNT ( * ) , SUM ( column ) [ AS name ] , ... )"},
+    {word::group, Op::group, "( column , FUNC ( column ) [ AS name ] , ... )"},
 };
 
 constexpr GroupFunction groupFunctionTable[] = {

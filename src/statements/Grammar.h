@@ -96,12 +96,12 @@ struct Statement {
 //! in parentheses.
 struct QueryWord {
     enum class Op : uint8_t {
-        unite,    //!< UNION: the engine's union
-        minus,    //!< MINUS: the rows of the left found nowhere in the right
-        times,    //!< TIMES: the engine's cross product
-        where,    //!< WHERE ( column value = ): the selection by equality
-        columns,  //!< COLUMNS ( column , ... ): the projection
-        rename,   //!< RENAME ( name , ... ): a new name for every column
+        unite,     //!< UNION: the engine's union
+        minus,     //!< MINUS: the rows of the left found nowhere in the right
+        times,     //!< TIMES: the engine's cross product
+        where,     //!< WHERE ( column value = ): the selection by equality
+        columns,   //!< COLUMNS ( column , ... ): the projection
+        rename,    //!< RENAME ( name , ... ): a new name for every column
         distinct,  //!< DISTINCT: each row once
         order,     //!< ORDER ( column [ ASC | DESC ] , ... ): the rows sorted
         first,     //!< FIRST ( n ): the first n rows

@@ -117,12 +117,13 @@ class Run {
         }
         const TokenList tokens = splitTokens(text);
         const QueryParse parsed = parseQuery(tokens, 0, tokens.size());
-        QueryRun inner =
-            parsed.failure ? QueryRun{} : Run(parsed.query, engine, inputs, stop, nesting + 1).run();
+        QueryRun inner = parsed.failure
+                             ? QueryRun{}
+                             : Run(parsed.query, engine, inputs, stop, nesting + 1).run();
         if (parsed.failure || inner.failure) {
             const Failure& failed = parsed.failure ? *parsed.failure : *inner.failure;
-            why.kind = failed.kind == Failure::Kind::namesTooDeep ? failed.kind
-                                                                  : Failure::Kind::plain;
+            why.kind =
+                failed.kind == Failure::Kind::namesTooDeep ? failed.kind : Failure::Kind::plain;
             why.message = failed.message;
             return refuse(std::move(why));
         }

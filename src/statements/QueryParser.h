@@ -93,9 +93,9 @@ struct QueryParse {
     bool ranOut = false;
     bool reachedEnd = false;  //!< the tokens were read to the end: `next` tells what may come
     QueryNext next = QueryNext::operand;
-    bool inParentheses = false;            //!< afterTerm: INTO may not stand there
-    const QueryWord* groupWord = nullptr;  //!< group and inGroup: whose group
-    size_t groupAt = 0;                    //!< inGroup: the group's tokens read after "("
+    bool inParentheses = false;                //!< afterTerm: INTO may not stand there
+    const QueryWord* groupWord = nullptr;      //!< group and inGroup: whose group
+    size_t groupAt = 0;                        //!< inGroup: the group's tokens read after "("
     GroupPlace groupPlace = GroupPlace::item;  //!< inGroup of ORDER, FIRST or GROUP: where
 };
 

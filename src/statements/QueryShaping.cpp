@@ -111,7 +111,8 @@ Shaped group(std::span<const std::string_view> names, std::span<const size_t> to
         if (item.kind == GroupItem::Kind::plain) {
             item.name = column->getName();
         } else if (item.name.empty()) {
-            item.name = defaultName(function, column == nullptr ? std::string() : column->getName());
+            item.name =
+                defaultName(function, column == nullptr ? std::string() : column->getName());
         }
         for (const GroupItem& before : items) {
             if (before.name == item.name) {
@@ -135,21 +136,19 @@ Shaped group(std::span<const std::string_view> names, std::span<const size_t> to
             (items[at].kind != GroupItem::Kind::sum && items[at].kind != GroupItem::Kind::avg))) {
         ++at;
     }
-    const std::string& columnName = term.viewAttributes()[static_cast<size_t>(
-                                                              grouped.refusal.column)]
-                                        .getName();
+    const std::string& columnName =
+        term.viewAttributes()[static_cast<size_t>(grouped.refusal.column)].getName();
     const GroupRefusal& refusal = grouped.refusal;
     const std::string function = items[at].kind == GroupItem::Kind::sum ? "SUM" : "AVG";
-    Shaped why =
-        refusal.kind == GroupRefusal::Kind::notInteger
-            ? refused(Failure::Kind::notInteger,
-                      "FAILURE TO QUERY: " + function + " of " + columnName + " met \"" +
-                          refusal.cell + "\", which is not an integer.\n",
-                      itemTokens[at], term)
-            : refused(Failure::Kind::sumOverflow,
-                      "FAILURE TO QUERY: the SUM of " + columnName + " passes 64 bits at " +
-                          refusal.cell + ".\n",
-                      itemTokens[at], term);
+    Shaped why = refusal.kind == GroupRefusal::Kind::notInteger
+                     ? refused(Failure::Kind::notInteger,
+                               "FAILURE TO QUERY: " + function + " of " + columnName + " met \"" +
+                                   refusal.cell + "\", which is not an integer.\n",
+                               itemTokens[at], term)
+                     : refused(Failure::Kind::sumOverflow,
+                               "FAILURE TO QUERY: the SUM of " + columnName +
+                                   " passes 64 bits at " + refusal.cell + ".\n",
+                               itemTokens[at], term);
     why.failure->columnName = columnName;
     return why;
 }

@@ -21,8 +21,9 @@ std::string shapingHint(const Failure& failure, const TokenList& line) {
             return token + " is no function of GROUP: COUNT, SUM, MIN, MAX and AVG are, as in " +
                    "COUNT ( * ) or SUM ( column )";
         case Failure::Kind::allNotCounted:
-            return "* stands for the rows in COUNT ( * ) alone; " + tokenText(line, failure.token - 2) +
-                   " names a column, as in " + tokenText(line, failure.token - 2) + " ( column )";
+            return "* stands for the rows in COUNT ( * ) alone; " +
+                   tokenText(line, failure.token - 2) + " names a column, as in " +
+                   tokenText(line, failure.token - 2) + " ( column )";
         case Failure::Kind::outsideOrder:
             return token + " follows a key inside ORDER ( ... ), as in ORDER ( column " + token +
                    " )";

@@ -42,8 +42,8 @@ class Completion : public ::testing::Test {
 };
 
 TEST_F(Completion, CandidatesByPlaceInTheStatement) {
-    const Words keywords{"CLOSE", "CREATE", "DELETE", "EXIT", "HELP",  "INSERT",
-                         "OPEN",  "QUERY",  "SAVE",   "SHOW", "UPDATE"};
+    const Words keywords{"CLOSE", "CREATE", "DELETE", "EXIT", "HELP", "INSERT",
+                         "LET",   "OPEN",   "QUERY",  "SAVE", "SHOW", "UPDATE"};
     const Words tables{"Food", "MoarFood", "pets"};
     const Words types{"CHAR(", "INTEGER", "VARCHAR("};
     const struct {
@@ -107,9 +107,12 @@ TEST_F(Completion, CandidatesByPlaceInTheStatement) {
         {"QUERY ", tables},
         {"QUERY Food UNION M", {"MoarFood"}},
         {"QUERY ( ( ", tables},
-        {"QUERY Food ", {"COLUMNS", "INTO", "MINUS", "RENAME", "TIMES", "UNION", "WHERE"}},
+        {"QUERY Food ",
+         {"COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTO", "MINUS", "ORDER", "RENAME", "TIMES",
+          "UNION", "WHERE"}},
         {"QUERY ( Food WHERE ( Dish x = ) ",
-         {"COLUMNS", "MINUS", "RENAME", "TIMES", "UNION", "WHERE"}},
+         {"COLUMNS", "DISTINCT", "FIRST", "GROUP", "MINUS", "ORDER", "RENAME", "TIMES", "UNION",
+          "WHERE"}},
         {"QUERY Food U", {"UNION"}},
         {"QUERY Food WHERE ( ", {"Dish", "Drink"}},
         {"QUERY Food WHERE ( Dish ", {}},
@@ -125,6 +128,42 @@ TEST_F(Completion, CandidatesByPlaceInTheStatement) {
         {"SAVE ", {"Food", "food"}},
         {"OPEN f", {"food"}},
         {"OPEN food ", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(complete(c.line), c.expected) << "line: \"" << c.line << '"';
+    }
+}
+
+TEST_F(Completion, InsideOrderAndGroupAndWhereANamedQueryStands) {
+    engine.nameQuery("Meals", "Food COLUMNS ( Dish )");
+    const Words functions{"AVG", "COUNT", "MAX", "MIN", "SUM"};
+    const struct {
+        std::string line;
+        Words expected;
+    } cases[] = {
+        {"QUERY ", {"Food", "Meals", "MoarFood", "pets"}},
+        {"QUERY Food UNION Me", {"Meals"}},
+        {"QUERY Meals ORDER ( ", {"Dish"}},
+        {"QUERY Food ORDER ( Dish ", {"ASC", "DESC", "Dish", "Drink"}},
+        {"QUERY Food ORDER ( Dish D", {"DESC", "Dish", "Drink"}},
+        {"QUERY Food ORDER ( Dish DESC ", {"Dish", "Drink"}},
+        {"QUERY Food ORDER ( Dish ) ",
+         {"COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTO", "MINUS", "ORDER", "RENAME", "TIMES",
+          "UNION", "WHERE"}},
+        {"QUERY Food GROUP ( ", {"AVG", "COUNT", "Dish", "Drink", "MAX", "MIN", "SUM"}},
+        {"QUERY Food GROUP ( Dish , C", {"COUNT"}},
+        {"QUERY Food GROUP ( COUNT ( ", {"Dish", "Drink"}},
+        {"QUERY Food GROUP ( COUNT ( * ) ",
+         {"AS", "AVG", "COUNT", "Dish", "Drink", "MAX", "MIN", "SUM"}},
+        {"QUERY Food GROUP ( COUNT ( * ) AS ", {}},
+        {"QUERY Food FIRST ( ", {}},
+        {"QUERY Food DISTINCT ",
+         {"COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTO", "MINUS", "ORDER", "RENAME", "TIMES",
+          "UNION", "WHERE"}},
+        // LET: a new name, then a query, which INTO does not end.
+        {"LET ", {}},
+        {"LET Dishes = ", {"Food", "Meals", "MoarFood", "pets"}},
+        {"LET Dishes = Food I", {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(complete(c.line), c.expected) << "line: \"" << c.line << '"';
