@@ -18,6 +18,9 @@ Shaped refused(Failure::Kind kind, std::string message, size_t token, const Rela
     Failure why;
     why.kind = kind;
     why.message = std::move(message);
+    if (why.message.empty() || why.message.back() != '\n') {
+        why.message += '\n';  // a query's message ends its line
+    }
     why.token = token;
     why.termColumns = term.getAttributeNames();
     return Shaped{std::nullopt, std::move(why)};
