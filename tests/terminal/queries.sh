@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Types queries into the shell at a terminal and checks what the screen
 # shows:
-#   - a query's rows: header, rule, a line per row and the footer;
+#   - a query's rows: header, rule, a line per row and the footer, the
+#     cells of numeric columns right-aligned, a GROUP's and an ORDER's too;
 #   - Tab completes a table name, a query word after a term and, inside
 #     WHERE ( and COLUMNS (, the columns of the term to the left, and the
 #     completed query runs as typed;
@@ -44,11 +45,20 @@ run_line 'QUERY Pets ;'
 ends_with "Command: QUERY
  name | kind | age
 ------+------+-----
- Rex  | dog  | 3
- Tom  | cat  | 12
- Fido | dog  | 5
+ Rex  | dog  |   3
+ Tom  | cat  |  12
+ Fido | dog  |   5
 (3 rows)
-$bare_prompt" || fail "the rows of QUERY Pets"
+$bare_prompt" || fail "the rows of QUERY Pets, the numbers right-aligned"
+
+# --- Groups, sorted, their numbers right-aligned ------------------------------------
+run_line 'QUERY Pets GROUP ( kind , COUNT ( * ) AS n , AVG ( age ) ) ORDER ( avg_age DESC ) ;'
+ends_with " kind | n | avg_age
+------+---+---------
+ cat  | 1 |   12.00
+ dog  | 2 |    4.00
+(2 rows)
+$bare_prompt" || fail "the groups of Pets, sorted by their mean"
 
 # --- Tab completion inside a query ------------------------------------------------
 type_text 'QUERY Pe'
@@ -125,7 +135,7 @@ INTEGER
 run_line 'OPEN small ;'
 type_text 'QUERY Small TIMES Small ;'
 keys Enter
-shows_product_rows() { visible | grep -q '^ [0-9]* *| s[0-9]* *| [0-9]* *| s[0-9]*$'; }
+shows_product_rows() { visible | grep -q '^ *[0-9]* | s[0-9]* *| *[0-9]* | s[0-9]*$'; }
 wait_until "the product's rows are shown" shows_product_rows
 keys C-c
 wait_until "prompt after Ctrl-C in the query" at_prompt
