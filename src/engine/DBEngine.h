@@ -118,7 +118,7 @@ class DBEngine {
     //! list is valid until a table is added or removed.
     std::span<Relation* const> findTables(std::string_view name) { return tablesNamed(name); }
     //! Tables ever added; removing a table does not lower it.
-    int32_t getRelationCount() const { return relationCount; }
+    int32_t tablesEverAdded() const { return relationCount; }
 
     // --- Command log and save files ----------------------------------------
 

@@ -72,7 +72,7 @@ std::optional<Outcome> refuseMissingName(const TokenList& args, Session& session
 
 }  // namespace
 
-Outcome showCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runShow(TokenList& args, DBEngine& engine, Session& session) {
     const bool surplus = hasSurplus(args, showLimit);
     if (surplus) {
         warnSurplus(args, showLimit, engine, session);
@@ -94,7 +94,7 @@ Outcome showCMD(TokenList& args, DBEngine& engine, Session& session) {
     return Outcome::goOn().withWarning(surplus);
 }
 
-Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runSave(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<Outcome> refused = refuseMissingName(args, session, "a name")) {
         return std::move(*refused);
     }
@@ -129,7 +129,7 @@ Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
     return Outcome::goOn().withWarning(surplus);
 }
 
-Outcome openCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runOpen(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<Outcome> refused = refuseMissingName(args, session, "a name")) {
         return std::move(*refused);
     }
@@ -143,7 +143,7 @@ Outcome openCMD(TokenList& args, DBEngine& engine, Session& session) {
     return Outcome::goOn().withWarning(surplus);
 }
 
-Outcome closeCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runClose(TokenList& args, DBEngine& engine, Session& session) {
     const bool surplus = hasSurplus(args, closeLimit);
     if (surplus) {
         warnSurplus(args, closeLimit, engine, session);
@@ -162,7 +162,7 @@ Outcome closeCMD(TokenList& args, DBEngine& engine, Session& session) {
     return Outcome::goOn().withWarning(surplus);
 }
 
-Outcome exitCMD(TokenList& /*args*/, DBEngine& /*engine*/, Session& session) {
+Outcome runExit(TokenList& /*args*/, DBEngine& /*engine*/, Session& session) {
     // A person's session outlives an EXIT in a file they replay: the
     // replays end, and the person is back at the prompt.
     if (session.interactive() && session.replayDepth() > 0) {

@@ -216,7 +216,7 @@ void noteCreated(const TokenList& line, size_t nameAt, bool nameInUse, bool noCo
 
 }  // namespace
 
-Outcome createCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runCreate(TokenList& args, DBEngine& engine, Session& session) {
     TokenCursor cursor(args);
     if (!cursor.is(word::table)) {
         return fail(cursor, createNoTable, word::table);

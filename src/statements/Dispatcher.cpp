@@ -81,7 +81,7 @@ void noteSecondStatement(const TokenList& rest, const DBEngine& engine, Session&
 
 }  // namespace
 
-Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
+Outcome runLine(std::string_view line, DBEngine& engine, Session& session) {
     if (session.replayDepth() == 0) {
         session.startTypedLine();  // a typed line: its replays are counted afresh
     }
@@ -96,7 +96,7 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
     }
     Outcome outcome = Outcome::goOn();
     try {
-        outcome = par_line(tokens, engine, session);
+        outcome = dispatchStatement(tokens, engine, session);
     } catch (...) {
         LineEffect notRun;
         notRun.couldNotRun = true;
@@ -107,7 +107,7 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
     return outcome;
 }
 
-Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session) {
+Outcome dispatchStatement(TokenList& tokens, DBEngine& engine, Session& session) {
     if (tokens.empty()) {
         return Outcome::goOn();  // an empty or blank line: logged and echoed, nothing to run
     }

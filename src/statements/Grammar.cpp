@@ -46,20 +46,20 @@ constexpr FormItem queryForm[] = {
 
 // In the order the dispatcher tests them.
 constexpr Statement table[] = {
-    {keyword::insert, insertCMD, true, insertForm,
+    {keyword::insert, runInsert, true, insertForm,
      "INSERT INTO table VALUES FROM ( 1 , \"text\" ) ;"},
-    {keyword::create, createCMD, true, createForm,
+    {keyword::create, runCreate, true, createForm,
      "CREATE TABLE table ( id INTEGER , name VARCHAR(20) ) PRIMARY KEY ( id ) ;"},
-    {keyword::remove, deleteCMD, true, deleteForm, "DELETE FROM table WHERE ( column value = ) ;",
+    {keyword::remove, runDelete, true, deleteForm, "DELETE FROM table WHERE ( column value = ) ;",
      true},
-    {keyword::update, updateCMD, true, updateForm,
+    {keyword::update, runUpdate, true, updateForm,
      "UPDATE table SET ( column = value ) WHERE ( column value = ) ;", true},
-    {keyword::show, showCMD, false, tableForm, "SHOW table ;"},
-    {keyword::exit, exitCMD, false, endForm, "EXIT ;"},
-    {keyword::open, openCMD, false, saveNameForm, "OPEN name ;"},
-    {keyword::save, saveCMD, false, saveNameForm, "SAVE name ;"},
-    {keyword::close, closeCMD, false, tableForm, "CLOSE table ;"},
-    {keyword::query, queryCMD, false, queryForm,
+    {keyword::show, runShow, false, tableForm, "SHOW table ;"},
+    {keyword::exit, runExit, false, endForm, "EXIT ;"},
+    {keyword::open, runOpen, false, saveNameForm, "OPEN name ;"},
+    {keyword::save, runSave, false, saveNameForm, "SAVE name ;"},
+    {keyword::close, runClose, false, tableForm, "CLOSE table ;"},
+    {keyword::query, runQuery, false, queryForm,
      "QUERY query [ INTO table ] ;  (shows the rows; INTO keeps them)", false, true},
 };
 

@@ -80,6 +80,7 @@ struct Failure {
     std::string message;        //!< printed exactly as it stands; may be empty
     size_t token = 0;           //!< the index in the line's tokens where it failed
     std::string_view expected;  //!< what the statement wanted there
+    std::string_view hint;      //!< the hint of a refused replay, when it has one
     // A value failure: the column the value was for, and the table's width.
     int32_t column = -1;
     std::string columnName;

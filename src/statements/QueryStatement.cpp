@@ -29,7 +29,7 @@ Outcome refusedInto(Failure::Kind kind, std::string_view message, const ParsedQu
 
 }  // namespace
 
-Outcome queryCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runQuery(TokenList& args, DBEngine& engine, Session& session) {
     // The dispatcher has seen the ";" that ends the list; the query is what
     // stands before it.
     QueryParse parsed = parseQuery(args, 0, args.empty() ? 0 : args.size() - 1);

@@ -69,7 +69,7 @@ Outcome couldNotRead(const std::string& fileName, int error) {
 Outcome refused(const std::string& fileName, std::string_view why, std::string_view hint = {}) {
     Failure refusal;
     refusal.kind = Failure::Kind::replayRefused;
-    refusal.expected = hint;
+    refusal.hint = hint;
     refusal.message = "FAILURE TO OPEN: " + fileName;
     refusal.message += why;
     refusal.file = fileName;
@@ -110,7 +110,7 @@ Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& en
                 if (session.stopRequested()) {
                     return changedIf(Outcome::interrupted(), changed);
                 }
-                const Outcome outcome = parse(line, engine, session);
+                const Outcome outcome = runLine(line, engine, session);
                 changed = changed || outcome.changedCatalog();
                 // The line's failure was reported where it ran; the OPEN
                 // passes up only that the session ends, was stopped, or that

@@ -247,7 +247,7 @@ constexpr std::string_view wantsAssignment = "an assignment of a column, = and a
 
 }  // namespace
 
-Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runInsert(TokenList& args, DBEngine& engine, Session& session) {
     TokenCursor cursor(args);
     if (!cursor.is(word::into)) {
         return fail(cursor, insertNoInto, word::into);
@@ -304,7 +304,7 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
     return Outcome::goOn().withAddedRow(AddedRow{&table, table.getRowCount() - 1, cells});
 }
 
-Outcome updateCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runUpdate(TokenList& args, DBEngine& engine, Session& session) {
     TokenCursor cursor(args);
     if (cursor.atEnd()) {
         return fail(cursor, updateIncomplete, wantsTableName);
@@ -337,7 +337,7 @@ Outcome updateCMD(TokenList& args, DBEngine& engine, Session& session) {
     return Outcome::goOn().withWarning(warned);
 }
 
-Outcome deleteCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runDelete(TokenList& args, DBEngine& engine, Session& session) {
     TokenCursor cursor(args);
     if (!cursor.is(word::from)) {
         return fail(cursor, deleteNoFrom, word::from);

@@ -85,7 +85,7 @@ TEST(SaveOutOfMemory, SaveAllocatesNothingAndWritesEveryLine) {
         std::ostringstream out;
         Session quiet(out, *files, false);
         for (const auto& [line, kept] : session) {
-            parse(line, engine, quiet);
+            runLine(line, engine, quiet);
         }
         // Every INSERT INTO line but the one with two blanks is kept as its row.
         size_t rowLines = 0;

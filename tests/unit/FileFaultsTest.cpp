@@ -109,7 +109,7 @@ struct Shell {
     explicit Shell(FileSystem& fileSystem) : files(fileSystem) {}
     //! Runs `line` as typed and gives what it printed; nothing may reach std::cout.
     std::string run(const std::string& line) {
-        return printedTo(out, [&] { parse(line, engine, session); });
+        return printedTo(out, [&] { runLine(line, engine, session); });
     }
 
     ScratchDirectory scratch;
@@ -178,7 +178,7 @@ TEST(FileFaults, SaveThroughTheInterfaceWritesTheFile) {
     EXPECT_TRUE(shell.run("SAVE s ;").ends_with("Command: SAVE\n"));
     EXPECT_EQ(readFile("s.txt"), "CREATE TABLE T ( n INTEGER ) ;\n");
     shell.run("OPEN s ;");
-    EXPECT_EQ(shell.engine.getRelationCount(), 2);
+    EXPECT_EQ(shell.engine.tablesEverAdded(), 2);
     EXPECT_EQ(files.open, 0);
 }
 

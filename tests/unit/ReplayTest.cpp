@@ -45,7 +45,7 @@ std::vector<std::string> replayed(const std::string& text) {
     SystemFiles files;
     DBEngine engine(files);
     Session session(out, files, false);
-    parse("OPEN r ;", engine, session);
+    runLine("OPEN r ;", engine, session);
     return engine.getCommands();
 }
 
