@@ -58,18 +58,18 @@ class Run {
 
     bool apply(const QueryStep& step) {
         const std::span<const std::string_view> names = query.namesOf(step);
-        switch (step.kind) {
-            case QueryStep::Kind::table:
+        switch (step.op) {
+            case QueryOp::table:
                 return table(names[0], step.token);
-            case QueryStep::Kind::where:
+            case QueryOp::where:
                 return where(names[0], names[1], query.nameTokens[step.first]);
-            case QueryStep::Kind::columns:
+            case QueryOp::columns:
                 return columns(step, names);
-            case QueryStep::Kind::rename:
+            case QueryOp::rename:
                 return rename(step.token, names);
-            case QueryStep::Kind::unite:
-            case QueryStep::Kind::minus:
-            case QueryStep::Kind::times:
+            case QueryOp::unite:
+            case QueryOp::minus:
+            case QueryOp::times:
                 return combine(step);
         }
         return false;
@@ -149,7 +149,7 @@ class Run {
     bool combine(const QueryStep& step) {
         QueryTable right = pop();
         QueryTable left = pop();
-        if (step.kind == QueryStep::Kind::times) {
+        if (step.op == QueryOp::times) {
             const int64_t rows =
                 int64_t{left.get().getRowCount()} * int64_t{right.get().getRowCount()};
             if (rows > INT32_MAX) {
@@ -163,7 +163,7 @@ class Run {
             return true;
         }
         const std::vector<std::string> leftColumns = left.get().getAttributeNames();
-        AlgebraResult combined = step.kind == QueryStep::Kind::unite
+        AlgebraResult combined = step.op == QueryOp::unite
                                      ? engine.setUnion(std::move(left).take(), right.get(), stop)
                                      : engine.setMinus(left.get(), right.get(), stop);
         if (combined.failure != AlgebraFailure::none) {
