@@ -198,10 +198,7 @@ size_t lowerCaseKeyAt(const TokenCursor& cursor) {
 void noteCreated(const TokenList& line, size_t nameAt, bool nameInUse, bool noColumns,
                  size_t lowerCaseKey, const DBEngine& engine, Session& session) {
     const auto note = [&](Failure::Kind kind, size_t at) {
-        Failure why;
-        why.kind = kind;
-        why.token = at;
-        reportFailure(why, line, engine, session);
+        reportFailure(Failure(kind, {}, at), line, engine, session);
     };
     if (nameInUse) {
         note(Failure::Kind::sharedName, nameAt);

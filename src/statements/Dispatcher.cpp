@@ -33,11 +33,7 @@ void writeRest(const TokenList& rest, OutputSink& writer) {
 
 // A failure the dispatcher itself finds in the line, at token `token`.
 Outcome lineFailure(Failure::Kind kind, std::string_view message, size_t token) {
-    Failure why;
-    why.kind = kind;
-    why.message = message;
-    why.token = token;
-    return Outcome::failed(std::move(why));
+    return Outcome::failed(Failure(kind, message, token));
 }
 
 // What the statement of a line did, in the facts the command log decides by.
@@ -72,10 +68,8 @@ LineEffect effectOf(const Outcome& outcome, const Session& session) {
 void noteSecondStatement(const TokenList& rest, const DBEngine& engine, Session& session) {
     const size_t second = secondStatementIn(rest);
     if (second < rest.size()) {
-        Failure note;
-        note.kind = Failure::Kind::secondStatement;
-        note.token = rest.dropped() + second;
-        reportFailure(note, rest, engine, session);
+        reportFailure(Failure(Failure::Kind::secondStatement, {}, rest.dropped() + second), rest,
+                      engine, session);
     }
 }
 

@@ -93,8 +93,7 @@ class Parser {
     }
 
     bool fail(Failure::Kind kind, std::string_view message, std::string_view expected) {
-        Failure why;
-        why.kind = kind;
+        Failure why(kind);
         why.message.reserve(message.size() + 1);
         why.message += message;
         why.message += '\n';

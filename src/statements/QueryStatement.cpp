@@ -20,11 +20,7 @@ Outcome refused(Failure why) {
 }
 
 Outcome refusedInto(Failure::Kind kind, std::string_view message, const ParsedQuery& query) {
-    Failure why;
-    why.kind = kind;
-    why.message = message;
-    why.token = query.intoToken;
-    return refused(std::move(why));
+    return refused(Failure(kind, message, query.intoToken));
 }
 
 }  // namespace

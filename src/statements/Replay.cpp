@@ -56,23 +56,19 @@ Opened openRegularFile(FileSystem& files, const std::string& fileName, struct st
 
 // "FAILURE TO OPEN: could not read NAME.", with the system's reason for the hint.
 Outcome couldNotRead(const std::string& fileName, int error) {
-    Failure why;
-    why.kind = Failure::Kind::fileError;
-    why.message = "FAILURE TO OPEN: could not read " + fileName + ".\n";
-    why.file = fileName;
-    why.error = error;
+    Failure why(Failure::Kind::fileError, "FAILURE TO OPEN: could not read " + fileName + ".\n");
+    why.file().file = fileName;
+    why.file().error = error;
     return Outcome::failed(std::move(why));
 }
 
 // "FAILURE TO OPEN: NAME" and `why`: a replay that is not started; `hint`
 // says more at a terminal, where there is more to say.
 Outcome refused(const std::string& fileName, std::string_view why, std::string_view hint = {}) {
-    Failure refusal;
-    refusal.kind = Failure::Kind::replayRefused;
-    refusal.hint = hint;
-    refusal.message = "FAILURE TO OPEN: " + fileName;
+    Failure refusal(Failure::Kind::replayRefused, "FAILURE TO OPEN: " + fileName);
     refusal.message += why;
-    refusal.file = fileName;
+    refusal.file().file = fileName;
+    refusal.file().hint = hint;
     return Outcome::failed(std::move(refusal));
 }
 
@@ -86,10 +82,7 @@ Outcome changedIf(Outcome outcome, bool changed) {
 // its own, so that a person at a terminal is told the file and the line.
 void reportMessage(std::string_view message, const DBEngine& engine, Session& session,
                    Failure::Kind kind = Failure::Kind::plain) {
-    Failure skipped;
-    skipped.kind = kind;
-    skipped.message = message;
-    reportFailure(skipped, TokenList(), engine, session);
+    reportFailure(Failure(kind, message), TokenList(), engine, session);
 }
 
 }  // namespace
