@@ -314,7 +314,7 @@ class BoundedReplays : public SystemFiles {
     explicit BoundedReplays(const DBEngine& shellEngine) : engine(shellEngine) {}
     Opened openForReading(const std::string& path) override {
         if (tooManyOfOneName()) {
-            return {{}, EMFILE};
+            return {{}, FileStatus::fromErrno(EMFILE)};
         }
         return SystemFiles::openForReading(path);
     }

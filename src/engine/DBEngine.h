@@ -35,9 +35,8 @@
 struct SaveResult {
     bool written = false;
     size_t lines = 0;  //!< written, when written
-    //! When not written: the errno of the step that failed, or 0 when NAME.txt
-    //! is a FIFO, a device or a socket, which no errno names.
-    int error = 0;
+    //! When not written: the status of the step that failed.
+    FileStatus status;
 };
 
 //! Why an algebra operation was refused.

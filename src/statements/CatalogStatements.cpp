@@ -110,7 +110,7 @@ Outcome runSave(TokenList& args, DBEngine& engine, Session& session) {
         // The system's reason is the hint's.
         Failure why(Failure::Kind::fileError, saveFailedMessage(file));
         why.file().file = file;
-        why.file().error = saved.error;
+        why.file().status = saved.status;
         return Outcome::failed(std::move(why));
     }
     if (session.explains()) {

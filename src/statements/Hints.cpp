@@ -99,13 +99,13 @@ std::string missingTableHint(const Failure& failure, const TokenList& line,
 // itself, gets NAME.txt.txt, and is told so.
 std::string fileHint(const Failure& failure, const TokenList& line) {
     const Failure::FileFacts& facts = failure.file();
-    std::string text =
-        facts.file + ": " +
-        (facts.error != 0 ? std::string(std::strerror(facts.error))
-                          : std::string("not a regular file (a FIFO, device or socket)"));
+    std::string text = facts.file + ": " +
+                       (facts.status.kind() == FileStatus::Kind::notRegularFile
+                            ? std::string("not a regular file (a FIFO, device or socket)")
+                            : std::string(std::strerror(facts.status.error())));
     constexpr std::string_view twice = ".txt.txt";
     const std::string_view file = facts.file;
-    if (facts.error == ENOENT && file.size() > twice.size() && file.ends_with(twice)) {
+    if (facts.status.error() == ENOENT && file.size() > twice.size() && file.ends_with(twice)) {
         text += "; the name is given without .txt, as in " + before(line, 1) + " " +
                 std::string(file.substr(0, file.size() - twice.size())) + " ;";
     }

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/CommandLog.h"
+#include "io/FileStatus.h"
 
 //! What is printed when memory runs out while a line is read or a statement
 //! runs (std::bad_alloc); the tables are then as they were before it.
@@ -92,7 +93,7 @@ struct Failure {
     //! The facts of a file error, a refused replay, and SAVE's surplus warning.
     struct FileFacts {
         std::string file;       //!< the file; for surplus, the file SAVE wrote all the same
-        int error = 0;          //!< the system's errno, 0 when none names it
+        FileStatus status;      //!< why a file error's call failed
         std::string_view hint;  //!< a refused replay's hint, when it has one
     };
     //! The facts of a query's refusal: the column names of the term it

@@ -35,30 +35,31 @@ bool hasNul(const std::string& text) {
 // Opening does not wait: a FIFO without a writer would block a plain open,
 // and a device may never end, so both are opened without blocking and then
 // refused by their type. Gives no descriptor for anything else but a regular
-// file, with the errno saying why (0 for a FIFO, device or socket, which no
-// errno names).
+// file, with the status saying why (EISDIR for a directory).
 Opened openRegularFile(FileSystem& files, const std::string& fileName, struct stat& status) {
     if (hasNul(fileName)) {
-        return {{}, EINVAL};  // the system calls would end the name at the NUL byte
+        // The system calls would end the name at the NUL byte.
+        return {{}, FileStatus::fromErrno(EINVAL)};
     }
     Opened opened = files.openForReading(fileName);
     if (!opened.file) {
         return opened;
     }
-    if (const int error = files.status(opened.file, status)) {
-        return {{}, error};
+    if (const FileStatus looked = files.status(opened.file, status); looked.failed()) {
+        return {{}, looked};
     }
     if (!S_ISREG(status.st_mode)) {
-        return {{}, S_ISDIR(status.st_mode) ? EISDIR : 0};
+        return {{},
+                S_ISDIR(status.st_mode) ? FileStatus::fromErrno(EISDIR) : FileStatus::notRegular()};
     }
     return opened;
 }
 
 // "FAILURE TO OPEN: could not read NAME.", with the system's reason for the hint.
-Outcome couldNotRead(const std::string& fileName, int error) {
+Outcome couldNotRead(const std::string& fileName, FileStatus status) {
     Failure why(Failure::Kind::fileError, "FAILURE TO OPEN: could not read " + fileName + ".\n");
     why.file().file = fileName;
-    why.file().error = error;
+    why.file().status = status;
     return Outcome::failed(std::move(why));
 }
 
@@ -126,7 +127,7 @@ Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& en
                 reportMessage(outOfMemoryMessage, engine, session, Failure::Kind::outOfMemory);
                 break;
             case LineSource::Result::readError:
-                return changedIf(couldNotRead(fileName, lines.errorNumber()), changed);
+                return changedIf(couldNotRead(fileName, lines.readStatus()), changed);
             case LineSource::Result::end:
                 return changedIf(lines.stopped() ? Outcome::interrupted() : Outcome::goOn(),
                                  changed);
@@ -139,7 +140,7 @@ Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& s
     struct stat status {};
     const Opened opened = openRegularFile(files, fileName, status);
     if (!opened.file) {
-        return couldNotRead(fileName, opened.error);
+        return couldNotRead(fileName, opened.status);
     }
     // A file that opens itself, directly or through others, is caught by its
     // canonical path or, for a hard link, by its inode.

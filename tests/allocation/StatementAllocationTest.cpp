@@ -106,7 +106,7 @@ std::string joined(const std::vector<std::string>& lines) {
 class NoUnnamedFiles : public SystemFiles {
   public:
     Opened openUnnamed(const char* /*directory*/, mode_t /*mode*/) override {
-        return {{}, EOPNOTSUPP};
+        return {{}, FileStatus::fromErrno(EOPNOTSUPP)};
     }
 };
 

@@ -299,7 +299,7 @@ TEST_F(DBEngineSave, ReadOnlyFileIsRefusedAndKept) {
     logLines(engine, {"CREATE TABLE A ;", "SAVE s ;"});
     const SaveResult saved = engine.save("s");
     EXPECT_FALSE(saved.written);
-    EXPECT_EQ(saved.error, EACCES);
+    EXPECT_EQ(saved.status, FileStatus::fromErrno(EACCES));
     EXPECT_EQ(readFile("s.txt"), "earlier\n");
     EXPECT_EQ(entries(), (std::set<std::string>{"s.txt"}));
 }
@@ -319,7 +319,7 @@ TEST_F(DBEngineSave, MissingDirectoryIsRefusedAndWritesNothing) {
     logLines(engine, {"CREATE TABLE A ;", "SAVE nowhere/s ;"});
     const SaveResult saved = engine.save("nowhere/s");
     EXPECT_FALSE(saved.written);
-    EXPECT_EQ(saved.error, ENOENT);
+    EXPECT_EQ(saved.status, FileStatus::fromErrno(ENOENT));
     EXPECT_TRUE(entries().empty());
     EXPECT_EQ(engine.getCommands().size(), 2u);
 }
@@ -330,7 +330,7 @@ TEST_F(DBEngineSave, DirectoryIsRefusedAndKept) {
     logLines(engine, {"CREATE TABLE A ;", "SAVE s ;"});
     const SaveResult saved = engine.save("s");
     EXPECT_FALSE(saved.written);
-    EXPECT_EQ(saved.error, EISDIR);
+    EXPECT_EQ(saved.status, FileStatus::fromErrno(EISDIR));
     EXPECT_EQ(entries(), (std::set<std::string>{"s.txt"}));
     EXPECT_EQ(readFile("s.txt/inside"), "kept");
 }

@@ -52,29 +52,30 @@ class FailingFiles : public SystemFiles {
     }
     Transfer read(const Descriptor& file, char* into, size_t size) override {
         if (failing == "read" && reads++ == readsBeforeFailure) {
-            return {0, errorNumber};
+            return {0, FileStatus::fromErrno(errorNumber)};
         }
         return SystemFiles::read(file, into, size);
     }
     Transfer write(const Descriptor& file, const char* data, size_t size) override {
         if (failing == "write") {
             if (wrotePart || size < 2) {
-                return {0, errorNumber};
+                return {0, FileStatus::fromErrno(errorNumber)};
             }
             wrotePart = true;
             return SystemFiles::write(file, data, size / 2);
         }
         return SystemFiles::write(file, data, size);
     }
-    int sync(const Descriptor& file) override {
-        return failing == "sync" ? errorNumber : SystemFiles::sync(file);
+    FileStatus sync(const Descriptor& file) override {
+        return failing == "sync" ? FileStatus::fromErrno(errorNumber) : SystemFiles::sync(file);
     }
-    int rename(const char* from, const char* to) override {
-        return failing == "rename" ? errorNumber : SystemFiles::rename(from, to);
+    FileStatus rename(const char* from, const char* to) override {
+        return failing == "rename" ? FileStatus::fromErrno(errorNumber)
+                                   : SystemFiles::rename(from, to);
     }
 
   protected:
-    int close(int fd) override {
+    FileStatus close(int fd) override {
         --open;
         return SystemFiles::close(fd);
     }
