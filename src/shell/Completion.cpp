@@ -154,7 +154,7 @@ void offerInQuery(size_t i, Walk& walk) {
             break;
         case QueryNext::inGroup: {
             const QueryWord& group = *parsed.groupWord;
-            if (group.namesColumns() && (group.op != QueryWord::Op::where || parsed.groupAt == 0)) {
+            if (group.namesColumns() && (group.op != QueryOp::where || parsed.groupAt == 0)) {
                 if (const auto columns = columnsOfLastTerm(parsed.query, walk.engine)) {
                     walk.candidates.offerAll(*columns);
                 }

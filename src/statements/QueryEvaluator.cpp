@@ -10,14 +10,11 @@ namespace {
 
 // A refusal of the step at `token`, with the columns of the term it concerns.
 Failure refusal(Failure::Kind kind, std::string_view message, size_t token, const Relation& term) {
-    Failure why;
-    why.kind = kind;
-    why.message = message;
+    Failure why(kind, message, token);
     if (why.message.empty() || why.message.back() != '\n') {
         why.message += '\n';  // a query's message ends its line
     }
-    why.token = token;
-    why.termColumns = term.getAttributeNames();
+    why.term().columns = term.getAttributeNames();
     return why;
 }
 
@@ -58,18 +55,18 @@ class Run {
 
     bool apply(const QueryStep& step) {
         const std::span<const std::string_view> names = query.namesOf(step);
-        switch (step.kind) {
-            case QueryStep::Kind::table:
+        switch (step.op) {
+            case QueryOp::table:
                 return table(names[0], step.token);
-            case QueryStep::Kind::where:
+            case QueryOp::where:
                 return where(names[0], names[1], query.nameTokens[step.first]);
-            case QueryStep::Kind::columns:
+            case QueryOp::columns:
                 return columns(step, names);
-            case QueryStep::Kind::rename:
+            case QueryOp::rename:
                 return rename(step.token, names);
-            case QueryStep::Kind::unite:
-            case QueryStep::Kind::minus:
-            case QueryStep::Kind::times:
+            case QueryOp::unite:
+            case QueryOp::minus:
+            case QueryOp::times:
                 return combine(step);
         }
         return false;
@@ -78,12 +75,9 @@ class Run {
     bool table(std::string_view name, size_t token) {
         const Relation* stored = engine.findTable(name);
         if (stored == nullptr) {
-            Failure why;
-            why.kind = Failure::Kind::missingTable;
-            why.message = tableNotFoundMessage;
+            Failure why(Failure::Kind::missingTable, tableNotFoundMessage, token,
+                        "the name of a table");
             why.message += '\n';
-            why.token = token;
-            why.expected = "the name of a table";
             return refuse(std::move(why));
         }
         if (inputs == QueryInputs::columnsOnly) {
@@ -137,7 +131,7 @@ class Run {
         const AlgebraFailure counted = engine.rename(renamed, current, placeholders);
         if (counted != AlgebraFailure::none) {
             Failure why = refusal(Failure::Kind::nameCount, messageFor(counted), token, renamed);
-            why.columnCount = names.size();
+            why.term().namesGiven = names.size();
             return refuse(std::move(why));
         }
         engine.rename(renamed, std::move(placeholders),
@@ -149,21 +143,17 @@ class Run {
     bool combine(const QueryStep& step) {
         QueryTable right = pop();
         QueryTable left = pop();
-        if (step.kind == QueryStep::Kind::times) {
+        if (step.op == QueryOp::times) {
             const int64_t rows =
                 int64_t{left.get().getRowCount()} * int64_t{right.get().getRowCount()};
             if (rows > INT32_MAX) {
-                Failure why;
-                why.kind = Failure::Kind::outOfMemory;
-                why.message = outOfMemoryMessage;
-                why.token = step.token;
-                return refuse(std::move(why));
+                return refuse(Failure(Failure::Kind::outOfMemory, outOfMemoryMessage, step.token));
             }
             stack.emplace_back(engine.crossProduct(left.get(), right.get(), stop));
             return true;
         }
         const std::vector<std::string> leftColumns = left.get().getAttributeNames();
-        AlgebraResult combined = step.kind == QueryStep::Kind::unite
+        AlgebraResult combined = step.op == QueryOp::unite
                                      ? engine.setUnion(std::move(left).take(), right.get(), stop)
                                      : engine.setMinus(left.get(), right.get(), stop);
         if (combined.failure != AlgebraFailure::none) {
@@ -172,8 +162,8 @@ class Run {
             Failure why =
                 refusal(Failure::Kind::notCompatible, firstLineOf(messageFor(combined.failure)),
                         step.token, right.get());
-            why.rightColumns = std::move(why.termColumns);
-            why.termColumns = leftColumns;
+            why.term().rightColumns = std::move(why.term().columns);
+            why.term().columns = leftColumns;
             return refuse(std::move(why));
         }
         stack.emplace_back(std::move(combined.table));
