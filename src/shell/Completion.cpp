@@ -79,12 +79,12 @@ void offerOperands(const DBEngine& engine, Candidates& candidates) {
 // ASC and DESC after a key, the functions where an item may begin, AS after
 // a function's ")".
 void offerInShapingGroup(const QueryParse& parsed, const DBEngine& engine, Candidates& candidates) {
-    const QueryWord::Op op = parsed.groupWord->op;
+    const QueryOp op = parsed.groupWord->op;
     const GroupPlace place = parsed.groupPlace;
     const bool column = place == GroupPlace::item || place == GroupPlace::afterKey ||
                         place == GroupPlace::afterItem || place == GroupPlace::afterFunction ||
                         place == GroupPlace::inFunction;
-    if (op == QueryWord::Op::first || !column) {
+    if (op == QueryOp::first || !column) {
         return;
     }
     if (const auto columns = columnsOfLastTerm(parsed.query, engine)) {
@@ -94,7 +94,7 @@ void offerInShapingGroup(const QueryParse& parsed, const DBEngine& engine, Candi
         candidates.offer(word::ascending);
         candidates.offer(word::descending);
     }
-    if (op == QueryWord::Op::group && place != GroupPlace::inFunction) {
+    if (op == QueryOp::group && place != GroupPlace::inFunction) {
         for (const GroupFunction& function : groupFunctions()) {
             candidates.offer(function.text);
         }
@@ -190,12 +190,11 @@ void offerInQuery(size_t i, Walk& walk) {
             break;
         case QueryNext::inGroup: {
             const QueryWord& group = *parsed.groupWord;
-            if (group.op == QueryWord::Op::order || group.op == QueryWord::Op::first ||
-                group.op == QueryWord::Op::group) {
+            if (group.shapesRows()) {
                 offerInShapingGroup(parsed, walk.engine, walk.candidates);
                 break;
             }
-            if (group.namesColumns() && (group.op != QueryWord::Op::where || parsed.groupAt == 0)) {
+            if (group.namesColumns() && (group.op != QueryOp::where || parsed.groupAt == 0)) {
                 if (const auto columns = columnsOfLastTerm(parsed.query, walk.engine)) {
                     walk.candidates.offerAll(*columns);
                 }

@@ -47,7 +47,7 @@ std::string textOf(const TokenList& args, size_t first, size_t end) {
 
 }  // namespace
 
-Outcome letCMD(TokenList& args, DBEngine& engine, Session& /*session*/) {
+Outcome runLet(TokenList& args, DBEngine& engine, Session& /*session*/) {
     // The dispatcher has seen the ";" that ends the list.
     const size_t end = args.empty() ? 0 : args.size() - 1;
     const size_t at = args.dropped();

@@ -19,4 +19,4 @@
 //! "Syntax error! 2" (another token than "=" after the name), the query's
 //! refusals, and "FAILURE TO NAME: a table has this name." Prints nothing
 //! else. Its outcome is a query's (Outcome::asQuery).
-Outcome letCMD(TokenList& args, DBEngine& engine, Session& session);
+Outcome runLet(TokenList& args, DBEngine& engine, Session& session);

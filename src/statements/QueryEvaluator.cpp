@@ -12,14 +12,11 @@ namespace {
 
 // A refusal of the step at `token`, with the columns of the term it concerns.
 Failure refusal(Failure::Kind kind, std::string_view message, size_t token, const Relation& term) {
-    Failure why;
-    why.kind = kind;
-    why.message = message;
+    Failure why(kind, message, token);
     if (why.message.empty() || why.message.back() != '\n') {
         why.message += '\n';  // a query's message ends its line
     }
-    why.token = token;
-    why.termColumns = term.getAttributeNames();
+    why.term().columns = term.getAttributeNames();
     return why;
 }
 
@@ -61,23 +58,23 @@ class Run {
 
     bool apply(const QueryStep& step) {
         const std::span<const std::string_view> names = query.namesOf(step);
-        switch (step.kind) {
-            case QueryStep::Kind::table:
+        switch (step.op) {
+            case QueryOp::table:
                 return table(names[0], step.token);
-            case QueryStep::Kind::where:
+            case QueryOp::where:
                 return where(names[0], names[1], query.nameTokens[step.first]);
-            case QueryStep::Kind::columns:
+            case QueryOp::columns:
                 return columns(step, names);
-            case QueryStep::Kind::rename:
+            case QueryOp::rename:
                 return rename(step.token, names);
-            case QueryStep::Kind::unite:
-            case QueryStep::Kind::minus:
-            case QueryStep::Kind::times:
+            case QueryOp::unite:
+            case QueryOp::minus:
+            case QueryOp::times:
                 return combine(step);
-            case QueryStep::Kind::distinct:
-            case QueryStep::Kind::order:
-            case QueryStep::Kind::first:
-            case QueryStep::Kind::group:
+            case QueryOp::distinct:
+            case QueryOp::order:
+            case QueryOp::first:
+            case QueryOp::group:
                 return shape(step, names);
         }
         return false;
@@ -89,12 +86,9 @@ class Run {
             if (const std::string* text = engine.findNamedQuery(name)) {
                 return named(*text, token);
             }
-            Failure why;
-            why.kind = Failure::Kind::missingTable;
-            why.message = tableNotFoundMessage;
+            Failure why(Failure::Kind::missingTable, tableNotFoundMessage, token,
+                        "the name of a table");
             why.message += '\n';
-            why.token = token;
-            why.expected = "the name of a table";
             return refuse(std::move(why));
         }
         if (inputs == QueryInputs::columnsOnly) {
@@ -108,12 +102,8 @@ class Run {
     // A named query, run where its name stands. Its refusals (a table closed
     // since it was named) point at the name.
     bool named(const std::string& text, size_t token) {
-        Failure why;
-        why.token = token;
         if (nesting == maxQueryDepth) {
-            why.kind = Failure::Kind::namesTooDeep;
-            why.message = namesTooDeepMessage;
-            return refuse(std::move(why));
+            return refuse(Failure(Failure::Kind::namesTooDeep, namesTooDeepMessage, token));
         }
         const TokenList tokens = splitTokens(text);
         const QueryParse parsed = parseQuery(tokens, 0, tokens.size());
@@ -122,10 +112,9 @@ class Run {
                              : Run(parsed.query, engine, inputs, stop, nesting + 1).run();
         if (parsed.failure || inner.failure) {
             const Failure& failed = parsed.failure ? *parsed.failure : *inner.failure;
-            why.kind =
-                failed.kind == Failure::Kind::namesTooDeep ? failed.kind : Failure::Kind::plain;
-            why.message = failed.message;
-            return refuse(std::move(why));
+            return refuse(Failure(
+                failed.kind == Failure::Kind::namesTooDeep ? failed.kind : Failure::Kind::plain,
+                failed.message, token));
         }
         if (inner.stopped || !inner.result) {
             outcome.stopped = true;
@@ -178,7 +167,7 @@ class Run {
         const AlgebraFailure counted = engine.rename(renamed, current, placeholders);
         if (counted != AlgebraFailure::none) {
             Failure why = refusal(Failure::Kind::nameCount, messageFor(counted), token, renamed);
-            why.columnCount = names.size();
+            why.term().namesGiven = names.size();
             return refuse(std::move(why));
         }
         engine.rename(renamed, std::move(placeholders),
@@ -201,21 +190,17 @@ class Run {
     bool combine(const QueryStep& step) {
         QueryTable right = pop();
         QueryTable left = pop();
-        if (step.kind == QueryStep::Kind::times) {
+        if (step.op == QueryOp::times) {
             const int64_t rows =
                 int64_t{left.get().getRowCount()} * int64_t{right.get().getRowCount()};
             if (rows > INT32_MAX) {
-                Failure why;
-                why.kind = Failure::Kind::outOfMemory;
-                why.message = outOfMemoryMessage;
-                why.token = step.token;
-                return refuse(std::move(why));
+                return refuse(Failure(Failure::Kind::outOfMemory, outOfMemoryMessage, step.token));
             }
             stack.emplace_back(engine.crossProduct(left.get(), right.get(), stop));
             return true;
         }
         const std::vector<std::string> leftColumns = left.get().getAttributeNames();
-        AlgebraResult combined = step.kind == QueryStep::Kind::unite
+        AlgebraResult combined = step.op == QueryOp::unite
                                      ? engine.setUnion(std::move(left).take(), right.get(), stop)
                                      : engine.setMinus(left.get(), right.get(), stop);
         if (combined.failure != AlgebraFailure::none) {
@@ -224,8 +209,8 @@ class Run {
             Failure why =
                 refusal(Failure::Kind::notCompatible, firstLineOf(messageFor(combined.failure)),
                         step.token, right.get());
-            why.rightColumns = std::move(why.termColumns);
-            why.termColumns = leftColumns;
+            why.term().rightColumns = std::move(why.term().columns);
+            why.term().columns = leftColumns;
             return refuse(std::move(why));
         }
         stack.emplace_back(std::move(combined.table));

@@ -21,11 +21,11 @@ class Reader {
            std::vector<size_t>& toTokens)
         : tokens(list), pos(at), end(to), names(toNames), nameTokens(toTokens) {}
 
-    GroupRead read(QueryWord::Op op) {
+    GroupRead read(QueryOp op) {
         switch (op) {
-            case QueryWord::Op::order:
+            case QueryOp::order:
                 return keys();
-            case QueryWord::Op::first:
+            case QueryOp::first:
                 return count();
             default:
                 return items();
@@ -220,7 +220,7 @@ class Reader {
 
 }  // namespace
 
-GroupRead readShapingGroup(QueryWord::Op op, const TokenList& tokens, size_t& pos, size_t end,
+GroupRead readShapingGroup(QueryOp op, const TokenList& tokens, size_t& pos, size_t end,
                            std::vector<std::string_view>& names, std::vector<size_t>& nameTokens) {
     return Reader(tokens, pos, end, names, nameTokens).read(op);
 }

@@ -57,5 +57,5 @@ struct GroupRead {
 //! "Syntax error! 3" (kind syntax, or noSuchFunction for a word before "("
 //! that is no function, or allNotCounted for "*" in another function than
 //! COUNT).
-GroupRead readShapingGroup(QueryWord::Op op, const TokenList& tokens, size_t& pos, size_t end,
+GroupRead readShapingGroup(QueryOp op, const TokenList& tokens, size_t& pos, size_t end,
                            std::vector<std::string_view>& names, std::vector<size_t>& nameTokens);

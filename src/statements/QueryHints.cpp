@@ -32,14 +32,14 @@ std::string token(const TokenList& line, size_t k) {
 
 std::string noSuchColumnHint(const Failure& failure, const TokenList& line) {
     const std::string name = token(line, failure.token);
-    if (failure.termColumns.empty()) {
+    if (failure.term().columns.empty()) {
         return "the term before it has no columns";
     }
     // The nearest column, when one is close: another case, or up to two edits.
     const std::string wanted = upper(name);
     const std::string* nearest = nullptr;
     size_t best = 3;
-    for (const std::string& column : failure.termColumns) {
+    for (const std::string& column : failure.term().columns) {
         const size_t distance = upper(column) == wanted ? 0 : editDistance(name, column, best - 1);
         if (distance < best) {
             best = distance;
@@ -50,7 +50,7 @@ std::string noSuchColumnHint(const Failure& failure, const TokenList& line) {
     if (nearest != nullptr) {
         return text + ": did you mean " + *nearest + "?";
     }
-    return text + "; the columns there are " + listed(failure.termColumns);
+    return text + "; the columns there are " + listed(failure.term().columns);
 }
 
 }  // namespace
@@ -70,11 +70,12 @@ std::string queryHint(const Failure& failure, const TokenList& line) {
             return token(line, failure.token) +
                    " wants the same column names, in the same order, on both sides: the left "
                    "has " +
-                   listed(failure.termColumns) + ", the right " + listed(failure.rightColumns);
+                   listed(failure.term().columns) + ", the right " +
+                   listed(failure.term().rightColumns);
         case Failure::Kind::nameCount:
-            return "RENAME gives each of the " + std::to_string(failure.termColumns.size()) +
-                   " columns (" + listed(failure.termColumns) + ") a new name, in order; found " +
-                   std::to_string(failure.columnCount);
+            return "RENAME gives each of the " + std::to_string(failure.term().columns.size()) +
+                   " columns (" + listed(failure.term().columns) +
+                   ") a new name, in order; found " + std::to_string(failure.term().namesGiven);
         case Failure::Kind::tableExists: {
             const std::string name = token(line, failure.token);
             return "INTO makes a new table, and a table is named " + name + " already: CLOSE " +

@@ -39,32 +39,6 @@ std::string_view afterTermWords(bool inParentheses) {
     return inParentheses ? inside : top;
 }
 
-QueryStep::Kind stepOf(QueryWord::Op op) {
-    switch (op) {
-        case QueryWord::Op::unite:
-            return QueryStep::Kind::unite;
-        case QueryWord::Op::minus:
-            return QueryStep::Kind::minus;
-        case QueryWord::Op::times:
-            return QueryStep::Kind::times;
-        case QueryWord::Op::where:
-            return QueryStep::Kind::where;
-        case QueryWord::Op::columns:
-            return QueryStep::Kind::columns;
-        case QueryWord::Op::distinct:
-            return QueryStep::Kind::distinct;
-        case QueryWord::Op::order:
-            return QueryStep::Kind::order;
-        case QueryWord::Op::first:
-            return QueryStep::Kind::first;
-        case QueryWord::Op::group:
-            return QueryStep::Kind::group;
-        case QueryWord::Op::rename:
-            break;
-    }
-    return QueryStep::Kind::rename;
-}
-
 class Parser {
   public:
     Parser(const TokenList& list, size_t from, size_t to, QueryParse& into)
@@ -123,8 +97,7 @@ class Parser {
     }
 
     bool fail(Failure::Kind kind, std::string_view message, std::string_view expected) {
-        Failure why;
-        why.kind = kind;
+        Failure why(kind);
         why.message.reserve(message.size() + 1);
         why.message += message;
         why.message += '\n';
@@ -146,8 +119,8 @@ class Parser {
         out.query.nameTokens.push_back(token);
     }
 
-    void emit(QueryStep::Kind kind, size_t token, size_t names) {
-        out.query.steps.push_back(QueryStep{kind, token, out.query.names.size() - names, names});
+    void emit(QueryOp op, size_t token, size_t names) {
+        out.query.steps.push_back(QueryStep{op, token, out.query.names.size() - names, names});
     }
 
     // term { binary term }, each binary step after its right term.
@@ -165,7 +138,7 @@ class Parser {
             if (!term()) {
                 return false;
             }
-            emit(stepOf(word->op), at, 0);
+            emit(word->op, at, 0);
         }
         reached(QueryNext::afterTerm);
         return true;
@@ -183,7 +156,7 @@ class Parser {
             return fail(Failure::Kind::syntax, missingOperand, wantsOperand);
         } else {
             addName(tokens[pos], lineIndex());
-            emit(QueryStep::Kind::table, lineIndex(), 1);
+            emit(QueryOp::table, lineIndex(), 1);
             ++pos;
         }
         while (!atEnd()) {
@@ -225,7 +198,7 @@ class Parser {
         const size_t at = lineIndex();
         ++pos;
         if (!word.takesGroup()) {
-            emit(stepOf(word.op), at, 0);
+            emit(word.op, at, 0);
             return true;
         }
         if (atEnd()) {
@@ -237,16 +210,15 @@ class Parser {
         }
         ++pos;
         out.groupWord = &word;
-        if (word.op == QueryWord::Op::order || word.op == QueryWord::Op::first ||
-            word.op == QueryWord::Op::group) {
+        if (word.shapesRows()) {
             return shapingGroup(word, at);
         }
-        const bool read = word.op == QueryWord::Op::where ? condition() : nameList(word);
+        const bool read = word.op == QueryOp::where ? condition() : nameList(word);
         if (!read) {
             return false;
         }
         out.groupWord = nullptr;
-        emit(stepOf(word.op), at, word.op == QueryWord::Op::where ? 2 : out.groupAt);
+        emit(word.op, at, word.op == QueryOp::where ? 2 : out.groupAt);
         out.groupAt = 0;
         return true;
     }
@@ -263,7 +235,7 @@ class Parser {
             return fail(read.kind, badGroup, read.expected);
         }
         out.groupWord = nullptr;
-        emit(stepOf(word.op), at, read.names);
+        emit(word.op, at, read.names);
         return true;
     }
 
@@ -301,7 +273,7 @@ class Parser {
     // Names up to ")", at least one, each but the first after an optional ",".
     bool nameList(const QueryWord& word) {
         const std::string_view wantsName =
-            word.op == QueryWord::Op::rename ? wantsNewColumn : wantsColumn;
+            word.op == QueryOp::rename ? wantsNewColumn : wantsColumn;
         size_t count = 0;
         bool afterComma = false;
         for (;;) {

@@ -39,20 +39,7 @@ inline constexpr size_t maxQueryDepth = 100;
 
 //! One step of a query's program.
 struct QueryStep {
-    enum class Kind : uint8_t {
-        table,
-        unite,
-        minus,
-        times,
-        where,
-        columns,
-        rename,
-        distinct,
-        order,
-        first,
-        group,
-    };
-    Kind kind;
+    QueryOp op;
     size_t token;      //!< the index in the line of the table's name, or of the query word
     size_t first = 0;  //!< where the step's names start in ParsedQuery::names
     size_t count = 0;  //!< how many names: a table's name; WHERE's column and cell; a list

@@ -22,7 +22,9 @@ Shaped refused(Failure::Kind kind, std::string message, size_t token, const Rela
         why.message += '\n';  // a query's message ends its line
     }
     why.token = token;
-    why.termColumns = term.getAttributeNames();
+    if (kind == Failure::Kind::noSuchColumn) {
+        why.term().columns = term.getAttributeNames();  // the hint names the nearest
+    }
     return Shaped{std::nullopt, std::move(why)};
 }
 
@@ -107,8 +109,8 @@ Shaped group(std::span<const std::string_view> names, std::span<const size_t> to
             !column->isIntegerType()) {
             Shaped why = refused(Failure::Kind::notAddable, std::string(notAddableMessage),
                                  tokens[k + 1], term);
-            why.failure->columnName = column->getName();
-            why.failure->columnType = column->getTypeLabel();
+            why.failure->values().columnName = column->getName();
+            why.failure->values().columnType = column->getTypeLabel();
             return why;
         }
         if (item.kind == GroupItem::Kind::plain) {
@@ -121,7 +123,7 @@ Shaped group(std::span<const std::string_view> names, std::span<const size_t> to
             if (before.name == item.name) {
                 Shaped why = refused(Failure::Kind::sameName, std::string(sameNameMessage),
                                      tokens[k + 2], term);
-                why.failure->columnName = item.name;
+                why.failure->values().columnName = item.name;
                 return why;
             }
         }
@@ -152,7 +154,7 @@ Shaped group(std::span<const std::string_view> names, std::span<const size_t> to
                                "FAILURE TO QUERY: the SUM of " + columnName +
                                    " passes 64 bits at " + refusal.cell + ".\n",
                                itemTokens[at], term);
-    why.failure->columnName = columnName;
+    why.failure->values().columnName = columnName;
     return why;
 }
 
@@ -160,12 +162,12 @@ Shaped group(std::span<const std::string_view> names, std::span<const size_t> to
 
 Shaped shapeRows(const QueryStep& step, std::span<const std::string_view> names,
                  std::span<const size_t> tokens, const Relation& term, const StopRequest* stop) {
-    switch (step.kind) {
-        case QueryStep::Kind::distinct:
+    switch (step.op) {
+        case QueryOp::distinct:
             return Shaped{distinctRows(term, stop), std::nullopt};
-        case QueryStep::Kind::order:
+        case QueryOp::order:
             return order(names, tokens, term, stop);
-        case QueryStep::Kind::first:
+        case QueryOp::first:
             return first(names[0], term);
         default:
             return group(names, tokens, term, stop);

@@ -20,16 +20,12 @@ Outcome refused(Failure why) {
 }
 
 Outcome refusedInto(Failure::Kind kind, std::string_view message, const ParsedQuery& query) {
-    Failure why;
-    why.kind = kind;
-    why.message = message;
-    why.token = query.intoToken;
-    return refused(std::move(why));
+    return refused(Failure(kind, message, query.intoToken));
 }
 
 }  // namespace
 
-Outcome queryCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runQuery(TokenList& args, DBEngine& engine, Session& session) {
     // The dispatcher has seen the ";" that ends the list; the query is what
     // stands before it.
     QueryParse parsed = parseQuery(args, 0, args.empty() ? 0 : args.size() - 1);

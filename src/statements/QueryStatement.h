@@ -24,4 +24,4 @@
 //! product of more rows than a table holds is refused as memory that ran
 //! out. A stop (Ctrl-C) while it runs or writes keeps no table. Its outcome
 //! is a query's (Outcome::asQuery), naming the table INTO made.
-Outcome queryCMD(TokenList& args, DBEngine& engine, Session& session);
+Outcome runQuery(TokenList& args, DBEngine& engine, Session& session);

@@ -28,8 +28,8 @@ std::string shapingHint(const Failure& failure, const TokenList& line) {
             return token + " follows a key inside ORDER ( ... ), as in ORDER ( column " + token +
                    " )";
         case Failure::Kind::notAddable:
-            return "SUM and AVG add integers, and " + failure.columnName + " is " +
-                   failure.columnType + "; COUNT, MIN and MAX take a column of any type";
+            return "SUM and AVG add integers, and " + failure.values().columnName + " is " +
+                   failure.values().columnType + "; COUNT, MIN and MAX take a column of any type";
         case Failure::Kind::notInteger:
             return "each cell SUM and AVG add is an integer; a WHERE before the GROUP can leave "
                    "the other rows out";
@@ -37,7 +37,7 @@ std::string shapingHint(const Failure& failure, const TokenList& line) {
             return "a SUM holds 64 bits, from -9223372036854775808 to 9223372036854775807; AVG "
                    "adds beyond them";
         case Failure::Kind::sameName:
-            return "two columns would be named " + failure.columnName +
+            return "two columns would be named " + failure.values().columnName +
                    ": AS gives a function's column a name of its own, as in COUNT ( * ) AS n";
         case Failure::Kind::nameOfTable:
             return "a table is named " + token + ": LET takes a name no table has, or CLOSE " +

@@ -46,14 +46,14 @@ class Typed {
                  R"(INSERT INTO Sales VALUES FROM ( "north" , "cake" , 6 ) ;)",
                  R"(INSERT INTO Sales VALUES FROM ( "north" , "tea" , -3 ) ;)",
              }) {
-            parse(line, engine, session);
+            runLine(line, engine, session);
         }
     }
 
     //! Runs `line` as typed; false when std::bad_alloc escaped parse.
     bool run(const std::string& line) {
         try {
-            parse(line, engine, session);
+            runLine(line, engine, session);
         } catch (const std::bad_alloc&) {
             return false;
         }

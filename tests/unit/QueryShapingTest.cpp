@@ -46,10 +46,10 @@ class Shaping : public testing::Test {
                  "CREATE TABLE Tiny ( n INTEGER ) ;",
                  "INSERT INTO Tiny VALUES FROM ( -1 ) ;",
              }) {
-            parse(line, engine, script);
+            runLine(line, engine, script);
         }
         for (int i = 0; i < 200; ++i) {
-            parse("INSERT INTO Tiny VALUES FROM ( 0 ) ;", engine, script);
+            runLine("INSERT INTO Tiny VALUES FROM ( 0 ) ;", engine, script);
         }
     }
 
@@ -59,7 +59,7 @@ class Shaping : public testing::Test {
         std::ostringstream out;
         Session session(out, files, true, explains);
         session.setStopRequest(&stop);
-        last = parse(line, engine, session);
+        last = runLine(line, engine, session);
         const std::string text = out.str();
         const size_t at = text.find("Command: ");
         return at == std::string::npos ? "(not run) " + text : text.substr(text.find('\n', at) + 1);
@@ -242,7 +242,7 @@ TEST_F(Shaping, NamedQueriesStandWhereATableStands) {
     }
     std::ostringstream out;
     Session script(out, files, false);
-    parse("LET z = Marks ;", engine, script);
+    runLine("LET z = Marks ;", engine, script);
     EXPECT_EQ(out.str(), "TokenList: LET  z  =  Marks  ;  \n");
     EXPECT_EQ(engine.findNamedQuery("z"), nullptr);
 }
@@ -274,7 +274,7 @@ TEST_F(Shaping, AGroupKeptByIntoIsRebuiltByAScriptsOpen) {
     DBEngine script(otherFiles);
     std::ostringstream out;
     Session replay(out, otherFiles, false);
-    parse("OPEN years ;", script, replay);
+    runLine("OPEN years ;", script, replay);
     ASSERT_NE(script.findTable("Years"), nullptr) << out.str();
     EXPECT_EQ(dump(*script.findTable("Years")) + dump(*script.findTable("NoMean")), kept);
     EXPECT_EQ(script.findTable("Years")->viewAttributes().at(2).getTypeLabel(), "DECIMAL");

@@ -43,7 +43,7 @@ class Query : public testing::Test {
                  "INSERT INTO Kinds VALUES FROM ( \"cat\" , 4 ) ;",
                  "INSERT INTO Kinds VALUES FROM ( \"bird\" , 2 ) ;",
              }) {
-            parse(line, engine, script);
+            runLine(line, engine, script);
         }
     }
 
@@ -53,7 +53,7 @@ class Query : public testing::Test {
         std::ostringstream out;
         Session session(out, files, true, explains);
         session.setStopRequest(&stop);
-        last = parse(line, engine, session);
+        last = runLine(line, engine, session);
         const std::string text = out.str();
         const std::string announced = "Command: QUERY\n";
         const size_t at = text.find(announced);
@@ -232,7 +232,7 @@ TEST_F(Query, IntoKeepsATableThatASaveFileRebuildsInAScript) {
     DBEngine script(otherFiles);
     std::ostringstream out;
     Session replay(out, otherFiles, false);
-    parse("OPEN kept ;", script, replay);
+    runLine("OPEN kept ;", script, replay);
     ASSERT_NE(script.findTable("Dogs"), nullptr) << out.str();
     EXPECT_EQ(dump(*script.findTable("Dogs")) + dump(*script.findTable("NoFish")), expected);
     // A start-up column's type text, VARCHAR(20), comes back as CREATE TABLE
@@ -296,7 +296,7 @@ TEST_F(Query, AResultPastTheMemoryCeilingIsRefusedAndLeavesNothing) {
 TEST_F(Query, AScriptHasNoQuery) {
     std::ostringstream out;
     Session script(out, files, false);
-    parse("QUERY Pets ;", engine, script);
+    runLine("QUERY Pets ;", engine, script);
     EXPECT_EQ(out.str(), "TokenList: QUERY  Pets  ;  \n");
     EXPECT_EQ(engine.getCommands().back(), "QUERY Pets ;");
 }
