@@ -1,5 +1,6 @@
 #include "statements/QueryHints.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "statements/HintText.h"
 #include "statements/Hints.h"
 #include "statements/QueryParser.h"
+#include "statements/SqlShaping.h"
 
 namespace {
 
@@ -124,6 +126,8 @@ std::string sqlHabitHint(const TokenList& line) {
     // SELECT columns FROM table [ WHERE column = value ] [ ; ]
     std::vector<std::string> columns;
     size_t k = 1;
+    const bool distinct = k < count && upper(line.ofLine(k)) == "DISTINCT";
+    k += distinct ? 1 : 0;
     for (; k < count && upper(line.ofLine(k)) != "FROM"; ++k) {
         std::string_view words = line.ofLine(k);
         // "a,b" holds two names; "*" asks for every column.
@@ -149,14 +153,14 @@ std::string sqlHabitHint(const TokenList& line) {
             return prefix + std::string(queryForm);
         }
     }
-    if (!columns.empty()) {
-        query += " COLUMNS ( ";
-        for (size_t i = 0; i < columns.size(); ++i) {
-            query += i == 0 ? "" : " , ";
-            query += columns[i];
-        }
-        query += " )";
+    // The select list and the clauses after WHERE: COLUMNS or GROUP, and
+    // DISTINCT, ORDER and FIRST.
+    const std::optional<std::string> shaping =
+        sqlShaping(columns, distinct, line, sqlClausesAt(line, k, count), count);
+    if (!shaping) {
+        return prefix + std::string(queryForm);
     }
+    query += *shaping;
     query += " ;";
     // A query of long names is better read in the manual's form.
     constexpr size_t longest = 160;

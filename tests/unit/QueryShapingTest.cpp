@@ -15,7 +15,9 @@
 #include "io/FileSystem.h"
 #include "io/StopRequest.h"
 #include "statements/Dispatcher.h"
+#include "statements/QueryHints.h"
 #include "statements/Session.h"
+#include "statements/Tokenizer.h"
 
 namespace {
 
@@ -279,6 +281,36 @@ TEST_F(Shaping, AGroupKeptByIntoIsRebuiltByAScriptsOpen) {
     EXPECT_EQ(dump(*script.findTable("Years")) + dump(*script.findTable("NoMean")), kept);
     EXPECT_EQ(script.findTable("Years")->viewAttributes().at(2).getTypeLabel(), "DECIMAL");
     EXPECT_EQ(script.findTable("Never"), nullptr);
+}
+
+TEST(SqlHabits, GetTheSuffixesThatShapeTheAnswer) {
+    const struct {
+        const char* sql;
+        const char* query;
+    } cases[] = {
+        {"SELECT DISTINCT kind FROM Pets ;", "QUERY Pets COLUMNS ( kind ) DISTINCT ;"},
+        {"SELECT name FROM Pets ORDER BY age DESC , name ;",
+         "QUERY Pets ORDER ( age DESC , name ) COLUMNS ( name ) ;"},
+        {"SELECT * FROM Pets WHERE kind = 'dog' ORDER BY age LIMIT 3 ;",
+         "QUERY Pets WHERE ( kind \"dog\" = ) ORDER ( age ) FIRST ( 3 ) ;"},
+        {"SELECT year , COUNT(*) FROM s GROUP BY year ;", "QUERY s GROUP ( year , COUNT ( * ) ) ;"},
+        {"select kind, avg(age) as mean from Pets group by kind order by mean desc ;",
+         "QUERY Pets GROUP ( kind , AVG ( age ) AS mean ) ORDER ( mean DESC ) ;"},
+        {"SELECT COUNT(*) FROM Pets GROUP BY kind ORDER BY COUNT(*) ;",
+         "QUERY Pets GROUP ( kind , COUNT ( * ) ) ORDER ( count ) ;"},
+        {"SELECT DISTINCT kind FROM Pets ORDER BY kind ;",
+         "QUERY Pets COLUMNS ( kind ) DISTINCT ORDER ( kind ) ;"},
+        // What a query cannot say gets the form.
+        {"SELECT MEDIAN(age) FROM Pets ;", "QUERY table WHERE"},
+        {"SELECT * FROM Pets LIMIT all ;", "QUERY table WHERE"},
+        {"SELECT * FROM Pets ORDER age ;", "QUERY table WHERE"},
+    };
+    for (const auto& c : cases) {
+        const std::string hint = sqlHabitHint(splitTokens(c.sql));
+        EXPECT_NE(hint.find(std::string("a query is written ") + c.query), std::string::npos)
+            << c.sql << "\n"
+            << hint;
+    }
 }
 
 }  // namespace
