@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/IntegerCells.h"
 #include "storage/Comparison.h"
 #include "storage/RowBlocks.h"
 #include "storage/RowIndex.h"
@@ -44,34 +45,6 @@ std::vector<Attribute> resultColumns(const Relation& table, std::span<const Grou
         }
     }
     return columns;
-}
-
-// The integer a cell holds: an optional sign and decimal digits, within 64
-// bits; nullopt for any other cell.
-std::optional<int64_t> integerOf(std::string_view cell) {
-    const bool negative = !cell.empty() && cell.front() == '-';
-    if (!cell.empty() && (cell.front() == '-' || cell.front() == '+')) {
-        cell.remove_prefix(1);
-    }
-    if (cell.empty()) {
-        return std::nullopt;
-    }
-    uint64_t magnitude = 0;
-    for (const char c : cell) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        const auto digit = static_cast<uint64_t>(c - '0');
-        if (magnitude > (UINT64_MAX - digit) / 10) {
-            return std::nullopt;
-        }
-        magnitude = magnitude * 10 + digit;
-    }
-    constexpr uint64_t largest = INT64_MAX;
-    if (magnitude > largest + (negative ? 1 : 0)) {
-        return std::nullopt;
-    }
-    return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
 }
 
 std::string decimalOf(Wide value) {
@@ -187,7 +160,7 @@ GroupResult groupRows(const Relation& table, std::span<const GroupItem> items,
                 }
                 const std::string_view cell = row[static_cast<size_t>(item.column)];
                 if (item.kind == Kind::sum || item.kind == Kind::avg) {
-                    const std::optional<int64_t> value = integerOf(cell);
+                    const std::optional<int64_t> value = integerCell(cell);
                     if (!value) {
                         return refused(GroupRefusal::Kind::notInteger, item.column, cell);
                     }

@@ -102,6 +102,15 @@ TEST_F(Shaping, SuffixesAndTheirRows) {
         {"Marks ORDER ( year DESC , name ASC ) COLUMNS ( year name )",
          " year | name\n------+------\n    3 | Ed\n    3 | Fay\n    2 | Ada\n    2 | Ada\n"
          "    2 | Cy\n    1 | Bob\n    1 | Di\n(7 rows)\n"},
+        // One key of integers only: ties keep their order either way.
+        {"Marks ORDER ( year DESC ) COLUMNS ( name , year )",
+         " name | year\n------+------\n Ed   |    3\n Fay  |    3\n Ada  |    2\n Cy   |    2\n"
+         " Ada  |    2\n Bob  |    1\n Di   |    1\n(7 rows)\n"},
+        {"Marks ORDER ( year ) COLUMNS ( name )",
+         " name\n------\n Bob\n Di\n Ada\n Cy\n Ada\n Ed\n Fay\n(7 rows)\n"},
+        {"Nums ORDER ( n )",
+         " n\n---------------------\n                  -4\n                   1\n"
+         " 9223372036854775807\n(3 rows)\n"},
         // In a text column, byte order: "Cy" before "a" but after "Bob".
         {"Marks DISTINCT ORDER ( name DESC ) COLUMNS ( name ) FIRST ( 2 )",
          " name\n------\n Fay\n Ed\n(2 rows)\n"},
