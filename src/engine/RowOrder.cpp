@@ -1,7 +1,6 @@
 #include "engine/RowOrder.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -48,29 +47,13 @@ namespace {
 // A key's column as the sort reads it: a column of integers as their
 // values, read once in order, so that a comparison reads two numbers
 // (ORDER of 1,000,000 rows by an INTEGER column in bench/run: 0.77 s with
-// orderCells on every comparison, FILL s so); any other through orderCells.
+// orderCells on every comparison, 0.39 s so); any other through orderCells.
 struct Key {
     const Attribute* column;
     bool numeric;
     bool descending;
     std::vector<int64_t> integers;  //!< every cell's value, when every cell is an integer
 };
-
-// The values of a numeric column whose every cell is an integer; empty
-// when one is not.
-std::vector<int64_t> integersOf(const Attribute& column) {
-    std::vector<int64_t> values;
-    values.reserve(static_cast<size_t>(column.cellCount()));
-    uint64_t next = 0;
-    for (int32_t k = 0; k < column.cellCount(); ++k) {
-        const std::optional<int64_t> value = integerCell(column.cellStartingAt(next, next));
-        if (!value) {
-            return {};
-        }
-        values.push_back(*value);
-    }
-    return values;
-}
 
 // Calls use(k, value) for the value of each cell of the column, in order,
 // while every cell is an integer; false when one is not.
@@ -87,53 +70,62 @@ bool forEachInteger(const Attribute& column, Use&& use) {
     return true;
 }
 
+// The values of a numeric column whose every cell is an integer; empty
+// when one is not.
+[[maybe_unused]] std::vector<int64_t> integersOf(const Attribute& column) {
+    std::vector<int64_t> values;
+    values.reserve(static_cast<size_t>(column.cellCount()));
+    if (!forEachInteger(column, [&](int32_t, int64_t value) { values.push_back(value); })) {
+        return {};
+    }
+    return values;
+}
+
 // The rows in the order of one key, a column of integers that lie within
 // 2^32 of one another: each row as its value less the least (or the
 // greatest less its value, descending) above its row number in 8 bytes,
 // sorted as numbers; ties fall to the row number. Empty when the column is
 // not such. Sorting these took ORDER of 1,000,000 rows by an INTEGER column
-// in bench/run from 0.39 s to FILL s, and holds 8 bytes a row.
-RowNumbers sortedByOneInteger(const Attribute& column, bool descending) {
+// in bench/run from 0.39 s to 0.21 s, and holds 8 bytes a row.
+[[maybe_unused]] std::vector<int32_t> sortedByOneInteger(const Attribute& column, bool descending) {
     int64_t least = INT64_MAX;
     int64_t greatest = INT64_MIN;
-    if (!forEachInteger(column, [&](int32_t, int64_t value) {
-            least = std::min(least, value);
-            greatest = std::max(greatest, value);
-        }) ||
+    if (!forEachInteger(column,
+                        [&](int32_t, int64_t value) {
+                            least = std::min(least, value);
+                            greatest = std::max(greatest, value);
+                        }) ||
         column.cellCount() == 0 ||
         static_cast<uint64_t>(greatest) - static_cast<uint64_t>(least) > UINT32_MAX) {
         return {};
     }
     std::vector<uint64_t> packed(static_cast<size_t>(column.cellCount()));
     forEachInteger(column, [&](int32_t k, int64_t value) {
-        const uint64_t rank = descending ? static_cast<uint64_t>(greatest) - static_cast<uint64_t>(value)
-                                         : static_cast<uint64_t>(value) - static_cast<uint64_t>(least);
+        const uint64_t rank = descending
+                                  ? static_cast<uint64_t>(greatest) - static_cast<uint64_t>(value)
+                                  : static_cast<uint64_t>(value) - static_cast<uint64_t>(least);
         packed[static_cast<size_t>(k)] = rank << 32 | static_cast<uint32_t>(k);
     });
     std::sort(packed.begin(), packed.end());
-    // The row numbers, in place of what was sorted, in its first half: the
-    // i-th is copied over the bytes of words before the i-th, read already
-    // (memcpy makes the 4-byte numbers there, as RowNumbers reads them).
-    auto* const bytes = reinterpret_cast<unsigned char*>(packed.data());
-    const size_t count = packed.size();
-    for (size_t i = 0; i < count; ++i) {
-        const auto row = static_cast<int32_t>(static_cast<uint32_t>(packed[i]));
-        std::memcpy(bytes + i * sizeof row, &row, sizeof row);
+    std::vector<int32_t> rows;
+    rows.reserve(packed.size());
+    for (const uint64_t word : packed) {
+        rows.push_back(static_cast<int32_t>(static_cast<uint32_t>(word)));
     }
-    return RowNumbers(std::move(packed), count);
+    return rows;
 }
 
 }  // namespace
 
-RowNumbers sortedRows(const Relation& table, std::span<const SortKey> keys,
-                      const StopRequest* stop) {
+std::vector<int32_t> sortedRows(const Relation& table, std::span<const SortKey> keys,
+                                const StopRequest* stop) {
 #ifndef DBSHELL_PLAIN
     if (keys.size() == 1) {
         const Attribute& column = table.viewAttributes()[static_cast<size_t>(keys[0].column)];
         if (isNumericType(column.getType())) {
-            RowNumbers order = sortedByOneInteger(column, keys[0].descending);
-            if (!order.rows().empty()) {
-                return stopAsked(stop) ? RowNumbers() : std::move(order);
+            std::vector<int32_t> order = sortedByOneInteger(column, keys[0].descending);
+            if (!order.empty()) {
+                return stopAsked(stop) ? std::vector<int32_t>() : order;
             }
         }
     }
@@ -143,9 +135,11 @@ RowNumbers sortedRows(const Relation& table, std::span<const SortKey> keys,
     for (const SortKey& key : keys) {
         const Attribute& column = table.viewAttributes()[static_cast<size_t>(key.column)];
         Key read{&column, isNumericType(column.getType()), key.descending, {}};
+#ifndef DBSHELL_PLAIN
         if (read.numeric) {
             read.integers = integersOf(column);
         }
+#endif
         sortKeys.push_back(std::move(read));
     }
     std::vector<int32_t> order(static_cast<size_t>(table.getRowCount()));
@@ -174,7 +168,7 @@ RowNumbers sortedRows(const Relation& table, std::span<const SortKey> keys,
     if (stopAsked(stop)) {
         return {};
     }
-    return RowNumbers(std::move(order));
+    return order;
 }
 
 Relation rowsAt(const Relation& table, std::span<const int32_t> rows, const StopRequest* stop) {

@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "io/StopRequest.h"
@@ -31,35 +30,14 @@ struct SortKey {
     bool descending = false;
 };
 
-//! Row numbers, held as a sort left them: 4 bytes a row, or, sorted packed
-//! with their keys, in the first half of 8 bytes a row.
-class RowNumbers {
-  public:
-    RowNumbers() = default;
-    explicit RowNumbers(std::vector<int32_t> numbers) : plain(std::move(numbers)) {}
-    //! Row numbers in the first `count` of the 4-byte halves of `words`.
-    RowNumbers(std::vector<uint64_t> words, size_t count)
-        : packed(std::move(words)), packedCount(count) {}
-    std::span<const int32_t> rows() const {
-        if (packedCount > 0) {
-            return {reinterpret_cast<const int32_t*>(packed.data()), packedCount};
-        }
-        return plain;
-    }
-
-  private:
-    std::vector<int32_t> plain;
-    std::vector<uint64_t> packed;
-    size_t packedCount = 0;
-};
-
 //! The row numbers of `table` sorted on `keys` in turn, stably (rows equal
 //! on every key keep their order), each key's cells compared by the order
 //! of orderCells for its column's type. Only row numbers move, never rows:
 //! 4 bytes a row, and 8 a row for each key of a numeric column whose every
-//! cell is an integer, read as numbers once. Empty when stopped.
-RowNumbers sortedRows(const Relation& table, std::span<const SortKey> keys,
-                      const StopRequest* stop = nullptr);
+//! cell is an integer, read as numbers once (one such key: 8 bytes a row
+//! while sorting, and the 4 of the numbers given). Empty when stopped.
+std::vector<int32_t> sortedRows(const Relation& table, std::span<const SortKey> keys,
+                                const StopRequest* stop = nullptr);
 
 //! The rows of `table` at the row numbers `rows`, in that order; the
 //! columns are read through an index of 4 bytes a cell made for one column

@@ -49,8 +49,8 @@ Shaped order(std::span<const std::string_view> names, std::span<const size_t> to
         }
         keys.push_back(SortKey{column, names[k + 1] == word::descending});
     }
-    const RowNumbers rows = sortedRows(term, keys, stop);
-    return Shaped{rowsAt(term, rows.rows(), stop), std::nullopt};
+    const std::vector<int32_t> rows = sortedRows(term, keys, stop);
+    return Shaped{rowsAt(term, rows, stop), std::nullopt};
 }
 
 Shaped first(std::string_view count, const Relation& term) {
