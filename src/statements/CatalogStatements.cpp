@@ -1,5 +1,7 @@
 #include "statements/CatalogStatements.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -70,6 +72,17 @@ std::optional<Outcome> refuseMissingName(const TokenList& args, Session& session
     return Outcome::failed(std::move(why));
 }
 
+// True when `file`, through whatever links lead to it, is the file the
+// shell's standard output writes into. A save puts a new file in its place,
+// so everything written before the SAVE and after it would go to the old
+// one, which no name leads to any more.
+bool isOwnOutput(const std::string& file, Session& session) {
+    struct stat target {};
+    return file.find('\0') == std::string::npos &&
+           session.files().pathStatus(file.c_str(), target) == 0 &&
+           session.isOutputFile(target.st_dev, target.st_ino);
+}
+
 }  // namespace
 
 Outcome showCMD(TokenList& args, DBEngine& engine, Session& session) {
@@ -109,6 +122,19 @@ Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
     // afterwards cannot report a file written as a statement that changed
     // nothing.
     const std::string file = *name + ".txt";
+    if (isOwnOutput(file, session)) {
+        if (surplus) {
+            warnSurplus(args, saveLimit, engine, session);
+        }
+        Failure why;
+        why.kind = Failure::Kind::ownOutput;
+        why.message = "FAILURE TO SAVE: " + file + " is the shell's own output.\n";
+        why.expected =
+            "the shell writes into this file: a save would replace it, and what the "
+            "shell has written and goes on writing would be lost";
+        why.file = file;
+        return Outcome::failed(std::move(why)).withWarning(surplus);
+    }
     const SaveResult saved = engine.save(*name);
     if (surplus) {
         warnSurplus(args, saveLimit, engine, session, saved.written ? file : std::string());

@@ -164,6 +164,7 @@ std::string hintFor(const Failure& failure, const TokenList& line, const DBEngin
         case Failure::Kind::outOfMemory:
             return "the tables are as they were; CLOSE frees a table's memory";
         case Failure::Kind::replayRefused:
+        case Failure::Kind::ownOutput:
             return std::string(failure.expected);  // the message names the file and the limit
         case Failure::Kind::exitInReplay:
             return "EXIT in a replayed file ends the replays, not the shell; EXIT ; typed at the "
