@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "memory/LargeMemory.h"
 #include "statements/Messages.h"
 
 namespace {
@@ -19,6 +20,12 @@ Failure refusal(Failure::Kind kind, std::string_view message, size_t token, cons
     why.token = token;
     why.termColumns = term.getAttributeNames();
     return why;
+}
+
+// The bytes of `size` as the ceiling is asked for them; past what a
+// uint64_t holds, as many as it holds.
+uint64_t bytesOf(QuerySize size) {
+    return size.bytes < 0x1p63 ? static_cast<uint64_t>(size.bytes) : UINT64_MAX;
 }
 
 class Run {
@@ -87,7 +94,8 @@ class Run {
             return refuse(std::move(why));
         }
         if (inputs == QueryInputs::columnsOnly) {
-            stack.emplace_back(Relation(stored->getTableName(), stored->getEmptyAttributes()));
+            stack.emplace_back(Relation(stored->getTableName(), stored->getEmptyAttributes()),
+                               sizeOf(*stored));
         } else {
             stack.emplace_back(stored);
         }
@@ -115,11 +123,21 @@ class Run {
             }
         }
         const std::vector<std::string> wanted(names.begin(), names.end());
-        stack.back() = QueryTable(engine.projection(wanted, term));
+        const QuerySize least = stack.back().least();
+        Relation chosen = engine.projection(wanted, term);
+        // A projection is named after its input: along a chain of them each
+        // name would be longer than the last, and copied once more. No
+        // result of a query is shown by its name (INTO gives the one it
+        // keeps), so each gets a short one.
+        chosen.setTableName("TEMP");
+        // Every cell holds its line feed at least.
+        stack.back() = QueryTable(std::move(chosen),
+                                  {least.rows, least.rows * static_cast<double>(names.size())});
         return true;
     }
 
     bool rename(size_t token, std::span<const std::string_view> names) {
+        const QuerySize least = stack.back().least();
         Relation renamed = pop().take();
         // The engine renames pair by pair, each the first column of its
         // current name, so that a pair sees what the pairs before it named:
@@ -142,7 +160,7 @@ class Run {
         }
         engine.rename(renamed, std::move(placeholders),
                       std::vector<std::string>(names.begin(), names.end()));
-        stack.emplace_back(std::move(renamed));
+        stack.emplace_back(std::move(renamed), least);
         return true;
     }
 
@@ -150,18 +168,22 @@ class Run {
         QueryTable right = pop();
         QueryTable left = pop();
         if (step.kind == QueryStep::Kind::times) {
-            const int64_t rows =
-                int64_t{left.get().getRowCount()} * int64_t{right.get().getRowCount()};
-            if (rows > INT32_MAX) {
+            // Each cell of a side is repeated once for each row of the other.
+            const QuerySize l = left.least();
+            const QuerySize r = right.least();
+            const QuerySize product{l.rows * r.rows, l.bytes * r.rows + r.bytes * l.rows};
+            if (product.rows > INT32_MAX || !fitsUnderCeiling(bytesOf(product))) {
                 Failure why;
                 why.kind = Failure::Kind::outOfMemory;
                 why.message = outOfMemoryMessage;
                 why.token = step.token;
                 return refuse(std::move(why));
             }
-            stack.emplace_back(engine.crossProduct(left.get(), right.get(), stop));
+            stack.emplace_back(engine.crossProduct(left.get(), right.get(), stop), product);
             return true;
         }
+        // A union holds the rows of its first table at least.
+        const QuerySize least = step.kind == QueryStep::Kind::unite ? left.least() : QuerySize{};
         const std::vector<std::string> leftColumns = left.get().getAttributeNames();
         AlgebraResult combined = step.kind == QueryStep::Kind::unite
                                      ? engine.setUnion(std::move(left).take(), right.get(), stop)
@@ -176,7 +198,7 @@ class Run {
             why.termColumns = leftColumns;
             return refuse(std::move(why));
         }
-        stack.emplace_back(std::move(combined.table));
+        stack.emplace_back(std::move(combined.table), least);
         return true;
     }
 
@@ -189,6 +211,14 @@ class Run {
 };
 
 }  // namespace
+
+QuerySize sizeOf(const Relation& table) {
+    double bytes = 0;
+    for (const Attribute& column : table.viewAttributes()) {
+        bytes += static_cast<double>(column.allCells().size());
+    }
+    return {static_cast<double>(table.getRowCount()), bytes};
+}
 
 QueryRun runQuery(const ParsedQuery& query, const DBEngine& engine, QueryInputs inputs,
                   const StopRequest* stop) {

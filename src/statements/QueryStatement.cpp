@@ -41,9 +41,12 @@ Outcome queryCMD(TokenList& args, DBEngine& engine, Session& session) {
         return refusedInto(Failure::Kind::tableExists, tableExists, query);
     }
     // On the columns alone first: every refusal, before a row is read.
-    QueryRun dryRun = runQuery(query, engine, QueryInputs::columnsOnly);
+    QueryRun dryRun = runQuery(query, engine, QueryInputs::columnsOnly, session.stopRequest());
     if (dryRun.failure) {
         return refused(std::move(*dryRun.failure));
+    }
+    if (dryRun.stopped) {
+        return Outcome::interrupted().asQuery();
     }
     QueryRun run = runQuery(query, engine, QueryInputs::rows, session.stopRequest());
     if (run.failure) {
