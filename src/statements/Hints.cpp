@@ -121,7 +121,7 @@ std::string noteHint(const Failure& failure, const TokenList& line) {
             return "a table named " + shown + " exists already: the two now share every INSERT " +
                    "INTO " + shown + "; CLOSE " + shown + " ; removes both";
         case Failure::Kind::noColumns:
-            return shown + " has no columns, so its rows hold nothing: they go between ( and " +
+            return shown + " has no columns, so it holds no rows: columns go between ( and " +
                    "), as in ( id INTEGER , name VARCHAR(20) )";
         case Failure::Kind::lowerCaseKey:
             return quoted(token) + " was not read: a key clause is PRIMARY KEY ( column ), in " +
