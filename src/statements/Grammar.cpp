@@ -67,8 +67,10 @@ using Op = QueryWord::Op;
 constexpr QueryWord queryWordTable[] = {
     {word::unite, Op::unite, {}},
     {word::minus, Op::minus, {}},
+    {word::intersect, Op::intersect, {}},
     {word::times, Op::times, {}},
-    {word::where, Op::where, "( column value = )"},
+    {word::join, Op::join, "[ ON ( condition ) ]"},
+    {word::where, Op::where, "( condition )"},
     {word::columns, Op::columns, "( column , ... )"},
     {word::rename, Op::rename, "( name , ... )"},
 };

@@ -39,6 +39,13 @@ inline constexpr std::string_view integer = "INTEGER";
 inline constexpr std::string_view unite = "UNION";
 inline constexpr std::string_view minus = "MINUS";
 inline constexpr std::string_view times = "TIMES";
+inline constexpr std::string_view intersect = "INTERSECT";
+inline constexpr std::string_view join = "JOIN";
+inline constexpr std::string_view on = "ON";
+inline constexpr std::string_view as = "AS";
+inline constexpr std::string_view conditionAnd = "AND";
+inline constexpr std::string_view conditionOr = "OR";
+inline constexpr std::string_view conditionNot = "NOT";
 inline constexpr std::string_view columns = "COLUMNS";
 inline constexpr std::string_view rename = "RENAME";
 
@@ -88,19 +95,27 @@ struct Statement {
 //! in parentheses.
 struct QueryWord {
     enum class Op : uint8_t {
-        unite,    //!< UNION: the engine's union
-        minus,    //!< MINUS: the rows of the left found nowhere in the right
-        times,    //!< TIMES: the engine's cross product
-        where,    //!< WHERE ( column value = ): the selection by equality
-        columns,  //!< COLUMNS ( column , ... ): the projection
-        rename,   //!< RENAME ( name , ... ): a new name for every column
+        unite,      //!< UNION: the engine's union
+        minus,      //!< MINUS: the rows of the left found nowhere in the right
+        intersect,  //!< INTERSECT: the rows of the left found in the right
+        times,      //!< TIMES: the engine's cross product
+        join,       //!< JOIN [ ON ( condition ) ]: the natural join, or the rows of
+                    //!< the product for which the condition holds
+        where,      //!< WHERE ( condition ): the rows for which it holds
+        columns,    //!< COLUMNS ( column , ... ): the projection
+        rename,     //!< RENAME ( name , ... ): a new name for every column
     };
     std::string_view text;
     Op op;
     std::string_view group;  //!< the group that follows a suffix, as a person types it
-    bool binary() const { return op == Op::unite || op == Op::minus || op == Op::times; }
+    bool binary() const {
+        return op == Op::unite || op == Op::minus || op == Op::intersect || op == Op::times ||
+               op == Op::join;
+    }
     //! True when the group names columns of the term before it.
     bool namesColumns() const { return op == Op::where || op == Op::columns; }
+    //! True when the group is a condition.
+    bool holdsCondition() const { return op == Op::where || op == Op::join; }
 };
 
 //! Every word of a query expression: the binary words, then the suffixes.

@@ -183,6 +183,11 @@ std::string hintFor(const Failure& failure, const TokenList& line, const DBEngin
         case Failure::Kind::tableExists:
         case Failure::Kind::notRebuildable:
         case Failure::Kind::tooDeep:
+        case Failure::Kind::ambiguousColumn:
+        case Failure::Kind::intoInReplay:
+        case Failure::Kind::quotedNumber:
+        case Failure::Kind::boundToRight:
+        case Failure::Kind::joinedOn:
             return queryHint(failure, line);
     }
     return {};

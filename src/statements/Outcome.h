@@ -67,14 +67,20 @@ struct Failure {
         secondStatement,  //!< a statement keyword after the first statement's ";"
                           //!< (also SHOW's, SAVE's, OPEN's and CLOSE's surplus warning)
         // A query's refusals:
-        unbalanced,      //!< a ")" at `token` closes no "("
-        notEquals,       //!< WHERE compares with the operator at `token`, not "="
-        noSuchColumn,    //!< the column at `token` is none of termColumns
-        notCompatible,   //!< UNION or MINUS (at `token`) of termColumns and rightColumns
-        nameCount,       //!< RENAME (at `token`) gives columnCount names, not one per termColumns
-        tableExists,     //!< INTO names, at `token`, a table there is
-        notRebuildable,  //!< INTO of a result that the lines of a save file could not rebuild
-        tooDeep,         //!< parentheses nest too deep at `token`
+        unbalanced,       //!< a ")" at `token` closes no "("
+        notEquals,        //!< WHERE compares with the operator at `token`, not "="
+        noSuchColumn,     //!< the column at `token` is none of termColumns
+        notCompatible,    //!< UNION or MINUS (at `token`) of termColumns and rightColumns
+        nameCount,        //!< RENAME (at `token`) gives columnCount names, not one per termColumns
+        tableExists,      //!< INTO names, at `token`, a table there is
+        notRebuildable,   //!< INTO of a result that the lines of a save file could not rebuild
+        tooDeep,          //!< parentheses nest too deep at `token`
+        ambiguousColumn,  //!< the name at `token` names each of termColumns
+        intoInReplay,     //!< QUERY ... INTO in a replayed file, which makes no table
+        // A query's notes, a hint alone at a terminal:
+        quotedNumber,  //!< the quoted number at `token` compared as text with a numeric column
+        boundToRight,  //!< the suffix at `token` applied to the right operand alone
+        joinedOn,      //!< the natural join at `token` joined on termColumns (none: a product)
     };
     Kind kind = Kind::syntax;
     std::string message;        //!< printed exactly as it stands; may be empty

@@ -6,6 +6,7 @@
 
 #include "statements/QueryEvaluator.h"
 #include "statements/QueryParser.h"
+#include "statements/Report.h"
 #include "statements/TableDisplay.h"
 
 namespace {
@@ -14,6 +15,8 @@ constexpr std::string_view tableExists =
     "FAILURE TO CREATE: a Relation with this name exists already.\n";
 constexpr std::string_view notRebuildable =
     "FAILURE TO CREATE: a save file could not rebuild this table.\n";
+constexpr std::string_view intoInReplay =
+    "FAILURE TO QUERY: INTO in a replayed file makes no table.\n";
 
 Outcome refused(Failure why) {
     return Outcome::failed(std::move(why)).asQuery();
@@ -27,6 +30,17 @@ Outcome refusedInto(Failure::Kind kind, std::string_view message, const ParsedQu
     return refused(std::move(why));
 }
 
+// The notes a run found, each a hint alone, for a person at a terminal.
+void reportNotes(const QueryRun& run, const TokenList& args, const DBEngine& engine,
+                 Session& session) {
+    if (!session.explains()) {
+        return;
+    }
+    for (const Failure& note : run.notes) {
+        reportFailure(note, args, engine, session);
+    }
+}
+
 }  // namespace
 
 Outcome queryCMD(TokenList& args, DBEngine& engine, Session& session) {
@@ -37,6 +51,16 @@ Outcome queryCMD(TokenList& args, DBEngine& engine, Session& session) {
         return refused(std::move(*parsed.failure));
     }
     const ParsedQuery& query = parsed.query;
+    if (query.hasInto && session.replayDepth() > 0) {
+        // To a script the line is no statement and makes no table; run from
+        // a file at a terminal it makes none either, so that the file builds
+        // the same tables wherever it is opened. Logged as a script logs it.
+        Failure why;
+        why.kind = Failure::Kind::intoInReplay;
+        why.message = intoInReplay;
+        why.token = query.intoToken;
+        return Outcome::failed(std::move(why)).withNothingToReplay();
+    }
     if (query.hasInto && engine.findTable(query.into) != nullptr) {
         return refusedInto(Failure::Kind::tableExists, tableExists, query);
     }
@@ -55,7 +79,11 @@ Outcome queryCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (!query.hasInto) {
         displayRows(run.result->get(), session.sink(), session.stopRequest());
         // A display stopped between rows ends early; the stop is reported once it has returned.
-        return (session.stopRequested() ? Outcome::interrupted() : Outcome::goOn()).asQuery();
+        if (session.stopRequested()) {
+            return Outcome::interrupted().asQuery();
+        }
+        reportNotes(dryRun, args, engine, session);
+        return Outcome::goOn().asQuery();
     }
     Relation kept = std::move(*run.result).take();
     kept.setTableName(std::string(query.into));
@@ -67,5 +95,6 @@ Outcome queryCMD(TokenList& args, DBEngine& engine, Session& session) {
         return Outcome::interrupted().asQuery();  // the display ended early; nothing is kept
     }
     engine.createTable(std::move(kept));
+    reportNotes(dryRun, args, engine, session);
     return Outcome::goOn().withCatalogChanged().asQuery(engine.findTable(query.into));
 }

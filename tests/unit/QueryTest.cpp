@@ -82,10 +82,8 @@ TEST_F(Query, ExpressionsAndTheirRows) {
         {"Pets WHERE ( kind \"dog\" = )",
          petsHeader + " Rex  | dog  | 3\n Fido | dog  | 5\n(2 rows)\n"},
         {"Pets WHERE ( age 12 = )", petsHeader + " Tom  | cat  | 12\n(1 row)\n"},
-        {"Pets WHERE ( kind dog = )",
-         petsHeader + " Rex  | dog  | 3\n Fido | dog  | 5\n(2 rows)\n"},
         {"Pets WHERE ( kind \"Dog\" = )", petsHeader + "(0 rows)\n"},
-        {"( Pets TIMES Kinds ) WHERE ( kind \"cat\" = ) COLUMNS ( name , legs )",
+        {"( Pets TIMES Kinds ) WHERE ( Pets.kind \"cat\" = ) COLUMNS ( name , legs )",
          " name | legs\n------+------\n Tom  | 4\n Tom  | 4\n Tom  | 2\n(3 rows)\n"},
         // Suffixes bind to the term on their left, tighter than the binary words.
         {"Pets UNION Birds WHERE ( kind \"bird\" = )",
@@ -108,14 +106,14 @@ TEST_F(Query, ExpressionsAndTheirRows) {
         {"Kinds COLUMNS ( legs kind legs )",
          " legs | kind | legs\n------+------+------\n 4    | dog  | 4\n 4    | cat  | 4\n"
          " 2    | bird | 2\n(3 rows)\n"},
-        {"( Kinds TIMES Kinds ) WHERE ( kind \"cat\" = ) COLUMNS ( kind )",
+        {"( Kinds AS a TIMES Kinds AS b ) WHERE ( a.kind \"cat\" = ) COLUMNS ( kind )",
          " kind | kind\n------+------\n cat  | dog\n cat  | cat\n cat  | bird\n(3 rows)\n"},
         // RENAME: the name at each position, swaps too.
         {"Kinds RENAME ( legs , kind ) WHERE ( kind 2 = )",
          " legs | kind\n------+------\n bird | 2\n(1 row)\n"},
         {"( Kinds TIMES Kinds ) RENAME ( a b c d ) WHERE ( c \"cat\" = ) COLUMNS ( a c )",
          " a    | c\n------+-----\n dog  | cat\n cat  | cat\n bird | cat\n(3 rows)\n"},
-        {"Food COLUMNS ( Breakfast ) WHERE ( Breakfast Waffles = )",
+        {"Food COLUMNS ( Breakfast ) WHERE ( Breakfast \"Waffles\" = )",
          " Breakfast\n-----------\n Waffles\n(1 row)\n"},
     };
     for (const auto& c : cases) {
@@ -140,14 +138,15 @@ TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
         {"( Pets INTO X )", "Syntax error! 2\n", "wants ) next, found \"INTO\""},
         {"Pets )", "Syntax error! 2\n", "the ) after \"QUERY Pets\" closes no ("},
         {"Pets WHERE kind", "Syntax error! 3\n", "WHERE wants ( next, found \"kind\""},
-        {"Pets WHERE ( kind \"dog\" )", "Syntax error! 3\n", "wants = next, found \")\""},
+        {"Pets WHERE ( kind \"dog\" )", "Syntax error! 4\n",
+         "op one of = != <> < <= > >=, as in ( kind \"dog\" = ), found \")\""},
         {"Pets COLUMNS ( )", "Syntax error! 3\n", "wants a column name next"},
         {"Pets COLUMNS ( name , , age )", "Syntax error! 3\n", "found \",\""},
         {"Pets COLUMNS ( name", "Syntax error! 3\n", "wants a name, , or ) next"},
-        {"Pets WHERE ( age 3 < )", "Syntax error! 4\n",
-         "a query compares with = alone, as in WHERE ( age 3 = ), found \"<\""},
+        {"Pets WHERE ( age 3 =< )", "Syntax error! 4\n", "as in ( age 3 = ), found \"=<\""},
         {"Pets Birds", "Syntax error! 5\n",
-         "wants UNION, MINUS, TIMES, WHERE, COLUMNS, RENAME, INTO or ; next, found \"Birds\""},
+         "wants UNION, MINUS, INTERSECT, TIMES, JOIN, WHERE, COLUMNS, RENAME, INTO or ; next, "
+         "found \"Birds\""},
         {"( Pets Birds )", "Syntax error! 5\n", "RENAME or ) next"},
         {"Pets INTO X Y", "Syntax error! 5\n", "wants ; next, found \"Y\""},
         {"Pets UNION Brids", "FAILURE TO FIND: could not locate a Relation with this name.\n",
