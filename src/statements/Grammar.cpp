@@ -43,6 +43,10 @@ constexpr FormItem queryForm[] = {
     {Kind::newTable},
     {Kind::word, word::end},
 };
+constexpr FormItem explainForm[] = {
+    {Kind::expression},
+    {Kind::word, word::end},
+};
 
 // In the order the dispatcher tests them.
 constexpr Statement table[] = {
@@ -61,6 +65,8 @@ constexpr Statement table[] = {
     {keyword::close, closeCMD, false, tableForm, "CLOSE table ;"},
     {keyword::query, queryCMD, false, queryForm,
      "QUERY query [ INTO table ] ;  (shows the rows; INTO keeps them)", false, true},
+    {keyword::explain, explainCMD, false, explainForm,
+     "EXPLAIN query ;  (how the query runs: its operations as a tree)", false, true},
 };
 
 using Op = QueryWord::Op;

@@ -98,8 +98,9 @@ std::string queryHint(const Failure& failure, const TokenList& line) {
                    "builds the same tables wherever it is opened; type the line to keep its "
                    "result";
         case Failure::Kind::quotedNumber:
-            return quoted(token(line, failure.token)) + " is quoted, so it compares as text with " +
-                   failure.columnName + ", a numeric column; unquoted, it compares as a number";
+            return shortened(token(line, failure.token)) +
+                   " is quoted, so it compares as text with " + failure.columnName +
+                   ", a numeric column; unquoted, it compares as a number";
         case Failure::Kind::boundToRight:
             return boundToRightHint(failure, line);
         case Failure::Kind::joinedOn:

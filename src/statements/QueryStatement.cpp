@@ -1,9 +1,12 @@
 #include "statements/QueryStatement.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "statements/Grammar.h"
 #include "statements/QueryEvaluator.h"
 #include "statements/QueryParser.h"
 #include "statements/Report.h"
@@ -97,4 +100,76 @@ Outcome queryCMD(TokenList& args, DBEngine& engine, Session& session) {
     engine.createTable(std::move(kept));
     reportNotes(dryRun, args, engine, session);
     return Outcome::goOn().withCatalogChanged().asQuery(engine.findTable(query.into));
+}
+
+namespace {
+
+// One line of the plan: the operation, how it ran, its rows and columns.
+std::string planLine(const PlanNode& node, size_t depth) {
+    std::string text(2 * depth, ' ');
+    text += node.operation;
+    if (!node.detail.empty()) {
+        text += " (";
+        text += node.detail;
+        text += ')';
+    }
+    text += ": ";
+    text += std::to_string(node.rows);
+    text += node.rows == 1 ? " row" : " rows";
+    for (size_t c = 0; c < node.columns.size(); ++c) {
+        text += c == 0 ? "; " : ", ";
+        text += node.columns[c];
+    }
+    text += '\n';
+    return text;
+}
+
+// The plan as a tree, the result first, walked with a stack of its own: a
+// chain of UNIONs is as deep as it is long.
+void writePlan(const std::vector<PlanNode>& plan, OutputSink& out) {
+    if (plan.empty()) {
+        return;
+    }
+    std::vector<std::pair<size_t, size_t>> pending{{plan.size() - 1, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        out.append(planLine(plan[node], depth));
+        const std::vector<size_t>& inputs = plan[node].inputs;
+        for (size_t i = inputs.size(); i-- > 0;) {
+            pending.emplace_back(inputs[i], depth + 1);
+        }
+    }
+}
+
+}  // namespace
+
+Outcome explainCMD(TokenList& args, DBEngine& engine, Session& session) {
+    QueryParse parsed = parseQuery(args, 0, args.empty() ? 0 : args.size() - 1);
+    if (parsed.failure) {
+        return refused(std::move(*parsed.failure));
+    }
+    const ParsedQuery& query = parsed.query;
+    if (query.hasInto) {
+        Failure why;
+        why.kind = Failure::Kind::syntax;
+        why.message = "Syntax error! 5\n";
+        why.token = query.intoToken - 1;
+        why.expected = word::end;
+        return refused(std::move(why));
+    }
+    QueryRun dryRun = runQuery(query, engine, QueryInputs::columnsOnly);
+    if (dryRun.failure) {
+        return refused(std::move(*dryRun.failure));
+    }
+    QueryRun run = runQuery(query, engine, QueryInputs::rows, session.stopRequest(), true);
+    if (run.failure) {
+        return refused(std::move(*run.failure));
+    }
+    if (run.stopped) {
+        return Outcome::interrupted().asQuery();
+    }
+    writePlan(run.plan, session.sink());
+    reportNotes(dryRun, args, engine, session);
+    return Outcome::goOn().asQuery();
 }

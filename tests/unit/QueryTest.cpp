@@ -4,6 +4,8 @@
 // INTO through SAVE and a script's OPEN; a stop and a product too large.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -163,6 +165,19 @@ TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
          "the left has name, kind, age, the right kind, legs"},
         {"Pets MINUS Kinds", "Failure to diff: the relations are not union-compatible.\n",
          "MINUS wants the same column names"},
+        {"Pets WHERE ( kind = dog )",
+         "Failure to return: the requested attribute does not exist.\n",
+         "the columns there are name, kind, age; a text value is quoted, as in \"dog\""},
+        {"Pets WHERE ( age > 1 AND nme = \"Rex\" )",
+         "Failure to return: the requested attribute does not exist.\n", "did you mean name?"},
+        {"Pets JOIN Kinds ON ( kind = \"dog\" )",
+         "FAILURE TO QUERY: the column name is ambiguous.\n",
+         "more than one column answers to \"kind\": name one of Pets.kind, Kinds.kind"},
+        {"Pets INTERSECT Kinds", "Failure to intersect: the relations are not union-compatible.\n",
+         "INTERSECT wants the same column names"},
+        {"Pets WHERE ( age > 1 OR )", "Syntax error! 3\n",
+         "wants a column, a quoted value, a number, NOT or ( next, found \")\""},
+        {"Pets WHERE ( ( age > 1 )", "Syntax error! 3\n", "wants AND, OR or ) next"},
         {"Pets INTO Birds", "FAILURE TO CREATE: a Relation with this name exists already.\n",
          "CLOSE Birds ; drops it"},
         {"Food INTO F", "FAILURE TO CREATE: a save file could not rebuild this table.\n",
@@ -286,6 +301,81 @@ TEST_F(Query, AResultPastTheMemoryCeilingIsRefusedAndLeavesNothing) {
     EXPECT_EQ(engine.getCommands().size(), 11u);
     EXPECT_EQ(answer("QUERY Kinds WHERE ( legs 2 = ) ;"),
               " kind | legs\n------+------\n bird | 2\n(1 row)\n");
+}
+
+TEST_F(Query, NotesFollowTheRowsAtATerminal) {
+    const struct {
+        const char* query;
+        const char* hint;
+    } cases[] = {
+        {"Pets JOIN Kinds COLUMNS ( kind )", "  hint: joined on kind\n"},
+        {"Pets JOIN Food", "  hint: no shared column: the product\n"},
+        {"Pets WHERE ( age = \"3\" )",
+         "  hint: \"3\" is quoted, so it compares as text with age, a numeric column; unquoted, "
+         "it compares as a number\n"},
+        {"Pets TIMES Kinds WHERE ( kind = \"dog\" )",
+         "  hint: WHERE applied to Kinds alone, the term on its left; ( Pets TIMES Kinds ) WHERE "
+         "( ... ) applies it to the whole\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = "QUERY " + std::string(c.query) + " ;";
+        const std::string text = answer(line, true);
+        ASSERT_GE(text.size(), std::string(c.hint).size()) << line;
+        EXPECT_EQ(text.substr(text.size() - std::string(c.hint).size()), c.hint) << text;
+        EXPECT_EQ(answer(line).find("hint"), std::string::npos) << "only at a terminal";
+    }
+}
+
+TEST_F(Query, ExplainShowsTheOperationsAsATree) {
+    std::ostringstream out;
+    Session session(out, files, true, true);
+    parse(
+        "EXPLAIN ( Pets AS P TIMES Kinds AS K ) WHERE ( P.kind = K.kind ) COLUMNS ( name P.kind "
+        "age legs ) UNION ( Pets JOIN Kinds ) ;",
+        engine, session);
+    const std::string text = out.str();
+    const std::string announced = "Command: EXPLAIN\n";
+    ASSERT_NE(text.find(announced), std::string::npos) << text;
+    EXPECT_EQ(
+        text.substr(text.find(announced) + announced.size()),
+        "UNION: 3 rows; P.name, P.kind, P.age, K.legs\n"
+        "  COLUMNS: 3 rows; P.name, P.kind, P.age, K.legs\n"
+        "    TIMES, WHERE (hash join on P.kind = K.kind, built on the right): 3 rows; P.name, "
+        "P.kind, P.age, K.kind, K.legs\n"
+        "      AS P: 3 rows; P.name, P.kind, P.age\n"
+        "        Pets: 3 rows; Pets.name, Pets.kind, Pets.age\n"
+        "      AS K: 3 rows; K.kind, K.legs\n"
+        "        Kinds: 3 rows; Kinds.kind, Kinds.legs\n"
+        "  JOIN (hash join on kind, built on the right): 3 rows; Pets.name, Pets.kind, "
+        "Pets.age, Kinds.legs\n"
+        "    Pets: 3 rows; Pets.name, Pets.kind, Pets.age\n"
+        "    Kinds: 3 rows; Kinds.kind, Kinds.legs\n"
+        "  hint: joined on kind\n");
+    EXPECT_EQ(engine.getCommands().size(), 11u);  // never logged
+}
+
+TEST_F(Query, IntoFromAnOpenedFileMakesNoTableAndTheRestRuns) {
+    {
+        std::ofstream file("replayed.txt");
+        file << "QUERY Pets INTO Kept ;\nQUERY Kinds WHERE ( legs < 3 ) ;\n";
+    }
+    std::ostringstream out;
+    Session session(out, files, true, true);
+    parse("OPEN replayed ;", engine, session);
+    const std::string text = out.str();
+    EXPECT_NE(text.find("FAILURE TO QUERY: INTO in a replayed file makes no table.\n"
+                        "  hint: replayed.txt:1: INTO runs when typed"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" kind | legs\n------+------\n bird | 2\n(1 row)\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(engine.findTable("Kept"), nullptr);
+    // The file's lines are logged as a script logs them, and a save rebuilds no Kept.
+    parse("SAVE again ;", engine, session);
+    std::ifstream saved("again.txt");
+    const std::string lines((std::istreambuf_iterator<char>(saved)),
+                            std::istreambuf_iterator<char>());
+    EXPECT_EQ(lines.find("Kept"), std::string::npos) << lines;
 }
 
 TEST_F(Query, AScriptHasNoQuery) {
