@@ -37,9 +37,8 @@
 struct SaveResult {
     bool written = false;
     size_t lines = 0;  //!< written, when written
-    //! When not written: the errno of the step that failed, or 0 when NAME.txt
-    //! is a FIFO, a device or a socket, which no errno names.
-    int error = 0;
+    //! When not written: the status of the step that failed.
+    FileStatus status;
 };
 
 //! Why an algebra operation was refused.
@@ -121,7 +120,7 @@ class DBEngine {
     //! list is valid until a table is added or removed.
     std::span<Relation* const> findTables(std::string_view name) { return tablesNamed(name); }
     //! Tables ever added; removing a table does not lower it.
-    int32_t getRelationCount() const { return relationCount; }
+    int32_t tablesEverAdded() const { return relationCount; }
 
     // --- Command log and save files ----------------------------------------
 

@@ -137,7 +137,7 @@ constexpr std::string_view comparisonOperators[] = {"=", "!=", "<>", "<", "<=", 
 // Offers the columns a condition of the group being typed may name: the
 // term's before a WHERE, the two terms' before a JOIN's ON.
 void offerConditionColumns(const QueryParse& parsed, Walk& walk) {
-    const bool pair = parsed.groupWord != nullptr && parsed.groupWord->op == QueryWord::Op::join;
+    const bool pair = parsed.groupWord != nullptr && parsed.groupWord->op == QueryOp::join;
     if (const auto columns = columnsOfLastTerm(parsed.query, walk.engine, pair)) {
         walk.candidates.offerAll(*columns);
     }
@@ -172,7 +172,7 @@ void offerInQuery(size_t i, Walk& walk) {
             }
             break;
         case QueryNext::inGroup:
-            if (parsed.groupWord->op == QueryWord::Op::columns) {
+            if (parsed.groupWord->op == QueryOp::columns) {
                 if (const auto columns = columnsOfLastTerm(parsed.query, walk.engine)) {
                     walk.candidates.offerAll(*columns);
                 }

@@ -86,7 +86,7 @@ class Resolver {
         if (columns.size() > 1) {
             Failure why = refusal(Failure::Kind::ambiguousColumn, ambiguousMessage, token);
             for (const size_t c : columns) {
-                why.termColumns.push_back(qualifiedName(table, origins, c));
+                why.term().columns.push_back(qualifiedName(table, origins, c));
             }
             out.failure = std::move(why);
             return std::nullopt;
@@ -98,7 +98,7 @@ class Resolver {
         }
         Failure why = refusal(Failure::Kind::noSuchColumn,
                               messageFor(AlgebraFailure::noSuchAttribute), token);
-        why.termColumns = table.getAttributeNames();
+        why.term().columns = table.getAttributeNames();
         why.expected = "a column, or a text value in quotes";
         out.failure = std::move(why);
         return std::nullopt;
@@ -112,7 +112,7 @@ class Resolver {
             Failure note;
             note.kind = Failure::Kind::quotedNumber;
             note.token = query.nameTokens[valueName];
-            note.columnName = table.viewAttributes()[other.column].getName();
+            note.term().columns = {table.viewAttributes()[other.column].getName()};
             out.notes.push_back(std::move(note));
         }
     }

@@ -21,7 +21,7 @@ Failure refusal(Failure::Kind kind, std::string_view message, size_t token, cons
         why.message += '\n';  // a query's message ends its line
     }
     why.token = token;
-    why.termColumns = term.getAttributeNames();
+    why.term().columns = term.getAttributeNames();
     return why;
 }
 
@@ -161,40 +161,40 @@ class Run {
 
     bool apply(const QueryStep& step) {
         const std::span<const std::string_view> names = query.namesOf(step);
-        if (step.kind == QueryStep::Kind::table) {
+        if (step.op == QueryOp::table) {
             return table(names[0], step.token);
         }
-        if (step.kind == QueryStep::Kind::where && stack.back().right) {
+        if (step.op == QueryOp::where && stack.back().right) {
             return whereOverProduct(step);
         }
         if (!settle(stack.back())) {
             return false;
         }
-        switch (step.kind) {
-            case QueryStep::Kind::table:
+        switch (step.op) {
+            case QueryOp::table:
                 break;
-            case QueryStep::Kind::alias:
+            case QueryOp::alias:
                 stack.back().origins = originsFrom(stack.back().table.get(), names[0]);
                 stack.back().node =
                     record("AS " + std::string(names[0]), {}, stack.back(), {stack.back().node});
                 return true;
-            case QueryStep::Kind::where:
+            case QueryOp::where:
                 return where(step);
-            case QueryStep::Kind::columns:
+            case QueryOp::columns:
                 return columns(step, names);
-            case QueryStep::Kind::rename:
+            case QueryOp::rename:
                 return rename(step.token, names);
-            case QueryStep::Kind::unite:
-            case QueryStep::Kind::minus:
-            case QueryStep::Kind::intersect:
-            case QueryStep::Kind::times:
-            case QueryStep::Kind::join:
+            case QueryOp::unite:
+            case QueryOp::minus:
+            case QueryOp::intersect:
+            case QueryOp::times:
+            case QueryOp::join:
                 if (stack.size() >= 2 && !settle(stack[stack.size() - 2])) {
                     return false;
                 }
-                return step.kind == QueryStep::Kind::times  ? times(step)
-                       : step.kind == QueryStep::Kind::join ? join(step)
-                                                            : combine(step);
+                return step.op == QueryOp::times  ? times(step)
+                       : step.op == QueryOp::join ? join(step)
+                                                  : combine(step);
         }
         return false;
     }
@@ -231,8 +231,8 @@ class Run {
                 Failure note;
                 note.kind = Failure::Kind::boundToRight;
                 note.token = step.token;
-                note.splitFrom = step.leftFrom;
-                note.splitTo = step.binaryToken;
+                note.term().leftFrom = step.leftFrom;
+                note.term().binaryToken = step.binaryToken;
                 outcome.notes.push_back(std::move(note));
                 return;
             }
@@ -247,7 +247,7 @@ class Run {
             refuse(std::move(*condition.failure));
             return std::nullopt;
         }
-        if (step.kind == QueryStep::Kind::where) {
+        if (step.op == QueryOp::where) {
             std::vector<std::string_view> used;
             for (const size_t name : condition.columnNames) {
                 used.push_back(query.names[name]);
@@ -315,7 +315,7 @@ class Run {
         const AlgebraFailure counted = engine.rename(renamed, current, placeholders);
         if (counted != AlgebraFailure::none) {
             Failure why = refusal(Failure::Kind::nameCount, messageFor(counted), token, renamed);
-            why.columnCount = names.size();
+            why.term().namesGiven = names.size();
             return refuse(std::move(why));
         }
         engine.rename(renamed, std::move(placeholders),
@@ -442,7 +442,7 @@ class Run {
             Failure note;
             note.kind = Failure::Kind::joinedOn;
             note.token = step.token;
-            note.termColumns = plan.keyNames;
+            note.term().columns = plan.keyNames;
             outcome.notes.push_back(std::move(note));
         } else {
             std::vector<Attribute> columns = leftTable.getEmptyAttributes();
@@ -478,9 +478,9 @@ class Run {
         Term left = pop();
         const std::vector<std::string> leftColumns = left.table.get().getAttributeNames();
         AlgebraResult combined =
-            step.kind == QueryStep::Kind::unite
+            step.op == QueryOp::unite
                 ? engine.setUnion(std::move(left.table).take(), right.table.get(), stop)
-            : step.kind == QueryStep::Kind::minus
+            : step.op == QueryOp::minus
                 ? engine.setMinus(left.table.get(), right.table.get(), stop)
                 : engine.setIntersect(left.table.get(), right.table.get(), stop);
         if (combined.failure != AlgebraFailure::none) {
@@ -489,14 +489,14 @@ class Run {
             Failure why =
                 refusal(Failure::Kind::notCompatible, firstLineOf(messageFor(combined.failure)),
                         step.token, right.table.get());
-            why.rightColumns = std::move(why.termColumns);
-            why.termColumns = leftColumns;
+            why.term().rightColumns = std::move(why.term().columns);
+            why.term().columns = leftColumns;
             return refuse(std::move(why));
         }
         Term result{QueryTable(std::move(combined.table)), std::move(left.origins)};
-        const std::string_view word = step.kind == QueryStep::Kind::unite   ? "UNION"
-                                      : step.kind == QueryStep::Kind::minus ? "MINUS"
-                                                                            : "INTERSECT";
+        const std::string_view word = step.op == QueryOp::unite   ? "UNION"
+                                      : step.op == QueryOp::minus ? "MINUS"
+                                                                  : "INTERSECT";
         result.node = record(std::string(word), {}, result, {left.node, right.node});
         stack.push_back(std::move(result));
         return true;

@@ -62,28 +62,6 @@ std::string_view afterTermWords(bool inParentheses) {
     return inParentheses ? inside : top;
 }
 
-QueryStep::Kind stepOf(QueryWord::Op op) {
-    switch (op) {
-        case QueryWord::Op::unite:
-            return QueryStep::Kind::unite;
-        case QueryWord::Op::minus:
-            return QueryStep::Kind::minus;
-        case QueryWord::Op::intersect:
-            return QueryStep::Kind::intersect;
-        case QueryWord::Op::times:
-            return QueryStep::Kind::times;
-        case QueryWord::Op::join:
-            return QueryStep::Kind::join;
-        case QueryWord::Op::where:
-            return QueryStep::Kind::where;
-        case QueryWord::Op::columns:
-            return QueryStep::Kind::columns;
-        case QueryWord::Op::rename:
-            break;
-    }
-    return QueryStep::Kind::rename;
-}
-
 class Parser {
   public:
     Parser(const TokenList& list, size_t from, size_t to, QueryParse& into)
@@ -174,8 +152,8 @@ class Parser {
         out.query.nameTokens.push_back(token);
     }
 
-    void emit(QueryStep::Kind kind, size_t token, size_t names) {
-        out.query.steps.push_back(QueryStep{kind, token, out.query.names.size() - names, names});
+    void emit(QueryOp op, size_t token, size_t names) {
+        out.query.steps.push_back(QueryStep{op, token, out.query.names.size() - names, names});
     }
 
     // term { binary term }, each binary step after its right term.
@@ -194,8 +172,8 @@ class Parser {
             if (!term(at, start)) {
                 return false;
             }
-            if (word->op != QueryWord::Op::join) {
-                emit(stepOf(word->op), at, 0);
+            if (word->op != QueryOp::join) {
+                emit(word->op, at, 0);
                 continue;
             }
             if (!joined(*word, at)) {
@@ -231,7 +209,7 @@ class Parser {
             }
             out.groupWord = nullptr;
         }
-        emit(QueryStep::Kind::join, at, 0);
+        emit(QueryOp::join, at, 0);
         out.query.steps.back().condition = condition;
         out.query.steps.back().conditionFirst = first;
         return suffixes();
@@ -251,7 +229,7 @@ class Parser {
             return fail(Failure::Kind::syntax, missingOperand, wantsOperand);
         } else {
             addName(tokens[pos], lineIndex());
-            emit(QueryStep::Kind::table, lineIndex(), 1);
+            emit(QueryOp::table, lineIndex(), 1);
             ++pos;
         }
         lastWasJoin = false;
@@ -266,7 +244,7 @@ class Parser {
                 return fail(Failure::Kind::syntax, missingOperand, wantsAlias);
             }
             addName(tokens[pos], lineIndex());
-            emit(QueryStep::Kind::alias, at, 1);
+            emit(QueryOp::alias, at, 1);
             ++pos;
             lastWasName = false;
         }
@@ -326,14 +304,14 @@ class Parser {
         }
         ++pos;
         out.groupWord = &word;
-        if (word.op == QueryWord::Op::where) {
+        if (word.op == QueryOp::where) {
             size_t condition = QueryStep::noCondition;
             const size_t first = out.query.conditions.size();
             if (!conditionGroup(condition)) {
                 return false;
             }
             out.groupWord = nullptr;
-            emit(QueryStep::Kind::where, at, 0);
+            emit(QueryOp::where, at, 0);
             out.query.steps.back().condition = condition;
             out.query.steps.back().conditionFirst = first;
             return true;
@@ -342,7 +320,7 @@ class Parser {
             return false;
         }
         out.groupWord = nullptr;
-        emit(stepOf(word.op), at, out.groupAt);
+        emit(word.op, at, out.groupAt);
         out.groupAt = 0;
         return true;
     }
@@ -487,7 +465,7 @@ class Parser {
     // Names up to ")", at least one, each but the first after an optional ",".
     bool nameList(const QueryWord& word) {
         const std::string_view wantsName =
-            word.op == QueryWord::Op::rename ? wantsNewColumn : wantsColumn;
+            word.op == QueryOp::rename ? wantsNewColumn : wantsColumn;
         size_t count = 0;
         bool afterComma = false;
         for (;;) {

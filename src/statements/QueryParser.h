@@ -45,20 +45,8 @@ inline constexpr size_t maxQueryDepth = 100;
 
 //! One step of a query's program.
 struct QueryStep {
-    enum class Kind : uint8_t {
-        table,
-        alias,  //!< AS: the term's columns come from the table of this name
-        unite,
-        minus,
-        intersect,
-        times,
-        join,
-        where,
-        columns,
-        rename
-    };
+    QueryOp op;
     static constexpr size_t noCondition = SIZE_MAX;
-    Kind kind;
     size_t token;      //!< the index in the line of the table's name, or of the query word
     size_t first = 0;  //!< where the step's names start in ParsedQuery::names
     size_t count = 0;  //!< how many names: a table's name; an alias; a list

@@ -26,11 +26,7 @@ Outcome refused(Failure why) {
 }
 
 Outcome refusedInto(Failure::Kind kind, std::string_view message, const ParsedQuery& query) {
-    Failure why;
-    why.kind = kind;
-    why.message = message;
-    why.token = query.intoToken;
-    return refused(std::move(why));
+    return refused(Failure(kind, message, query.intoToken));
 }
 
 // The notes a run found, each a hint alone, for a person at a terminal.
@@ -46,7 +42,7 @@ void reportNotes(const QueryRun& run, const TokenList& args, const DBEngine& eng
 
 }  // namespace
 
-Outcome queryCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runQuery(TokenList& args, DBEngine& engine, Session& session) {
     // The dispatcher has seen the ";" that ends the list; the query is what
     // stands before it.
     QueryParse parsed = parseQuery(args, 0, args.empty() ? 0 : args.size() - 1);
@@ -144,7 +140,7 @@ void writePlan(const std::vector<PlanNode>& plan, OutputSink& out) {
 
 }  // namespace
 
-Outcome explainCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runExplain(TokenList& args, DBEngine& engine, Session& session) {
     QueryParse parsed = parseQuery(args, 0, args.empty() ? 0 : args.size() - 1);
     if (parsed.failure) {
         return refused(std::move(*parsed.failure));

@@ -24,7 +24,7 @@
 //! product of more rows than a table holds is refused as memory that ran
 //! out. A stop (Ctrl-C) while it runs or writes keeps no table. Its outcome
 //! is a query's (Outcome::asQuery), naming the table INTO made.
-Outcome queryCMD(TokenList& args, DBEngine& engine, Session& session);
+Outcome runQuery(TokenList& args, DBEngine& engine, Session& session);
 
 //! EXPLAIN query ;
 //! Reads and runs the query as QUERY does (so a stop ends it as it ends a
@@ -34,4 +34,4 @@ Outcome queryCMD(TokenList& args, DBEngine& engine, Session& session);
 //! whether it ran through a hash, and on which side, or tried every pair),
 //! its rows and its columns, qualified. INTO is refused as a token that does
 //! not belong ("Syntax error! 5"). Its outcome is a query's, making nothing.
-Outcome explainCMD(TokenList& args, DBEngine& engine, Session& session);
+Outcome runExplain(TokenList& args, DBEngine& engine, Session& session);

@@ -42,8 +42,8 @@ class Completion : public ::testing::Test {
 };
 
 TEST_F(Completion, CandidatesByPlaceInTheStatement) {
-    const Words keywords{"CLOSE", "CREATE", "DELETE", "EXIT", "HELP",  "INSERT",
-                         "OPEN",  "QUERY",  "SAVE",   "SHOW", "UPDATE"};
+    const Words keywords{"CLOSE",  "CREATE", "DELETE", "EXIT", "EXPLAIN", "HELP",
+                         "INSERT", "OPEN",   "QUERY",  "SAVE", "SHOW",    "UPDATE"};
     const Words tables{"Food", "MoarFood", "pets"};
     const Words types{"CHAR(", "INTEGER", "VARCHAR("};
     const struct {
@@ -80,6 +80,7 @@ TEST_F(Completion, CandidatesByPlaceInTheStatement) {
         {"INSERT INTO", {"INTO"}},
         {"INSERT TO ", {}},
         {"EXIT ", {}},
+        {"EXPLAIN Food J", {"JOIN"}},
         {"show ", {}},
         {"sho Fo", {}},
         // CREATE TABLE: types after each definition's name, then PRIMARY KEY.

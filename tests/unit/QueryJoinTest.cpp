@@ -54,7 +54,7 @@ class Joins : public testing::Test {
                  "INSERT INTO Codes VALUES FROM ( \"22\" ) ;",
                  "INSERT INTO Codes VALUES FROM ( \"022\" ) ;",
              }) {
-            parse(statement, engine, script);
+            runLine(statement, engine, script);
         }
     }
 
@@ -309,8 +309,8 @@ TEST_F(Joins, NotesForAPerson) {
     };
     using Kind = Failure::Kind;
     EXPECT_EQ(notes("Sailors JOIN Reserves"), std::vector<Kind>{Kind::joinedOn});
-    EXPECT_EQ(ask("Sailors JOIN Reserves").run.notes.at(0).termColumns, Names{"sid"});
-    EXPECT_EQ(ask("Sailors JOIN Boats").run.notes.at(0).termColumns, Names{});
+    EXPECT_EQ(ask("Sailors JOIN Reserves").run.notes.at(0).term().columns, Names{"sid"});
+    EXPECT_EQ(ask("Sailors JOIN Boats").run.notes.at(0).term().columns, Names{});
     EXPECT_EQ(notes("Sailors WHERE ( rating = \"7\" )"), std::vector<Kind>{Kind::quotedNumber});
     EXPECT_EQ(notes("Sailors WHERE ( sname = \"7\" )"), std::vector<Kind>{});
     // A WHERE after TIMES that names a column the left has too: where it bound.

@@ -45,7 +45,7 @@ class Query : public testing::Test {
                  "INSERT INTO Kinds VALUES FROM ( \"cat\" , 4 ) ;",
                  "INSERT INTO Kinds VALUES FROM ( \"bird\" , 2 ) ;",
              }) {
-            parse(line, engine, script);
+            runLine(line, engine, script);
         }
     }
 
@@ -55,7 +55,7 @@ class Query : public testing::Test {
         std::ostringstream out;
         Session session(out, files, true, explains);
         session.setStopRequest(&stop);
-        last = parse(line, engine, session);
+        last = runLine(line, engine, session);
         const std::string text = out.str();
         const std::string announced = "Command: QUERY\n";
         const size_t at = text.find(announced);
@@ -242,7 +242,7 @@ TEST_F(Query, IntoKeepsATableThatASaveFileRebuildsInAScript) {
     DBEngine script(otherFiles);
     std::ostringstream out;
     Session replay(out, otherFiles, false);
-    parse("OPEN kept ;", script, replay);
+    runLine("OPEN kept ;", script, replay);
     ASSERT_NE(script.findTable("Dogs"), nullptr) << out.str();
     EXPECT_EQ(dump(*script.findTable("Dogs")) + dump(*script.findTable("NoFish")), expected);
     // A start-up column's type text, VARCHAR(20), comes back as CREATE TABLE
@@ -329,7 +329,7 @@ TEST_F(Query, NotesFollowTheRowsAtATerminal) {
 TEST_F(Query, ExplainShowsTheOperationsAsATree) {
     std::ostringstream out;
     Session session(out, files, true, true);
-    parse(
+    runLine(
         "EXPLAIN ( Pets AS P TIMES Kinds AS K ) WHERE ( P.kind = K.kind ) COLUMNS ( name P.kind "
         "age legs ) UNION ( Pets JOIN Kinds ) ;",
         engine, session);
@@ -361,7 +361,7 @@ TEST_F(Query, IntoFromAnOpenedFileMakesNoTableAndTheRestRuns) {
     }
     std::ostringstream out;
     Session session(out, files, true, true);
-    parse("OPEN replayed ;", engine, session);
+    runLine("OPEN replayed ;", engine, session);
     const std::string text = out.str();
     EXPECT_NE(text.find("FAILURE TO QUERY: INTO in a replayed file makes no table.\n"
                         "  hint: replayed.txt:1: INTO runs when typed"),
@@ -371,7 +371,7 @@ TEST_F(Query, IntoFromAnOpenedFileMakesNoTableAndTheRestRuns) {
         << text;
     EXPECT_EQ(engine.findTable("Kept"), nullptr);
     // The file's lines are logged as a script logs them, and a save rebuilds no Kept.
-    parse("SAVE again ;", engine, session);
+    runLine("SAVE again ;", engine, session);
     std::ifstream saved("again.txt");
     const std::string lines((std::istreambuf_iterator<char>(saved)),
                             std::istreambuf_iterator<char>());
@@ -381,7 +381,7 @@ TEST_F(Query, IntoFromAnOpenedFileMakesNoTableAndTheRestRuns) {
 TEST_F(Query, AScriptHasNoQuery) {
     std::ostringstream out;
     Session script(out, files, false);
-    parse("QUERY Pets ;", engine, script);
+    runLine("QUERY Pets ;", engine, script);
     EXPECT_EQ(out.str(), "TokenList: QUERY  Pets  ;  \n");
     EXPECT_EQ(engine.getCommands().back(), "QUERY Pets ;");
 }
