@@ -112,7 +112,7 @@ int main() {
     int status = 0;
     while (reader.readLine("Enter DBMS Commands: ", line)) {
         statementStop.clear();  // a Ctrl-C before this statement is not meant for it
-        const Outcome outcome = parse(line, engine, session);
+        const Outcome outcome = runLine(line, engine, session);
         if (outcome.endsSession()) {
             status = outcome.status();
             break;

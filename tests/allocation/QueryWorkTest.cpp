@@ -35,7 +35,7 @@ class QueryWork : public testing::Test {
         std::ostringstream out;
         Session session(out, files, true);
         const unsigned long long before = allocatedBytes();
-        parse(line, engine, session);
+        runLine(line, engine, session);
         const unsigned long long used = allocatedBytes() - before;
         const std::string text = out.str();
         const size_t at = text.find("Command: QUERY\n");
