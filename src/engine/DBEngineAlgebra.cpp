@@ -198,7 +198,10 @@ AlgebraResult DBEngine::setIntersect(const Relation& first, const Relation& seco
     }
     // As setMinus, keeping the rows it leaves out.
     Relation result("TEMP", first.getEmptyAttributes());
-    const RowIndex inSecond = indexRows(second);
+    const RowIndex inSecond = indexRows(second, 0, stop);
+    if (stopAsked(stop)) {
+        return {Relation("TEMP", first.getEmptyAttributes())};
+    }
     RowsAhead rows(first, inSecond);
     while (rows.next()) {
         if (stopAskedAt(stop, rows.row())) {
