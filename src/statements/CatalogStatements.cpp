@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "statements/Grammar.h"
+#include "statements/KeepingWork.h"
 #include "statements/Messages.h"
 #include "statements/ParsedRecords.h"
 #include "statements/Replay.h"
@@ -109,6 +110,10 @@ Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
     // afterwards cannot report a file written as a statement that changed
     // nothing.
     const std::string file = *name + ".txt";
+    // A file this session did not write or open is not replaced at once.
+    if (holdSave(file, *name, session)) {
+        return Outcome::goOn().withWarning(surplus);
+    }
     const SaveResult saved = engine.save(*name);
     if (surplus) {
         warnSurplus(args, saveLimit, engine, session, saved.written ? file : std::string());
@@ -126,6 +131,7 @@ Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
         session.out() << "saved " << saved.lines << (saved.lines == 1 ? " line" : " lines")
                       << " to " << file << '\n';
     }
+    noteSaved(file, *name, session);
     return Outcome::goOn().withWarning(surplus);
 }
 
@@ -138,7 +144,16 @@ Outcome openCMD(TokenList& args, DBEngine& engine, Session& session) {
         warnSurplus(args, openLimit, engine, session);
     }
     if (std::optional<std::string> name = nameOf(args)) {
-        return replaySaveFile(*name + ".txt", engine, session).withWarning(surplus);
+        const std::string file = *name + ".txt";
+        const bool typed = session.replayDepth() == 0;
+        const size_t replaysBefore = session.replaysRun();
+        Outcome replayed = replaySaveFile(file, engine, session);
+        // What a typed OPEN did, once its replay has run.
+        if (typed && session.replaysRun() != replaysBefore &&
+            (replayed.goesOn() || replayed.endsReplays())) {
+            reportReplay(file, engine, session);
+        }
+        return std::move(replayed).withWarning(surplus);
     }
     return Outcome::goOn().withWarning(surplus);
 }
@@ -170,6 +185,13 @@ Outcome exitCMD(TokenList& /*args*/, DBEngine& /*engine*/, Session& session) {
         why.kind = Failure::Kind::exitInReplay;
         return Outcome::replaysEnded(std::move(why));
     }
-    // At a terminal an EXIT has nothing for a save file to replay.
-    return session.interactive() ? Outcome::end(0).withNothingToReplay() : Outcome::end(0);
+    if (!session.interactive()) {
+        return Outcome::end(0);
+    }
+    // At a terminal an EXIT has nothing for a save file to replay, and asks
+    // once before work that was never saved is lost.
+    if (!mayLeave(session)) {
+        return Outcome::goOn().withNothingToReplay();
+    }
+    return Outcome::end(0).withNothingToReplay();
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "statements/KeepingWork.h"
 #include "statements/QueryEvaluator.h"
 #include "statements/QueryParser.h"
 #include "statements/TableDisplay.h"
@@ -67,5 +68,7 @@ Outcome queryCMD(TokenList& args, DBEngine& engine, Session& session) {
         return Outcome::interrupted().asQuery();  // the display ended early; nothing is kept
     }
     engine.createTable(std::move(kept));
-    return Outcome::goOn().withCatalogChanged().asQuery(engine.findTable(query.into));
+    const Relation* made = engine.findTable(query.into);
+    reportKept(*made, session);
+    return Outcome::goOn().withCatalogChanged().asQuery(made);
 }

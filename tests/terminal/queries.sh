@@ -138,6 +138,9 @@ ends_with " n | s
 (1 row)
 $bare_prompt" || fail "the query after the stopped one"
 
+# Tables changed and never saved: the first Ctrl-D is held, the second leaves.
+keys C-d
+wait_until "the first Ctrl-D is held" eval 'visible | grep -q "^not leaving yet: "'
 keys C-d
 wait_until "the shell ends on Ctrl-D" has_ended
 [ "$(exit_status)" = 0 ] || fail "Ctrl-D ended the shell with status $(exit_status)"
