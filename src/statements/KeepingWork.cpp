@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "statements/Hints.h"
 #include "statements/HintText.h"
+#include "statements/Hints.h"
 
 namespace {
 
@@ -61,10 +61,8 @@ bool mayLeave(Session& session) {
         return true;
     }
     std::ostream& out = session.out();
-    out << "not leaving yet: " << counted(unsaved.size(), "table")
-        << " changed since "
-        << (session.hasSaved() ? "the last SAVE" : "start-up") << ": " << namesOf(unsaved)
-        << '\n'
+    out << "not leaving yet: " << counted(unsaved.size(), "table") << " changed since "
+        << (session.hasSaved() ? "the last SAVE" : "start-up") << ": " << namesOf(unsaved) << '\n'
         << hintPrefix << "SAVE name ; keeps " << (unsaved.size() == 1 ? "it" : "them")
         << " in name.txt; EXIT ; or Ctrl-D again leaves without saving\n";
     session.noteLeaveWarned();

@@ -188,18 +188,18 @@ class Session {
     bool isInteractive;
     bool explaining;
     const StopRequest* stop = nullptr;
-    std::vector<ReplayIdentity> replays;  //!< outermost first
-    std::vector<ReplayPlace> places;      //!< beside `replays`
-    bool outputIsFile = false;            //!< standard output is a regular file
-    dev_t output_device = 0;              //!< ... with this device
-    ino_t output_inode = 0;               //!< ... and inode
-    size_t replaysStarted = 0;            //!< by the typed line being run
-    std::vector<std::string_view> cells;  //!< see rowCells()
-    std::string manual = "man dbshell";   //!< see manualPage()
-    bool toldUnchanging = false;          //!< see firstUnchangingStatement()
-    std::vector<std::string> unsaved;     //!< see unsavedTables()
-    bool leaveWarned = false;             //!< by the typed act being run
-    bool leaveWarnedBefore = false;       //!< by the typed act before it
+    std::vector<ReplayIdentity> replays;            //!< outermost first
+    std::vector<ReplayPlace> places;                //!< beside `replays`
+    bool outputIsFile = false;                      //!< standard output is a regular file
+    dev_t output_device = 0;                        //!< ... with this device
+    ino_t output_inode = 0;                         //!< ... and inode
+    size_t replaysStarted = 0;                      //!< by the typed line being run
+    std::vector<std::string_view> cells;            //!< see rowCells()
+    std::string manual = "man dbshell";             //!< see manualPage()
+    bool toldUnchanging = false;                    //!< see firstUnchangingStatement()
+    std::vector<std::string> unsaved;               //!< see unsavedTables()
+    bool leaveWarned = false;                       //!< by the typed act being run
+    bool leaveWarnedBefore = false;                 //!< by the typed act before it
     std::vector<std::pair<dev_t, ino_t>> ownFiles;  //!< see isOwnFile()
     std::string heldSave;                           //!< see saveWasHeld()
     bool savedOnce = false;                         //!< see hasSaved()
