@@ -272,7 +272,7 @@ std::string_view CommandLog::append(std::string_view line) {
     std::copy(line.begin(), line.end(), copy);
     block.used += line.size();
     if (runs.empty() || lastRun().table != nullptr) {
-        runs.push_back(Run{lineCount, nullptr, starts.size() - 1});
+        runs.push_back(Run::ofText(lineCount, starts.size() - 1));
     }
     ++lineCount;
     return std::string_view(copy, line.size());
@@ -353,7 +353,7 @@ bool CommandLog::appendTableLines(const Relation& table) noexcept {
 void CommandLog::startRowRun(const Relation& table, int32_t row) {
     runs.reserveMore(1);
     rowLines.addTable(table);
-    runs.push_back(Run{lineCount, &table, static_cast<size_t>(row)});
+    runs.push_back(Run::ofRows(lineCount, table, row));
     ++lineCount;
 }
 
@@ -411,9 +411,9 @@ CommandLog::Entry CommandLog::entry(size_t i) const {
     const Run& run = runOf(i);
     const size_t offset = i - run.firstLine;
     if (run.table == nullptr) {
-        return Entry{textLine(run.first + offset)};
+        return Entry{textLine(run.firstText() + offset)};
     }
-    return Entry{{}, run.table, static_cast<int32_t>(run.first + offset)};
+    return Entry{{}, run.table, static_cast<int32_t>(run.firstRow() + offset)};
 }
 
 std::string_view CommandLog::line(size_t i, std::string& scratch) const {

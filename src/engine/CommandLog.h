@@ -205,7 +205,7 @@ class CommandLog {
     void appendRow(const Relation& table, int32_t row) {
         // The next row of the table the last run refers to: the run grows.
         if (lineCount > 0 && lastRun().table == &table &&
-            lastRun().first + lastRunLength() == static_cast<size_t>(row)) {
+            lastRun().firstRow() + lastRunLength() == static_cast<size_t>(row)) {
             ++lineCount;
         } else {
             startRowRun(table, row);
@@ -264,11 +264,22 @@ class CommandLog {
         size_t firstText;  //!< the index in `starts` of the first text line it holds
     };
     //! Consecutive lines of one kind: text lines, or row lines of consecutive
-    //! rows of one table.
+    //! rows of one table. One field holds where a run of either kind begins,
+    //! so that a run costs 24 bytes; each kind reads it by its own name.
     struct Run {
         size_t firstLine;       //!< the index in the log of its first line
         const Relation* table;  //!< nullptr for a run of text lines
-        size_t first;           //!< the index in `starts` of its first text line, or its first row
+        size_t origin;          //!< firstText() or firstRow(), as the kind has it
+        static Run ofText(size_t firstLine, size_t firstText) {
+            return Run{firstLine, nullptr, firstText};
+        }
+        static Run ofRows(size_t firstLine, const Relation& table, int32_t firstRow) {
+            return Run{firstLine, &table, static_cast<size_t>(firstRow)};
+        }
+        //! A text run's first line, as an index in `starts`.
+        size_t firstText() const { return origin; }
+        //! A row run's first row.
+        size_t firstRow() const { return origin; }
     };
     //! reserveFor when some room is missing.
     void makeRoomFor(size_t length);

@@ -231,13 +231,11 @@ class LogContent final : public SaveContent {
 SaveResult writeSaveFile(SaveFileWriter& writer, const std::string& name, LogContent& content,
                          FileSystem& files) {
     constexpr std::string_view suffix = ".txt";
-    const int error = writer.write(name, suffix, content, files);
     SaveResult result;
-    result.written = error == 0;
+    result.status = writer.write(name, suffix, content, files);
+    result.written = result.status.ok();
     if (result.written) {
         result.lines = content.lines();
-    } else {
-        result.error = error == notRegularFile ? 0 : error;
     }
     return result;
 }

@@ -173,3 +173,34 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second,
     }
     return Relation("TEMP", std::move(columns));
 }
+
+Relation DBEngine::selectWhere(const Relation& table, const RowCondition& condition,
+                               const StopRequest* stop) const {
+    return filterRows(table, condition, stop);
+}
+
+JoinResult DBEngine::join(const Relation& left, const Relation& right, const JoinSpec& spec,
+                          const StopRequest* stop) const {
+    return joinTables(left, right, spec, stop);
+}
+
+AlgebraResult DBEngine::setIntersect(const Relation& first, const Relation& second,
+                                     const StopRequest* stop) const {
+    if (!unionCompatible(first, second)) {
+        return {Relation("TEMP", first.getEmptyAttributes()),
+                AlgebraFailure::intersectIncompatible};
+    }
+    // As setMinus, keeping the rows it leaves out.
+    Relation result("TEMP", first.getEmptyAttributes());
+    const RowIndex inSecond = indexRows(second);
+    RowsAhead rows(first, inSecond);
+    while (rows.next()) {
+        if (stopAskedAt(stop, rows.row())) {
+            return {Relation("TEMP", first.getEmptyAttributes())};
+        }
+        if (inSecond.contains(rows.cells(), rows.hash())) {
+            result.insertRow(rows.cells());
+        }
+    }
+    return {std::move(result)};
+}

@@ -122,7 +122,7 @@ int main() {
             break;
         }
         statementStop.clear();  // a Ctrl-C before this statement is not meant for it
-        const Outcome outcome = parse(line, engine, session);
+        const Outcome outcome = runLine(line, engine, session);
         if (outcome.endsSession()) {
             status = outcome.status();
             break;

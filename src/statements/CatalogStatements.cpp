@@ -32,13 +32,10 @@ bool hasSurplus(const TokenList& args, size_t limit) {
 // run; `written`, when not empty, is the file SAVE wrote all the same.
 void warnSurplus(const TokenList& args, size_t limit, const DBEngine& engine, Session& session,
                  const std::string& written = {}) {
-    Failure warning;
-    warning.kind = Failure::Kind::surplus;
-    warning.message = "Syntax error!\n";
     // Where the list should have ended: the surplus starts there.
-    warning.token = args.dropped() + std::min(args.size(), limit - 1);
-    warning.expected = word::end;
-    warning.file = written;
+    Failure warning(Failure::Kind::surplus, "Syntax error!\n",
+                    args.dropped() + std::min(args.size(), limit - 1), word::end);
+    warning.file().file = written;
     if (session.explains()) {
         const size_t second = secondStatementIn(args);
         if (second < args.size()) {
@@ -64,16 +61,12 @@ std::optional<Outcome> refuseMissingName(const TokenList& args, Session& session
     if (!session.explains() || args.size() != 1 || !args.is(0, word::end)) {
         return std::nullopt;
     }
-    Failure why;
-    why.kind = Failure::Kind::nameMissing;
-    why.token = args.dropped();
-    why.expected = expected;
-    return Outcome::failed(std::move(why));
+    return Outcome::failed(Failure(Failure::Kind::nameMissing, {}, args.dropped(), expected));
 }
 
 }  // namespace
 
-Outcome showCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runShow(TokenList& args, DBEngine& engine, Session& session) {
     const bool surplus = hasSurplus(args, showLimit);
     if (surplus) {
         warnSurplus(args, showLimit, engine, session);
@@ -95,7 +88,7 @@ Outcome showCMD(TokenList& args, DBEngine& engine, Session& session) {
     return Outcome::goOn().withWarning(surplus);
 }
 
-Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runSave(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<Outcome> refused = refuseMissingName(args, session, "a name")) {
         return std::move(*refused);
     }
@@ -120,11 +113,9 @@ Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
     }
     if (!saved.written) {
         // The system's reason is the hint's.
-        Failure why;
-        why.kind = Failure::Kind::fileError;
-        why.message = saveFailedMessage(file);
-        why.file = file;
-        why.error = saved.error;
+        Failure why(Failure::Kind::fileError, saveFailedMessage(file));
+        why.file().file = file;
+        why.file().status = saved.status;
         return Outcome::failed(std::move(why));
     }
     if (session.explains()) {
@@ -135,7 +126,7 @@ Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
     return Outcome::goOn().withWarning(surplus);
 }
 
-Outcome openCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runOpen(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<Outcome> refused = refuseMissingName(args, session, "a name")) {
         return std::move(*refused);
     }
@@ -158,7 +149,7 @@ Outcome openCMD(TokenList& args, DBEngine& engine, Session& session) {
     return Outcome::goOn().withWarning(surplus);
 }
 
-Outcome closeCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runClose(TokenList& args, DBEngine& engine, Session& session) {
     const bool surplus = hasSurplus(args, closeLimit);
     if (surplus) {
         warnSurplus(args, closeLimit, engine, session);
@@ -166,10 +157,8 @@ Outcome closeCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<std::string> name = nameOf(args)) {
         if (engine.findTables(*name).empty()) {
             // Nothing is printed; at a terminal the hint names the nearest table.
-            Failure why;
-            why.kind = Failure::Kind::missingTable;
-            why.token = args.dropped();
-            return Outcome::failed(std::move(why)).withWarning(surplus);
+            return Outcome::failed(Failure(Failure::Kind::missingTable, {}, args.dropped()))
+                .withWarning(surplus);
         }
         engine.deleteRelation(*name);
         return Outcome::goOn().withCatalogChanged().withWarning(surplus);
@@ -177,13 +166,11 @@ Outcome closeCMD(TokenList& args, DBEngine& engine, Session& session) {
     return Outcome::goOn().withWarning(surplus);
 }
 
-Outcome exitCMD(TokenList& /*args*/, DBEngine& /*engine*/, Session& session) {
+Outcome runExit(TokenList& /*args*/, DBEngine& /*engine*/, Session& session) {
     // A person's session outlives an EXIT in a file they replay: the
     // replays end, and the person is back at the prompt.
     if (session.interactive() && session.replayDepth() > 0) {
-        Failure why;
-        why.kind = Failure::Kind::exitInReplay;
-        return Outcome::replaysEnded(std::move(why));
+        return Outcome::replaysEnded(Failure(Failure::Kind::exitInReplay));
     }
     if (!session.interactive()) {
         return Outcome::end(0);

@@ -3,12 +3,20 @@
 //
 // A table's name stands for the catalog's first table of that name, read
 // where it is: a query copies a stored table only where an operation must
-// change it (RENAME) or starts from it (the left side of UNION). The steps:
-//   - WHERE ( column value = ): DBEngine::selection;
-//   - COLUMNS ( ... ): DBEngine::projection, each name one the term has;
+// change it (RENAME) or starts from it (the left side of UNION). Each
+// term's columns remember the tables they came from (see QueryColumns).
+// The steps:
+//   - WHERE ( condition ): DBEngine::selectWhere, the condition resolved
+//     against the term's columns (see QueryConditions);
+//   - COLUMNS ( ... ): the columns each name names, in request order;
 //   - RENAME ( ... ): a new name for every column, in order, through
 //     DBEngine::rename;
-//   - UNION, MINUS, TIMES: DBEngine::setUnion, setMinus and crossProduct.
+//   - AS alias: the term's columns come from the table `alias`;
+//   - UNION, MINUS, INTERSECT, TIMES: DBEngine::setUnion, setMinus,
+//     setIntersect and crossProduct;
+//   - JOIN, with or without ON: DBEngine::join, as the planner (see
+//     QueryPlanner) lays it out. A WHERE directly after a TIMES is planned
+//     with it as a join on its condition, never run as a product filtered.
 // Run on the columns alone (empty copies of the tables), a query meets every
 // refusal it would meet on the rows, at once; so the shell does that first.
 // Prints nothing. Not thread-safe.
@@ -50,6 +58,16 @@ class QueryTable {
     const Relation* table;
 };
 
+//! One operation of a query as it ran, for EXPLAIN: what it did, the
+//! columns it gave (qualified), its rows, and the operations it read.
+struct PlanNode {
+    std::string operation;
+    std::string detail;  //!< a join's keys and how it ran, a condition's words
+    std::vector<std::string> columns;
+    int32_t rows = 0;
+    std::vector<size_t> inputs;  //!< nodes before this one
+};
+
 //! What running a query gave.
 struct QueryRun {
     //! The table the last term gave, when no step failed and none was stopped.
@@ -58,6 +76,11 @@ struct QueryRun {
     //! of the line it concerns and the column names the hint shows.
     std::optional<Failure> failure;
     bool stopped = false;  //!< the stop request was made before the end
+    //! Notes for a person at a terminal (a hint alone each), in the order found.
+    std::vector<Failure> notes;
+    //! The operations, inputs before the operation that reads them; the
+    //! result's last. Filled when asked for.
+    std::vector<PlanNode> plan;
 };
 
 //! Which tables a query runs on.
@@ -73,10 +96,15 @@ enum class QueryInputs : uint8_t {
 //! holds (2^31 - 1) with outOfMemoryMessage. `stop` is polled between the
 //! steps and inside the long ones. When memory runs out (std::bad_alloc,
 //! passed on), nothing is left of the run.
+//! A join's result past that size is refused the same way. With
+//! `explain`, the run's plan is kept too.
 QueryRun runQuery(const ParsedQuery& query, const DBEngine& engine, QueryInputs inputs,
-                  const StopRequest* stop = nullptr);
+                  const StopRequest* stop = nullptr, bool explain = false);
 
 //! The column names of the term before the end of the steps read so far,
-//! from a run on the columns alone; nullopt when a step is refused.
+//! from a run on the columns alone, each bare name once and, where two
+//! columns share it, the qualified ones too; with `pair`, of the two terms
+//! on top (a JOIN's, for its ON); nullopt when a step is refused.
 std::optional<std::vector<std::string>> columnsOfLastTerm(const ParsedQuery& query,
-                                                          const DBEngine& engine);
+                                                          const DBEngine& engine,
+                                                          bool pair = false);

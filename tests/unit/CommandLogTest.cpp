@@ -96,7 +96,7 @@ class LoggedShell : public testing::Test {
     //! exactly its bytes.
     bool logged(const std::string& line) {
         const size_t before = engine.viewCommands().size();
-        parse(line, engine, session);
+        runLine(line, engine, session);
         const std::vector<std::string> log = engine.getCommands();
         return log.size() == before + 1 && log.back() == line;
     }
@@ -148,24 +148,24 @@ TEST_F(LoggedShell, RebuildableInsertsBecomeRowsAndEveryLineComesBackExactly) {
         saved.push_back(form.line);
         // A value that does not fit adds nothing and is not logged.
         const size_t size = engine.viewCommands().size();
-        parse(R"(INSERT INTO T VALUES FROM ( "7" , "a" ) ;)", engine, session);
-        parse(R"(INSERT INTO T VALUES FROM ( 7 , "a" , 8 ) ;)", engine, session);
+        runLine(R"(INSERT INTO T VALUES FROM ( "7" , "a" ) ;)", engine, session);
+        runLine(R"(INSERT INTO T VALUES FROM ( 7 , "a" , 8 ) ;)", engine, session);
         EXPECT_EQ(engine.viewCommands().size(), size) << form.why;
     }
     EXPECT_EQ(engine.findTable("T")->getRowCount(), static_cast<int32_t>(lineForms.size()));
-    parse("SHOW T ;", engine, session);
-    parse("SAVE s ;", engine, session);
+    runLine("SHOW T ;", engine, session);
+    runLine("SAVE s ;", engine, session);
     EXPECT_EQ(fileText("s.txt"), fileOf(saved));
 
     // Replayed, the lines are kept the same ways, and saved the same again.
     DBEngine again(files);
-    parse("OPEN s ;", again, session);
+    runLine("OPEN s ;", again, session);
     const CommandLog& log = again.viewCommands();
     ASSERT_EQ(log.size(), saved.size() + 1);
     for (size_t i = 0; i < lineForms.size(); ++i) {
         EXPECT_EQ(log.entry(i + 2).table != nullptr, lineForms[i].asRow) << lineForms[i].why;
     }
-    parse("SAVE t ;", again, session);
+    runLine("SAVE t ;", again, session);
     EXPECT_EQ(fileText("t.txt"), fileOf(saved));
 }
 
@@ -210,10 +210,10 @@ TEST_F(LoggedShell, RowLinesOfInterleavedTablesAreSavedInOrder) {
         R"(INSERT INTO B VALUES FROM ( "r" ) ;)",
     };
     for (const std::string& line : lines) {
-        parse(line, engine, session);
+        runLine(line, engine, session);
     }
-    parse("SAVE s ;", engine, session);
-    parse("SAVE t ;", engine, session);
+    runLine("SAVE s ;", engine, session);
+    runLine("SAVE t ;", engine, session);
     EXPECT_EQ(fileText("s.txt"), fileOf(lines));
     EXPECT_EQ(fileText("t.txt"), fileOf(lines));
     std::vector<std::string> all = lines;
@@ -230,13 +230,13 @@ TEST_F(LoggedShell, NestedReplaysLogTheirInsertsAsRows) {
                                                  << R"(INSERT INTO T VALUES FROM ( 2 , "b" ) ;)"
                                                  << "\n"
                                                  << "INSERT INTO T VALUES FROM ( 3 , \"c\" ) ;\r\n";
-    parse("OPEN outer ;", engine, session);
+    runLine("OPEN outer ;", engine, session);
     const CommandLog& log = engine.viewCommands();
     ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log.entry(3).table, engine.findTable("T"));
     EXPECT_EQ(log.entry(4).table, engine.findTable("T"));
     EXPECT_EQ(log.entry(5).table, nullptr);
-    parse("SAVE s ;", engine, session);
+    runLine("SAVE s ;", engine, session);
     EXPECT_EQ(fileText("s.txt"), createT + "\n" + R"(INSERT INTO T VALUES FROM ( 1 , "a" ) ;)" +
                                      "\n" + R"(INSERT INTO T VALUES FROM ( 2 , "b" ) ;)" + "\n" +
                                      "INSERT INTO T VALUES FROM ( 3 , \"c\" ) ;\r\n");
