@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -36,10 +37,10 @@ std::optional<size_t> linesOf(FileSystem& files, const Descriptor& file) {
     bool open = false;  // the last byte read ends no line
     for (;;) {
         const Transfer read = files.read(file, block.data(), block.size());
-        if (read.error == EINTR) {
+        if (read.status.error() == EINTR) {
             continue;
         }
-        if (read.error != 0) {
+        if (read.status.failed()) {
             return std::nullopt;
         }
         if (read.bytes == 0) {
@@ -53,66 +54,8 @@ std::optional<size_t> linesOf(FileSystem& files, const Descriptor& file) {
     }
 }
 
-}  // namespace
-
-bool mayLeave(Session& session) {
-    const std::vector<std::string>& unsaved = session.unsavedTables();
-    if (!session.explains() || unsaved.empty() || session.leaveWarnedJustBefore()) {
-        return true;
-    }
-    std::ostream& out = session.out();
-    out << "not leaving yet: " << counted(unsaved.size(), "table") << " changed since "
-        << (session.hasSaved() ? "the last SAVE" : "start-up") << ": " << namesOf(unsaved) << '\n'
-        << hintPrefix << "SAVE name ; keeps " << (unsaved.size() == 1 ? "it" : "them")
-        << " in name.txt; EXIT ; or Ctrl-D again leaves without saving\n";
-    session.noteLeaveWarned();
-    return false;
-}
-
-bool holdSave(const std::string& file, const std::string& name, Session& session) {
-    if (!session.explains() || session.replayDepth() > 0 || session.saveWasHeld(file)) {
-        return false;
-    }
-    FileSystem& files = session.files();
-    struct stat status {};
-    if (files.pathStatus(file.c_str(), status) != 0 || !S_ISREG(status.st_mode) ||
-        session.isOwnFile(status.st_dev, status.st_ino)) {
-        return false;  // nothing there, the session's own, or refused by SAVE itself
-    }
-    std::optional<size_t> lines;
-    if (Opened opened = files.openForReading(file); opened.error == 0) {
-        lines = linesOf(files, opened.file);
-    }
-    std::ostream& out = session.out();
-    out << "not saved: " << file;
-    if (lines) {
-        out << " holds " << counted(*lines, "line") << " this session did not write\n";
-    } else {
-        out << " is there, and this session did not write it\n";
-    }
-    out << hintPrefix << "SAVE " << name << " ; typed again replaces it; another name keeps it\n";
-    session.noteSaveHeld(file);
-    return true;
-}
-
-void noteSaved(const std::string& file, const std::string& name, Session& session) {
-    session.noteSaved();
-    struct stat status {};
-    if (session.files().pathStatus(file.c_str(), status) == 0) {
-        session.noteOwnFile(status.st_dev, status.st_ino);
-    }
-    constexpr std::string_view suffix = ".txt";
-    if (session.explains() && name.size() > suffix.size() && name.ends_with(suffix)) {
-        session.out() << hintPrefix << "SAVE adds .txt to the name, so this wrote " << file
-                      << "; SAVE " << name.substr(0, name.size() - suffix.size()) << " ; writes "
-                      << name << '\n';
-    }
-}
-
-void reportReplay(const std::string& file, const DBEngine& engine, Session& session) {
-    if (!session.explains()) {
-        return;
-    }
+// The summary of reportReplay.
+void writeReplay(const std::string& file, const DBEngine& engine, Session& session) {
     std::ostream& out = session.out();
     out << "opened " << file << ": " << counted(session.replayedLines(), "line") << " replayed";
     const std::vector<std::string>& changed = session.replayChanged();
@@ -136,9 +79,90 @@ void reportReplay(const std::string& file, const DBEngine& engine, Session& sess
     out << '\n';
 }
 
+// What leaving now would lose, and how to keep it.
+void writeUnsaved(const std::vector<std::string>& unsaved, Session& session) {
+    std::ostream& out = session.out();
+    out << "not leaving yet: " << counted(unsaved.size(), "table") << " changed since "
+        << (session.hasSaved() ? "the last SAVE" : "start-up") << ": " << namesOf(unsaved) << '\n'
+        << hintPrefix << "SAVE name ; keeps " << (unsaved.size() == 1 ? "it" : "them")
+        << " in name.txt; EXIT ; or Ctrl-D again leaves without saving\n";
+}
+
+}  // namespace
+
+bool mayLeave(Session& session) {
+    const std::vector<std::string>& unsaved = session.unsavedTables();
+    if (!session.explains() || unsaved.empty() || session.leaveWarnedJustBefore()) {
+        return true;
+    }
+    try {
+        writeUnsaved(unsaved, session);
+    } catch (const std::bad_alloc&) {
+        return true;  // what would be lost cannot be said: the person asked to leave
+    }
+    session.noteLeaveWarned();
+    return false;
+}
+
+bool holdSave(const std::string& file, const std::string& name, Session& session) {
+    if (!session.explains() || session.replayDepth() > 0 || session.saveWasHeld(file)) {
+        return false;
+    }
+    FileSystem& files = session.files();
+    struct stat status {};
+    if (files.pathStatus(file.c_str(), status).failed() || !S_ISREG(status.st_mode) ||
+        session.isOwnFile(status.st_dev, status.st_ino)) {
+        return false;  // nothing there, the session's own, or refused by SAVE itself
+    }
+    std::optional<size_t> lines;
+    if (Opened opened = files.openForReading(file); opened.status.ok()) {
+        lines = linesOf(files, opened.file);
+    }
+    std::ostream& out = session.out();
+    out << "not saved: " << file;
+    if (lines) {
+        out << " holds " << counted(*lines, "line") << " this session did not write\n";
+    } else {
+        out << " is there, and this session did not write it\n";
+    }
+    out << hintPrefix << "SAVE " << name << " ; typed again replaces it; another name keeps it\n";
+    session.noteSaveHeld(file);
+    return true;
+}
+
+void noteSaved(const std::string& file, const std::string& name, Session& session) {
+    session.noteSaved();
+    struct stat status {};
+    if (session.files().pathStatus(file.c_str(), status).ok()) {
+        session.noteOwnFile(status.st_dev, status.st_ino);
+    }
+    constexpr std::string_view suffix = ".txt";
+    if (session.explains() && name.size() > suffix.size() && name.ends_with(suffix)) {
+        const std::string_view meant(name.data(), name.size() - suffix.size());
+        session.out() << hintPrefix << "SAVE adds .txt to the name, so this wrote " << file
+                      << "; SAVE " << meant << " ; writes " << name << '\n';
+    }
+}
+
+void reportReplay(const std::string& file, const DBEngine& engine, Session& session) {
+    if (!session.explains()) {
+        return;
+    }
+    try {
+        writeReplay(file, engine, session);
+    } catch (const std::bad_alloc&) {
+        // The replay has run; what it did is only not summed up.
+    }
+}
+
 void reportKept(const Relation& table, Session& session) {
-    if (session.explains()) {
+    if (!session.explains()) {
+        return;
+    }
+    try {
         session.out() << "kept as table " << table.getTableName() << ": "
                       << counted(static_cast<size_t>(table.getRowCount()), "row") << '\n';
+    } catch (const std::bad_alloc&) {
+        // The table is kept; it is only not said.
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <new>
 #include <utility>
 
 namespace {
@@ -70,17 +71,26 @@ void Session::noteChanged(std::string_view name) {
         return;  // a script's work is its file's: nothing is asked before it ends
     }
     // The table changed last is most often the one changed again (rows of one table).
-    if (unsaved.empty() || unsaved.back() != name) {
-        addOnce(unsaved, name);
-    }
-    if (!replays.empty() && (changedByReplay.empty() || changedByReplay.back() != name)) {
-        addOnce(changedByReplay, name);
+    // The change has been made: a note that memory cannot hold is only lost.
+    try {
+        if (unsaved.empty() || unsaved.back() != name) {
+            addOnce(unsaved, name);
+        }
+        if (!replays.empty() && (changedByReplay.empty() || changedByReplay.back() != name)) {
+            addOnce(changedByReplay, name);
+        }
+    } catch (const std::bad_alloc&) {
     }
 }
 
 void Session::noteOwnFile(dev_t device, ino_t inode) {
-    if (!isOwnFile(device, inode)) {
+    if (!isInteractive || isOwnFile(device, inode)) {
+        return;  // only a person's SAVE asks before replacing a file
+    }
+    try {
         ownFiles.emplace_back(device, inode);
+    } catch (const std::bad_alloc&) {
+        // Not remembered: a SAVE of it asks once more.
     }
 }
 

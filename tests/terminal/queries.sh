@@ -135,7 +135,8 @@ ends_with " name
  Tom
  Fido
 (2 rows)
-$bare_prompt" || fail "the replayed QUERY without INTO shows no rows"
+opened queries.txt: 2 lines replayed, no table changed
+$bare_prompt" || fail "the replayed QUERY without INTO shows no rows, or OPEN no summary"
 run_line 'SHOW Kept ;'
 shows_row 'FAILURE TO FIND: could not locate a Relation with this name.' ||
   fail "INTO in a replayed file made a table"
