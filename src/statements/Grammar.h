@@ -39,6 +39,13 @@ inline constexpr std::string_view integer = "INTEGER";
 inline constexpr std::string_view unite = "UNION";
 inline constexpr std::string_view minus = "MINUS";
 inline constexpr std::string_view times = "TIMES";
+inline constexpr std::string_view intersect = "INTERSECT";
+inline constexpr std::string_view join = "JOIN";
+inline constexpr std::string_view on = "ON";
+inline constexpr std::string_view as = "AS";
+inline constexpr std::string_view conditionAnd = "AND";
+inline constexpr std::string_view conditionOr = "OR";
+inline constexpr std::string_view conditionNot = "NOT";
 inline constexpr std::string_view columns = "COLUMNS";
 inline constexpr std::string_view rename = "RENAME";
 inline constexpr std::string_view distinct = "DISTINCT";
@@ -47,7 +54,6 @@ inline constexpr std::string_view first = "FIRST";
 inline constexpr std::string_view group = "GROUP";
 inline constexpr std::string_view ascending = "ASC";
 inline constexpr std::string_view descending = "DESC";
-inline constexpr std::string_view as = "AS";
 inline constexpr std::string_view all = "*";
 
 }  // namespace word
@@ -93,17 +99,21 @@ struct Statement {
 //! What one step of a query does: read a stored table, or what one of the
 //! query words does. The query's words and the steps of its program share it.
 enum class QueryOp : uint8_t {
-    table,     //!< a stored table, read by its name (no word stands for it)
-    unite,     //!< UNION: the engine's union
-    minus,     //!< MINUS: the rows of the left found nowhere in the right
-    times,     //!< TIMES: the engine's cross product
-    where,     //!< WHERE ( column value = ): the selection by equality
-    columns,   //!< COLUMNS ( column , ... ): the projection
-    rename,    //!< RENAME ( name , ... ): a new name for every column
-    distinct,  //!< DISTINCT: each row once
-    order,     //!< ORDER ( column [ ASC | DESC ] , ... ): the rows sorted
-    first,     //!< FIRST ( n ): the first n rows
-    group,     //!< GROUP ( item , ... ): a row per group, with aggregates
+    table,      //!< a stored table, read by its name (no word stands for it)
+    alias,      //!< AS alias: the term's columns come from the table of that name
+    unite,      //!< UNION: the engine's union
+    minus,      //!< MINUS: the rows of the left found nowhere in the right
+    intersect,  //!< INTERSECT: the rows of the left found in the right
+    times,      //!< TIMES: the engine's cross product
+    join,       //!< JOIN [ ON ( condition ) ]: the natural join, or the rows of the
+                //!< product for which the condition holds
+    where,      //!< WHERE ( condition ): the rows for which it holds
+    columns,    //!< COLUMNS ( column , ... ): the projection
+    rename,     //!< RENAME ( name , ... ): a new name for every column
+    distinct,   //!< DISTINCT: each row once
+    order,      //!< ORDER ( column [ ASC | DESC ] , ... ): the rows sorted
+    first,      //!< FIRST ( n ): the first n rows
+    group,      //!< GROUP ( item , ... ): a row per group, with aggregates
 };
 
 //! A word of a query expression. A binary word joins the term before it to
@@ -115,7 +125,8 @@ struct QueryWord {
     QueryOp op;                   //!< any but QueryOp::table
     std::string_view group = {};  //!< the group that follows a suffix, as a person types it
     bool binary() const {
-        return op == QueryOp::unite || op == QueryOp::minus || op == QueryOp::times;
+        return op == QueryOp::unite || op == QueryOp::minus || op == QueryOp::intersect ||
+               op == QueryOp::times || op == QueryOp::join;
     }
     //! True for a suffix followed by a group in parentheses.
     bool takesGroup() const { return !binary() && op != QueryOp::distinct; }

@@ -52,6 +52,7 @@ struct Failure {
         missingTable,      //!< no table has the name at `token`
         fileError,         //!< a save file could not be written or read
         replayRefused,     //!< OPEN of the file would replay it inside itself or past a limit
+        ownOutput,         //!< SAVE of the file the shell's standard output writes into
         outOfMemory,       //!< memory ran out; the statement changed nothing
         valueCount,        //!< INSERT INTO's values ran past the end of the line
         relationValues,    //!< INSERT INTO ... VALUES FROM RELATION, not implemented
@@ -68,25 +69,30 @@ struct Failure {
         secondStatement,  //!< a statement keyword after the first statement's ";"
                           //!< (also SHOW's, SAVE's, OPEN's and CLOSE's surplus warning)
         // A query's refusals:
-        unbalanced,      //!< a ")" at `token` closes no "("
-        notEquals,       //!< WHERE compares with the operator at `token`, not "="
-        noSuchColumn,    //!< the column at `token` is none of the term's columns
-        notCompatible,   //!< UNION or MINUS (at `token`) of two terms of other columns
-        nameCount,       //!< RENAME (at `token`) gives not one name per column
-        tableExists,     //!< INTO names, at `token`, a table there is
-        notRebuildable,  //!< INTO of a result that the lines of a save file could not rebuild
-        tooDeep,         //!< parentheses nest too deep at `token`
-        noSuchFunction,  //!< the word at `token`, before a "(" in GROUP, is no function
-        allNotCounted,   //!< "*" at `token` in another function than COUNT
-        outsideOrder,    //!< ASC or DESC at `token`, outside ORDER's group
-        notAddable,      //!< SUM or AVG (at `token`) of a column that is not INTEGER
-        notInteger,      //!< SUM or AVG met the cell `columnName` holds at `token`'s column
-        sumOverflow,     //!< a SUM passed 64 bits
-        sameName,        //!< two columns of a GROUP's result have the name `columnName`
-        nameOfTable,     //!< LET of the name at `token`, which a table has
-        namesTooDeep,    //!< named queries nest too deep at `token`
-        // A note at a terminal, after a CREATE TABLE or an INTO that did what it says:
-        namedQueryDropped,  //!< the new table took the name of a named query, now forgotten
+        unbalanced,       //!< a ")" at `token` closes no "("
+        notEquals,        //!< WHERE compares with the operator at `token`, not "="
+        noSuchColumn,     //!< the column at `token` is none of the term's columns
+        notCompatible,    //!< UNION or MINUS (at `token`) of two terms of other columns
+        nameCount,        //!< RENAME (at `token`) gives not one name per column
+        tableExists,      //!< INTO names, at `token`, a table there is
+        notRebuildable,   //!< INTO of a result that the lines of a save file could not rebuild
+        tooDeep,          //!< parentheses nest too deep at `token`
+        ambiguousColumn,  //!< the name at `token` names each of the term's columns
+        intoInReplay,     //!< QUERY ... INTO in a replayed file, which makes no table
+        noSuchFunction,   //!< the word at `token`, before a "(" in GROUP, is no function
+        allNotCounted,    //!< "*" at `token` in another function than COUNT
+        outsideOrder,     //!< ASC or DESC at `token`, outside ORDER's group
+        notAddable,       //!< SUM or AVG (at `token`) of a column that is not INTEGER
+        notInteger,       //!< SUM or AVG met the cell `columnName` holds at `token`'s column
+        sumOverflow,      //!< a SUM passed 64 bits
+        sameName,         //!< two columns of a GROUP's result have the name `columnName`
+        nameOfTable,      //!< LET of the name at `token`, which a table has
+        namesTooDeep,     //!< named queries nest too deep at `token`
+        // A query's notes, a hint alone at a terminal:
+        quotedNumber,       //!< the quoted number at `token` compared as text with a numeric column
+        boundToRight,       //!< the suffix at `token` applied to the right operand alone
+        joinedOn,           //!< the natural join at `token` joined on the columns (none: a product)
+        namedQueryDropped,  //!< a new table took the name of a named query, now forgotten
     };
     //! The facts of a value INSERT INTO refused (stringValue, integerValue,
     //! tooManyValues, valueCount, relationValues).
@@ -109,11 +115,14 @@ struct Failure {
     };
     //! The facts of a query's refusal: the column names of the term it
     //! concerns and of the term on the right of a UNION or MINUS, and the
-    //! names a RENAME gives.
+    //! names a RENAME gives. A note of a suffix bound to a binary word's
+    //! right operand: that word's token and the first of its left operand's.
     struct TermFacts {
         std::vector<std::string> columns;
         std::vector<std::string> rightColumns;
         size_t namesGiven = 0;
+        size_t binaryToken = 0;
+        size_t leftFrom = 0;
     };
 
     Failure() = default;

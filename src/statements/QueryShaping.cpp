@@ -25,39 +25,55 @@ Shaped refused(Failure::Kind kind, std::string message, size_t token, const Rela
     if (kind == Failure::Kind::noSuchColumn) {
         why.term().columns = term.getAttributeNames();  // the hint names the nearest
     }
-    return Shaped{std::nullopt, std::move(why)};
+    return Shaped{std::nullopt, std::move(why), {}};
 }
 
-// The position of the term's first column named `name`, or -1.
-int32_t columnNamed(const Relation& term, std::string_view name) {
-    const Attribute* column = term.getAttributeByName(name);
-    return column == nullptr ? -1 : static_cast<int32_t>(column - term.viewAttributes().data());
-}
+constexpr std::string_view ambiguousMessage = "FAILURE TO QUERY: the column name is ambiguous.\n";
 
-Shaped missingColumn(size_t token, const Relation& term) {
-    return refused(Failure::Kind::noSuchColumn,
-                   std::string(messageFor(AlgebraFailure::noSuchAttribute)), token, term);
+// The term's one column that `name` names (its own name, or T.col), or the
+// refusal: no column answers, or more than one does.
+struct Named {
+    int32_t column = -1;
+    std::optional<Shaped> refusal;
+};
+
+Named columnNamed(const Relation& term, const ColumnOrigins& origins, std::string_view name,
+                  size_t token) {
+    const std::vector<size_t> found = columnsNamed(term, origins, name);
+    if (found.empty()) {
+        return {-1, refused(Failure::Kind::noSuchColumn,
+                            std::string(messageFor(AlgebraFailure::noSuchAttribute)), token, term)};
+    }
+    if (found.size() > 1) {
+        Shaped why =
+            refused(Failure::Kind::ambiguousColumn, std::string(ambiguousMessage), token, term);
+        for (const size_t c : found) {
+            why.failure->term().columns.push_back(qualifiedName(term, origins, c));
+        }
+        return {-1, std::move(why)};
+    }
+    return {static_cast<int32_t>(found[0]), std::nullopt};
 }
 
 Shaped order(std::span<const std::string_view> names, std::span<const size_t> tokens,
-             const Relation& term, const StopRequest* stop) {
+             const Relation& term, const ColumnOrigins& origins, const StopRequest* stop) {
     std::vector<SortKey> keys;
     for (size_t k = 0; k + 1 < names.size(); k += 2) {
-        const int32_t column = columnNamed(term, names[k]);
-        if (column < 0) {
-            return missingColumn(tokens[k], term);
+        Named named = columnNamed(term, origins, names[k], tokens[k]);
+        if (named.refusal) {
+            return std::move(*named.refusal);
         }
-        keys.push_back(SortKey{column, names[k + 1] == word::descending});
+        keys.push_back(SortKey{named.column, names[k + 1] == word::descending});
     }
     const std::vector<int32_t> rows = sortedRows(term, keys, stop);
-    return Shaped{rowsAt(term, rows, stop), std::nullopt};
+    return Shaped{rowsAt(term, rows, stop), std::nullopt, {}};
 }
 
 Shaped first(std::string_view count, const Relation& term) {
     // A count past any table's rows keeps every row.
     size_t n = std::numeric_limits<size_t>::max();
     std::from_chars(count.data(), count.data() + count.size(), n);
-    return Shaped{firstRows(term, n), std::nullopt};
+    return Shaped{firstRows(term, n), std::nullopt, {}};
 }
 
 GroupItem::Kind kindOf(std::string_view function) {
@@ -90,7 +106,7 @@ std::string defaultName(std::string_view function, const std::string& column) {
 }
 
 Shaped group(std::span<const std::string_view> names, std::span<const size_t> tokens,
-             const Relation& term, const StopRequest* stop) {
+             const Relation& term, const ColumnOrigins& origins, const StopRequest* stop) {
     std::vector<GroupItem> items;
     std::vector<size_t> itemTokens;  // where each item's name was given
     for (size_t k = 0; k + 2 < names.size(); k += 3) {
@@ -98,10 +114,11 @@ Shaped group(std::span<const std::string_view> names, std::span<const size_t> to
         const std::string_view columnName = names[k + 1];
         GroupItem item{kindOf(function), -1, std::string(names[k + 2])};
         if (columnName != word::all || item.kind != GroupItem::Kind::count) {
-            item.column = columnNamed(term, columnName);
-            if (item.column < 0) {
-                return missingColumn(tokens[k + 1], term);
+            Named named = columnNamed(term, origins, columnName, tokens[k + 1]);
+            if (named.refusal) {
+                return std::move(*named.refusal);
             }
+            item.column = named.column;
         }
         const Attribute* column =
             item.column < 0 ? nullptr : &term.viewAttributes()[static_cast<size_t>(item.column)];
@@ -132,7 +149,11 @@ Shaped group(std::span<const std::string_view> names, std::span<const size_t> to
     }
     GroupResult grouped = groupRows(term, items, stop);
     if (grouped.refusal.kind == GroupRefusal::Kind::none) {
-        return Shaped{std::move(grouped.table), std::nullopt};
+        Shaped result{std::move(grouped.table), std::nullopt, {}};
+        for (const GroupItem& item : items) {
+            result.sources.push_back(item.kind == GroupItem::Kind::plain ? item.column : -1);
+        }
+        return result;
     }
     // The first item of the refused column, for the token the hint points at.
     size_t at = 0;
@@ -161,15 +182,16 @@ Shaped group(std::span<const std::string_view> names, std::span<const size_t> to
 }  // namespace
 
 Shaped shapeRows(const QueryStep& step, std::span<const std::string_view> names,
-                 std::span<const size_t> tokens, const Relation& term, const StopRequest* stop) {
+                 std::span<const size_t> tokens, const Relation& term, const ColumnOrigins& origins,
+                 const StopRequest* stop) {
     switch (step.op) {
         case QueryOp::distinct:
-            return Shaped{distinctRows(term, stop), std::nullopt};
+            return Shaped{distinctRows(term, stop), std::nullopt, {}};
         case QueryOp::order:
-            return order(names, tokens, term, stop);
+            return order(names, tokens, term, origins, stop);
         case QueryOp::first:
             return first(names[0], term);
         default:
-            return group(names, tokens, term, stop);
+            return group(names, tokens, term, origins, stop);
     }
 }

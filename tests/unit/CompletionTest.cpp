@@ -42,8 +42,8 @@ class Completion : public ::testing::Test {
 };
 
 TEST_F(Completion, CandidatesByPlaceInTheStatement) {
-    const Words keywords{"CLOSE", "CREATE", "DELETE", "EXIT", "HELP", "INSERT",
-                         "LET",   "OPEN",   "QUERY",  "SAVE", "SHOW", "UPDATE"};
+    const Words keywords{"CLOSE", "CREATE", "DELETE", "EXIT", "EXPLAIN", "HELP",  "INSERT",
+                         "LET",   "OPEN",   "QUERY",  "SAVE", "SHOW",    "UPDATE"};
     const Words tables{"Food", "MoarFood", "pets"};
     const Words types{"CHAR(", "INTEGER", "VARCHAR("};
     const struct {
@@ -80,6 +80,7 @@ TEST_F(Completion, CandidatesByPlaceInTheStatement) {
         {"INSERT INTO", {"INTO"}},
         {"INSERT TO ", {}},
         {"EXIT ", {}},
+        {"EXPLAIN Food J", {"JOIN"}},
         {"show ", {}},
         {"sho Fo", {}},
         // CREATE TABLE: types after each definition's name, then PRIMARY KEY.
@@ -102,26 +103,39 @@ TEST_F(Completion, CandidatesByPlaceInTheStatement) {
         {"DELETE FROM MoarFood ", {}},
         {"UPDATE Nothing SET ( ", {}},
         // A query: tables where an operand goes, the query words after a
-        // term (INTO outside parentheses), the columns of the term before a
-        // WHERE or COLUMNS group where a column goes.
+        // term (INTO outside parentheses, AS after a name, ON after a JOIN's
+        // right term), the columns of the term where a column goes (a shared
+        // name qualified too), the operators after an operand, AND and OR
+        // after a comparison.
         {"QUERY ", tables},
         {"QUERY Food UNION M", {"MoarFood"}},
         {"QUERY ( ( ", tables},
         {"QUERY Food ",
-         {"COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTO", "MINUS", "ORDER", "RENAME", "TIMES",
-          "UNION", "WHERE"}},
-        {"QUERY ( Food WHERE ( Dish x = ) ",
-         {"COLUMNS", "DISTINCT", "FIRST", "GROUP", "MINUS", "ORDER", "RENAME", "TIMES", "UNION",
-          "WHERE"}},
+         {"AS", "COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTERSECT", "INTO", "JOIN", "MINUS",
+          "ORDER", "RENAME", "TIMES", "UNION", "WHERE"}},
+        {"QUERY ( Food WHERE ( Dish \"x\" = ) ",
+         {"COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTERSECT", "JOIN", "MINUS", "ORDER", "RENAME",
+          "TIMES", "UNION", "WHERE"}},
         {"QUERY Food U", {"UNION"}},
-        {"QUERY Food WHERE ( ", {"Dish", "Drink"}},
-        {"QUERY Food WHERE ( Dish ", {}},
+        {"QUERY Food WHERE ( ", {"Dish", "Drink", "NOT"}},
+        {"QUERY Food WHERE ( D", {"Dish", "Drink"}},
+        {"QUERY Food WHERE ( Dish ", {"!=", "<", "<=", "<>", "=", ">", ">=", "Dish", "Drink"}},
+        {"QUERY Food WHERE ( Dish \"x\" ", {"!=", "<", "<=", "<>", "=", ">", ">="}},
+        {"QUERY Food WHERE ( Dish = D", {"Dish", "Drink"}},
+        {"QUERY Food WHERE ( Dish = \"x\" ", {"AND", "OR"}},
+        {"QUERY Food WHERE ( NOT ( Dish = \"x\" OR ", {"Dish", "Drink", "NOT"}},
+        {"QUERY Food AS F JOIN MoarFood ",
+         {"AS", "COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTERSECT", "INTO", "JOIN", "MINUS", "ON",
+          "ORDER", "RENAME", "TIMES", "UNION", "WHERE"}},
+        {"QUERY Food AS F JOIN MoarFood ON ( ", {"Dish", "Drink", "NOT", "Snack"}},
+        {"QUERY Food AS F JOIN Food ON ( F.D", {"F.Dish", "F.Drink"}},
+        {"QUERY ( Food TIMES MoarFood ) WHERE ( S", {"Snack"}},
         {"QUERY Food COLUMNS ( Dish , D", {"Dish", "Drink"}},
         {"QUERY Food UNION MoarFood COLUMNS ( ", {"Snack"}},
         {"QUERY ( Food TIMES MoarFood ) COLUMNS ( ", {"Dish", "Drink", "Snack"}},
-        {"QUERY Food RENAME ( a b ) WHERE ( ", {"a", "b"}},
+        {"QUERY Food RENAME ( a b ) WHERE ( ", {"NOT", "a", "b"}},
         {"QUERY Food RENAME ( ", {}},
-        {"QUERY Nothing WHERE ( ", {}},
+        {"QUERY Nothing WHERE ( ", {"NOT"}},
         {"QUERY Food INTO ", {}},
         {"QUERY Food ) ", {}},
         // Save names: NAME for each NAME.txt that could be typed as a token.
@@ -148,8 +162,8 @@ TEST_F(Completion, InsideOrderAndGroupAndWhereANamedQueryStands) {
         {"QUERY Food ORDER ( Dish D", {"DESC", "Dish", "Drink"}},
         {"QUERY Food ORDER ( Dish DESC ", {"Dish", "Drink"}},
         {"QUERY Food ORDER ( Dish ) ",
-         {"COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTO", "MINUS", "ORDER", "RENAME", "TIMES",
-          "UNION", "WHERE"}},
+         {"COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTERSECT", "INTO", "JOIN", "MINUS", "ORDER",
+          "RENAME", "TIMES", "UNION", "WHERE"}},
         {"QUERY Food GROUP ( ", {"AVG", "COUNT", "Dish", "Drink", "MAX", "MIN", "SUM"}},
         {"QUERY Food GROUP ( Dish , C", {"COUNT"}},
         {"QUERY Food GROUP ( COUNT ( ", {"Dish", "Drink"}},
@@ -158,12 +172,12 @@ TEST_F(Completion, InsideOrderAndGroupAndWhereANamedQueryStands) {
         {"QUERY Food GROUP ( COUNT ( * ) AS ", {}},
         {"QUERY Food FIRST ( ", {}},
         {"QUERY Food DISTINCT ",
-         {"COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTO", "MINUS", "ORDER", "RENAME", "TIMES",
-          "UNION", "WHERE"}},
+         {"COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTERSECT", "INTO", "JOIN", "MINUS", "ORDER",
+          "RENAME", "TIMES", "UNION", "WHERE"}},
         // LET: a new name, then a query, which INTO does not end.
         {"LET ", {}},
         {"LET Dishes = ", {"Food", "Meals", "MoarFood", "pets"}},
-        {"LET Dishes = Food I", {}},
+        {"LET Dishes = Food I", {"INTERSECT"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(complete(c.line), c.expected) << "line: \"" << c.line << '"';
