@@ -149,6 +149,9 @@ TEST_F(Shaping, SuffixesAndTheirRows) {
         {"Tiny GROUP ( AVG ( n ) , COUNT ( * ) )",
          " avg_n | count\n-------+-------\n  0.00 |   201\n(1 row)\n"},
         {"Tiny FIRST ( 8 ) GROUP ( AVG ( n ) )", " avg_n\n-------\n -0.13\n(1 row)\n"},
+        // Qualified names; a GROUP's column keeps the table it came from.
+        {"Marks AS m WHERE ( year = 1 ) GROUP ( m.year , COUNT ( * ) ) ORDER ( m.year )",
+         " year | count\n------+-------\n    1 |     2\n(1 row)\n"},
         // A mean is a number where it is compared and sorted.
         {"( Marks WHERE ( year 2 = ) UNION Marks WHERE ( year 1 = ) ) GROUP ( year , AVG ( score ) "
          ") "
@@ -194,6 +197,8 @@ TEST_F(Shaping, RefusalsWithTheirHints) {
         {"Marks GROUP ( )", "Syntax error! 3\n", "wants a column name or a function next"},
         {"Marks GROUP ( COUNT ( * )", "Syntax error! 3\n", "found \";\""},
         {"Marks ORDER ( DESC )", "Syntax error! 3\n", "wants a column name next"},
+        {"( Marks TIMES Marks ) ORDER ( year )",
+         "FAILURE TO QUERY: the column name is ambiguous.\n", "Marks.year"},
         {"Marks ORDER ( year ASC DESC )", "Syntax error! 3\n", "found \"DESC\""},
         {"Marks DESC", "Syntax error! 5\n", "DESC follows a key inside ORDER ( ... )"},
         {"Marks FIRST ( two )", "Syntax error! 3\n", "wants a number of rows next"},
