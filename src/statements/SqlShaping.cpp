@@ -149,9 +149,11 @@ std::optional<std::string> sqlShaping(const std::vector<std::string>& selected, 
                 for (const char c : function) {
                     lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 }
-                key = function == "COUNT"
-                          ? "count"
-                          : lower + "_" + key.substr(open + 1, key.size() - open - 2);
+                if (function != "COUNT") {
+                    lower += '_';
+                    lower += key.substr(open + 1, key.size() - open - 2);
+                }
+                key = lower;
             }
         }
         orderBy = std::move(list);
