@@ -15,6 +15,7 @@ TokenList& TokenList::operator=(const TokenList& other) {
             std::memcpy(lengthsCopy.get(), other.lengths, other.count);
         }
         line = other.line;
+        onlyBlanks = other.onlyBlanks;
         first = other.first;
         count = other.count;
         capacity = other.capacity;
@@ -33,6 +34,7 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
         return *this;
     }
     line = other.line;
+    onlyBlanks = other.onlyBlanks;
     first = other.first;
     count = other.count;
     capacity = std::exchange(other.capacity, inlineCapacity);

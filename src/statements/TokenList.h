@@ -37,6 +37,7 @@ class TokenList {
     //! Moving leaves the other list empty.
     TokenList(TokenList&& other) noexcept
         : line(other.line),
+          onlyBlanks(other.onlyBlanks),
           first(std::exchange(other.first, 0)),
           count(std::exchange(other.count, 0)),
           capacity(std::exchange(other.capacity, inlineCapacity)),
@@ -55,6 +56,10 @@ class TokenList {
 
     //! Makes capacity for `total` tokens in all, so that adding them allocates once.
     void reserve(size_t total);
+    //! True when the tokenizer found no white space in the line but blanks.
+    bool blanksOnly() const { return onlyBlanks; }
+    //! Notes whether the line's white space is blanks alone.
+    void setBlanksOnly(bool blanks) { onlyBlanks = blanks; }
     //! How many more tokens add() takes before a reserve() is needed.
     size_t spareCapacity() const { return capacity - count; }
     //! Appends the token of `length` characters at `start` in the line; it
@@ -129,6 +134,7 @@ class TokenList {
     void useArrays(bool heap);
 
     std::string_view line;             //!< the text the tokens are in
+    bool onlyBlanks = false;           //!< no white space in it but blanks
     size_t first = 0;                  //!< tokens dropped from the front
     size_t count = 0;                  //!< tokens added
     size_t capacity = inlineCapacity;  //!< entries of the arrays in use
