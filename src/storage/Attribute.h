@@ -130,6 +130,8 @@ class Attribute {
     //! True when the type text is exactly "INTEGER": its cells are integers.
     bool isIntegerType() const { return integerType; }
     bool isKey() const { return key; }
+    //! Makes the column part of the primary key; nothing clears it.
+    void markKey() { key = true; }
     //! The number of cells held (not the declared length).
     int32_t cellCount() const { return static_cast<int32_t>(cells); }
     //! The declared length.
