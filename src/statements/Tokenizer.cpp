@@ -100,8 +100,9 @@ bool forEachBlock(std::string_view line, OnBlock&& onBlock) {
     return others == 0;
 }
 
-// Calls onToken(start, length) for each token of the line, in order, after
-// onBlock(base, most) for each block of 64 characters, with the most
+// Calls onToken(start, length, within) for each token of the line, in order,
+// `within` true for a token that lies within one block of 64 characters
+// (shorter than 64), after onBlock(base, most) for each block, with the most
 // tokens onToken is called for in it: those that start in it, and one that
 // started before it and runs on into it. Starts and ends alternate, so the
 // lowest end left closes the token that started last. Gives true when the
@@ -116,7 +117,7 @@ bool forEachToken(std::string_view line, OnBlock&& onBlock, OnToken&& onToken) {
             if (ends == 0) {
                 return;  // it runs through the whole block
             }
-            onToken(start, base + static_cast<size_t>(std::countr_zero(ends)) - start);
+            onToken(start, base + static_cast<size_t>(std::countr_zero(ends)) - start, false);
             ends &= ends - 1;
             open = false;
         }
@@ -127,12 +128,12 @@ bool forEachToken(std::string_view line, OnBlock&& onBlock, OnToken&& onToken) {
                 open = true;
                 return;
             }
-            onToken(start, base + static_cast<size_t>(std::countr_zero(ends)) - start);
+            onToken(start, base + static_cast<size_t>(std::countr_zero(ends)) - start, true);
             ends &= ends - 1;
         }
     });
     if (open) {
-        onToken(start, line.size() - start);
+        onToken(start, line.size() - start, false);
     }
     return blanksOnly;
 }
@@ -178,8 +179,12 @@ void split(std::string_view line, TokenList& tokens, Copy& copy) {
                                (bound <= boundedTokens ? bound : countTokens(rest)));
             }
         },
-        [&](size_t start, size_t length) {
-            tokens.add(start, length);
+        [&](size_t start, size_t length, bool within) {
+            if (within) {
+                tokens.addShort(start, length);
+            } else {
+                tokens.add(start, length);
+            }
             copy.token(line.data() + start, length);
         });
     tokens.setBlanksOnly(blanksOnly);

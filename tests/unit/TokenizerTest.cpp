@@ -133,7 +133,10 @@ TEST(Tokenizer, EchoesEachTokenFollowedByTwoBlanks) {
 }
 
 TEST(TokenList, CopiesMovesAndDropsKeepTheTokens) {
-    for (const std::string& line : {std::string("a bb ccc"), edgeLines().back()}) {
+    // Short tokens, a list past the inline capacity, and long tokens whose
+    // lengths the list keeps apart.
+    const std::string longTokens = std::string(300, 'L') + " x " + std::string(256, 'M') + " y";
+    for (const std::string& line : {std::string("a bb ccc"), edgeLines().back(), longTokens}) {
         TokenList tokens = splitTokens(line);
         const Words all = reference(line);
         const TokenList copy = tokens;
@@ -146,6 +149,9 @@ TEST(TokenList, CopiesMovesAndDropsKeepTheTokens) {
         EXPECT_EQ(wordsOf(assigned), all);
         EXPECT_TRUE(assigned.is(1, all[1]));
         EXPECT_FALSE(assigned.is(1, all[1] + "x"));
+        TokenList moveAssigned;
+        moveAssigned = std::move(assigned);
+        EXPECT_EQ(wordsOf(moveAssigned), all);
     }
 }
 
