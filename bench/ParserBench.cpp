@@ -55,10 +55,10 @@ void BM_parseInsert(benchmark::State& state) {
         state.PauseTiming();
         auto engine = std::make_unique<DBEngine>(files);
         Session session(std::cout, files, false);
-        parse(bench::createLine(), *engine, session);
+        runLine(bench::createLine(), *engine, session);
         state.ResumeTiming();
         for (const std::string& line : lines) {
-            parse(line, *engine, session);
+            runLine(line, *engine, session);
         }
         state.PauseTiming();
         engine.reset();
@@ -101,7 +101,7 @@ void BM_createWithKeyNames(benchmark::State& state) {
         auto engine = std::make_unique<DBEngine>(files);
         Session session(std::cout, files, false);
         state.ResumeTiming();
-        parse(line, *engine, session);
+        runLine(line, *engine, session);
         state.PauseTiming();
         engine.reset();
         state.ResumeTiming();

@@ -314,7 +314,7 @@ class BoundedReplays : public SystemFiles {
     explicit BoundedReplays(const DBEngine& shellEngine) : engine(shellEngine) {}
     Opened openForReading(const std::string& path) override {
         if (tooManyOfOneName()) {
-            return {{}, EMFILE};
+            return {{}, FileStatus::fromErrno(EMFILE)};
         }
         return SystemFiles::openForReading(path);
     }
@@ -404,7 +404,7 @@ void checkSaveRebuilds(const DBEngine& engine, bool atTerminal) {
         DBEngine fresh(files);
         Session session(std::cout, files, atTerminal, atTerminal);
         addStartupTables(fresh);
-        parse("OPEN oracle-first ;", fresh, session);
+        runLine("OPEN oracle-first ;", fresh, session);
         const SaveResult again = fresh.save("oracle-again");
         if (!again.written || fileText("oracle-again.txt") != fileText("oracle-first.txt")) {
             oracleFailed("a save file replayed and saved again differs", "");
@@ -443,7 +443,7 @@ void runShell(const std::string_view whole) {
                 input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
                 keepInsideWorkspace(line);
                 const size_t before = engine.viewCommands().size();
-                const Outcome outcome = parse(line, engine, session);
+                const Outcome outcome = runLine(line, engine, session);
                 // The log holds the line as it was typed, first of the lines
                 // it replays, unless the log's decisions leave it out; a line
                 // left out stays when lines were logged after it, as an

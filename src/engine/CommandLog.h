@@ -69,12 +69,28 @@ size_t rowLineLength(const Relation& table, size_t valueBytes);
 //! the names of the key columns separated by " , " and " )" when there are
 //! any, and " ;". A table without columns gives "( )".
 void appendCreateLine(std::string& out, const Relation& table);
-//! True when appendCreateLine's line for `table`, followed by appendRowLine's
-//! line for each of its rows, rebuilds it when replayed: names, type labels
-//! and cells hold no white space, no column is named "," or ")", and no cell
-//! of an INTEGER column is empty or begins with a double quote. (Two columns
-//! of one name come back both keys when either was.)
-bool linesRebuild(const Relation& table);
+//! Why appendCreateLine's line for a table, followed by appendRowLine's line
+//! for each of its rows, would not rebuild it exactly when replayed: its
+//! name, and each column's name, type text, declared length, key flag and
+//! cells.
+enum class NotRebuilt : uint8_t {
+    no,             //!< they rebuild it
+    blank,          //!< a name, type text or cell holds white space, or a name
+                    //!< or an INTEGER cell is empty
+    name,           //!< a column is named "," or ")"
+    typeText,       //!< a type text holds "(" (CREATE TABLE keeps the text before it)
+    keys,           //!< columns of one name are not all keys or none, or a
+                    //!< column named "(" is no key while another is (the key
+                    //!< clause's "(" is read as a name)
+    quotedInteger,  //!< an INTEGER cell begins with a double quote
+    tooLong,        //!< a line would be longer than maxLineLength
+};
+//! The first reason found why the lines would not rebuild `table`.
+NotRebuilt whyLinesDoNotRebuild(const Relation& table);
+//! True when the lines rebuild `table` exactly.
+inline bool linesRebuild(const Relation& table) {
+    return whyLinesDoNotRebuild(table) == NotRebuilt::no;
+}
 
 //! Rebuilds row lines as appendRowLine does, for rows asked for in
 //! increasing order within each table, as a save file names them: each
@@ -212,7 +228,7 @@ class CommandLog {
     void appendRow(const Relation& table, int32_t row) {
         // The next row of the table the last run refers to: the run grows.
         if (lineCount > 0 && lastRun().table == &table &&
-            lastRun().first + lastRunLength() == static_cast<size_t>(row)) {
+            lastRun().firstRow() + lastRunLength() == static_cast<size_t>(row)) {
             ++lineCount;
         } else {
             startRowRun(table, row);
@@ -271,11 +287,22 @@ class CommandLog {
         size_t firstText;  //!< the index in `starts` of the first text line it holds
     };
     //! Consecutive lines of one kind: text lines, or row lines of consecutive
-    //! rows of one table.
+    //! rows of one table. One field holds where a run of either kind begins,
+    //! so that a run costs 24 bytes; each kind reads it by its own name.
     struct Run {
         size_t firstLine;       //!< the index in the log of its first line
         const Relation* table;  //!< nullptr for a run of text lines
-        size_t first;           //!< the index in `starts` of its first text line, or its first row
+        size_t origin;          //!< firstText() or firstRow(), as the kind has it
+        static Run ofText(size_t firstLine, size_t firstText) {
+            return Run{firstLine, nullptr, firstText};
+        }
+        static Run ofRows(size_t firstLine, const Relation& table, int32_t firstRow) {
+            return Run{firstLine, &table, static_cast<size_t>(firstRow)};
+        }
+        //! A text run's first line, as an index in `starts`.
+        size_t firstText() const { return origin; }
+        //! A row run's first row.
+        size_t firstRow() const { return origin; }
     };
     //! reserveFor when some room is missing.
     void makeRoomFor(size_t length);

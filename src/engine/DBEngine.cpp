@@ -8,8 +8,13 @@
 #include "engine/Keywords.h"
 #include "io/SaveFile.h"
 #include "memory/LargeMemory.h"
+#include "storage/Hash.h"
 
 // --- Catalog ---------------------------------------------------------------
+
+size_t DBEngine::NameHash::operator()(std::string_view name) const {
+    return hashBytes(name);
+}
 
 void DBEngine::createTable(std::string name) {
     createTable(Relation(std::move(name)));
@@ -231,13 +236,11 @@ class LogContent final : public SaveContent {
 SaveResult writeSaveFile(SaveFileWriter& writer, const std::string& name, LogContent& content,
                          FileSystem& files) {
     constexpr std::string_view suffix = ".txt";
-    const int error = writer.write(name, suffix, content, files);
     SaveResult result;
-    result.written = error == 0;
+    result.status = writer.write(name, suffix, content, files);
+    result.written = result.status.ok();
     if (result.written) {
         result.lines = content.lines();
-    } else {
-        result.error = error == notRegularFile ? 0 : error;
     }
     return result;
 }

@@ -21,9 +21,9 @@ Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
     return *this;
 }
 
-int Descriptor::close() {
+FileStatus Descriptor::close() {
     if (descriptor < 0) {
-        return 0;
+        return {};
     }
     const int fd = std::exchange(descriptor, -1);
     return std::exchange(fileSystem, nullptr)->close(fd);

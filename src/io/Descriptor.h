@@ -5,17 +5,21 @@
 //
 // Transfer: what one read or write gives back.
 //
+// Both report as every file call does, with a FileStatus.
+//
 // Not thread-safe.
 #pragma once
 
 #include <cstddef>
 
+#include "io/FileStatus.h"
+
 class FileSystem;
 
-//! The bytes one read or write moved, or the errno of its failure.
+//! The bytes one read or write moved, or why it failed.
 struct Transfer {
-    size_t bytes = 0;  //!< moved; 0 at the end of input (when error is 0)
-    int error = 0;     //!< 0 when the call succeeded
+    size_t bytes = 0;   //!< moved; 0 at the end of input (when the status is done)
+    FileStatus status;  //!< done when the call succeeded
 };
 
 //! Owns one open descriptor, or none. Move-only: a move hands the descriptor
@@ -40,9 +44,9 @@ class Descriptor {
     int get() const { return descriptor; }
 
     //! Closes the descriptor now, through FileSystem::close, and gives that
-    //! call's errno, 0 when it succeeded or when none was held. None is held
-    //! afterwards, whatever the close gave: a failed close is not retried.
-    int close();
+    //! call's status, done when none was held. None is held afterwards,
+    //! whatever the close gave: a failed close is not retried.
+    FileStatus close();
 
   private:
     FileSystem* fileSystem = nullptr;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "io/FileStatus.h"
+
 class FixedPath {
   public:
     //! The room, the NUL byte included.
@@ -20,29 +22,29 @@ class FixedPath {
     FixedPath() { text[0] = '\0'; }
 
     //! Makes the path `first` followed by `second`, neither of which may lie
-    //! in this path; gives 0, or ENAMETOOLONG, leaving the path empty, when
-    //! they do not fit.
-    int assign(std::string_view first, std::string_view second = {}) {
+    //! in this path; gives done, or ENAMETOOLONG, leaving the path empty,
+    //! when they do not fit.
+    FileStatus assign(std::string_view first, std::string_view second = {}) {
         clear();
         if (first.size() >= capacity || second.size() >= capacity - first.size()) {
-            return ENAMETOOLONG;
+            return FileStatus::fromErrno(ENAMETOOLONG);
         }
         append(first);
         append(second);
-        return 0;
+        return {};
     }
-    //! Appends `more`; gives 0, or ENAMETOOLONG, leaving the path as it was,
-    //! when it does not fit.
-    int append(std::string_view more) {
+    //! Appends `more`; gives done, or ENAMETOOLONG, leaving the path as it
+    //! was, when it does not fit.
+    FileStatus append(std::string_view more) {
         if (more.size() >= capacity - length) {
-            return ENAMETOOLONG;
+            return FileStatus::fromErrno(ENAMETOOLONG);
         }
         if (more.empty()) {
-            return 0;  // an empty view may have no data to copy from
+            return {};  // an empty view may have no data to copy from
         }
         std::memcpy(text + length, more.data(), more.size());
         resize(length + more.size());
-        return 0;
+        return {};
     }
     //! Makes the path the first `n` bytes of the room, which a call has
     //! written there (readlink), or of the path itself. Requires n < capacity.

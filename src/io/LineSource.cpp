@@ -19,9 +19,9 @@ constexpr size_t blockSize = size_t{1} << 16;
 Transfer readDescriptor(int fd, char* into, size_t size) {
     const ssize_t count = ::read(fd, into, size);
     if (count < 0) {
-        return {0, errno};
+        return {0, FileStatus::fromErrno(errno)};
     }
-    return {static_cast<size_t>(count), 0};
+    return {static_cast<size_t>(count), {}};
 }
 
 LineSource::LineSource(ReadBlock reader, size_t maxLength, const StopRequest* stop)
@@ -47,14 +47,14 @@ bool LineSource::refill() {
     }
     for (;;) {
         const Transfer got = read(block.get(), blockSize);
-        if (got.error == EINTR) {
+        if (got.status.error() == EINTR) {
             continue;
         }
-        if (got.error == 0 && got.bytes > 0) {
+        if (got.status.ok() && got.bytes > 0) {
             filled = got.bytes;
             return true;
         }
-        error = got.error;
+        status = got.status;
         finished = true;
         return false;
     }
@@ -87,7 +87,7 @@ LineSource::Result LineSource::nextLine(std::string_view& line, std::string& spa
     for (;;) {
         if (position == filled && !refill()) {
             const bool wasSkipping = std::exchange(skipping, false);
-            if (error != 0) {
+            if (status.failed()) {
                 pending.clear();
                 return Result::readError;
             }

@@ -40,7 +40,7 @@ class LineSource {
         tooLong,      //!< the next line is longer than the bound and is skipped
         outOfMemory,  //!< the next line could not be held and is skipped
         end,          //!< no more lines, or a stop was asked for while a line was skipped
-        readError,    //!< a read failed; errorNumber() tells why; no more lines
+        readError,    //!< a read failed; readStatus() tells why; no more lines
     };
 
     //! Lines read through `read` (see readDescriptor), which must go on
@@ -63,8 +63,8 @@ class LineSource {
     //! in it, so that most lines are never copied.
     Result next(std::string_view& line);
 
-    //! The errno of the failed read, after Result::readError.
-    int errorNumber() const { return error; }
+    //! The status of the failed read, after Result::readError.
+    FileStatus readStatus() const { return status; }
     //! True once a stop has ended the source.
     bool stopped() const { return stoppedBy; }
 
@@ -90,5 +90,5 @@ class LineSource {
     bool skipping = false;          //!< dropping the rest of a line already reported
     bool finished = false;          //!< the end of input or an error was reached
     bool stoppedBy = false;         //!< a stop ended the source
-    int error = 0;
+    FileStatus status;              //!< the failed read's
 };

@@ -39,63 +39,63 @@ size_t directoryLength(std::string_view path) {
 // file and renamed over it, and the links stay as they are. Gives ELOOP when
 // the links go round or on for longer than the kernel itself follows (40),
 // ENAMETOOLONG when a link's text or the path it gives does not fit.
-int followLinks(FileSystem& files, FixedPath& path, FixedPath& text) {
+FileStatus followLinks(FileSystem& files, FixedPath& path, FixedPath& text) {
     constexpr int mostLinks = 40;
     for (int step = 0; step <= mostLinks; ++step) {
-        const int error = files.readLink(path.c_str(), text);
-        if (error == ENAMETOOLONG) {
-            return error;
+        const FileStatus read = files.readLink(path.c_str(), text);
+        if (read.error() == ENAMETOOLONG) {
+            return read;
         }
         // Not a link (EINVAL) or nothing there (ENOENT): this is the file. Any
         // other failure is met again, and reported, by the steps that follow.
-        if (error != 0) {
-            return 0;
+        if (read.failed()) {
+            return {};
         }
         if (text.view().starts_with('/')) {
             path.clear();
         } else {
             path.resize(directoryLength(path.view()));
         }
-        if (const int tooLong = path.append(text.view())) {
-            return tooLong;
+        if (const FileStatus appended = path.append(text.view()); appended.failed()) {
+            return appended;
         }
     }
-    return ELOOP;
+    return FileStatus::fromErrno(ELOOP);
 }
 
 // The replaced file's owner and group, given to the new one where this
 // process may: root gives any, a user only a group of its own (EPERM
 // otherwise, as for a user not mapped in a namespace, EINVAL). Gives the
-// errno only of another failure, else 0.
-int keepOwner(FileSystem& files, const Descriptor& file, const struct stat& replaced) {
+// status only of another failure, else done.
+FileStatus keepOwner(FileSystem& files, const Descriptor& file, const struct stat& replaced) {
     if (replaced.st_uid == ::geteuid() && replaced.st_gid == ::getegid()) {
-        return 0;  // the new file has them already
+        return {};  // the new file has them already
     }
-    int error = files.changeOwner(file, replaced.st_uid, replaced.st_gid);
-    if (error == EPERM && replaced.st_gid != ::getegid()) {
-        error = files.changeOwner(file, static_cast<uid_t>(-1), replaced.st_gid);
+    FileStatus changed = files.changeOwner(file, replaced.st_uid, replaced.st_gid);
+    if (changed.error() == EPERM && replaced.st_gid != ::getegid()) {
+        changed = files.changeOwner(file, static_cast<uid_t>(-1), replaced.st_gid);
     }
-    return error == EPERM || error == EINVAL ? 0 : error;
+    return changed.error() == EPERM || changed.error() == EINVAL ? FileStatus() : changed;
 }
 
 // Gives the open content file its owner and mode and puts the content into
-// it through `buffer`, synced; gives the errno of the step that failed, else
-// 0. The owner comes first, since changing it clears the set-user-ID and
-// set-group-ID bits that the mode may hold.
-int fillContent(FileSystem& files, const Descriptor& file, mode_t mode, const struct stat* replaced,
-                SaveContent& content, char* buffer) {
+// it through `buffer`, synced; gives the status of the step that failed,
+// else done. The owner comes first, since changing it clears the
+// set-user-ID and set-group-ID bits that the mode may hold.
+FileStatus fillContent(FileSystem& files, const Descriptor& file, mode_t mode,
+                       const struct stat* replaced, SaveContent& content, char* buffer) {
     if (replaced != nullptr) {
-        if (const int error = keepOwner(files, file, *replaced)) {
-            return error;
+        if (const FileStatus owned = keepOwner(files, file, *replaced); owned.failed()) {
+            return owned;
         }
     }
-    if (const int error = files.changeMode(file, mode)) {
-        return error;
+    if (const FileStatus moded = files.changeMode(file, mode); moded.failed()) {
+        return moded;
     }
     SaveSink sink(files, file, buffer, SaveFileWriter::bufferSize);
     content.putInto(sink);
-    if (const int error = sink.finish()) {
-        return error;
+    if (const FileStatus written = sink.finish(); written.failed()) {
+        return written;
     }
     return files.sync(file);
 }
@@ -163,42 +163,42 @@ uint64_t nextRandom(uint64_t& state) {
 
 // Gives the unnamed file `file` a temporary name beside the replaced file
 // (whose directory part is `directory`), short and fixed in length, in
-// `temporary`; left empty, with the last link's errno given, when it cannot
-// be linked.
-int linkUnderTemporaryName(FileSystem& files, const Descriptor& file, std::string_view directory,
-                           TemporaryName& temporary) {
+// `temporary`; left empty, with the last link's status given, when it
+// cannot be linked.
+FileStatus linkUnderTemporaryName(FileSystem& files, const Descriptor& file,
+                                  std::string_view directory, TemporaryName& temporary) {
     constexpr std::string_view letters =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     constexpr size_t randomLetters = 6;
     uint64_t state = randomSeed();
     FixedPath& name = temporary.path();
-    int error = 0;
+    FileStatus linked;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (const int tooLong = name.assign(directory, ".dbsave-XXXXXX")) {
-            return tooLong;
+        if (const FileStatus named = name.assign(directory, ".dbsave-XXXXXX"); named.failed()) {
+            return named;
         }
         char* const letter = name.data() + name.size() - randomLetters;
         for (size_t i = 0; i < randomLetters; ++i) {
             letter[i] = letters[nextRandom(state) % letters.size()];
         }
-        error = files.link(file, name.c_str());
-        if (error == 0) {
-            return 0;
+        linked = files.link(file, name.c_str());
+        if (linked.ok()) {
+            return linked;
         }
         name.clear();
-        if (error != EEXIST) {
+        if (linked.error() != EEXIST) {
             break;
         }
     }
-    return error;
+    return linked;
 }
 
 // Opens a new file under a temporary name beside the replaced file, written
 // into `temporary` (left empty when none can be made).
 Opened openNamedFile(FileSystem& files, std::string_view directory, TemporaryName& temporary) {
     FixedPath& name = temporary.path();
-    if (const int tooLong = name.assign(directory, ".dbsave-XXXXXX")) {
-        return {{}, tooLong};
+    if (const FileStatus named = name.assign(directory, ".dbsave-XXXXXX"); named.failed()) {
+        return {{}, named};
     }
     Opened named = files.createNamed(name.data());
     if (!named.file) {
@@ -214,8 +214,8 @@ Opened openContentFile(FileSystem& files, const FixedPath& openDirectory,
                        std::string_view directory, mode_t mode, TemporaryName& temporary) {
     Opened unnamed = files.openUnnamed(openDirectory.c_str(), mode);
     // Without O_TMPFILE in the kernel the flags ask to write a directory.
-    if (unnamed.file ||
-        (unnamed.error != EOPNOTSUPP && unnamed.error != EISDIR && unnamed.error != EINVAL)) {
+    const int error = unnamed.status.error();
+    if (unnamed.file || (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)) {
         return unnamed;
     }
     return openNamedFile(files, directory, temporary);
@@ -224,25 +224,26 @@ Opened openContentFile(FileSystem& files, const FixedPath& openDirectory,
 // True when a failed link says that an unnamed file cannot be linked here at
 // all (no /proc, and no right to link a descriptor), rather than that this
 // link failed.
-bool cannotLinkUnnamed(int error) {
+bool cannotLinkUnnamed(FileStatus linked) {
+    const int error = linked.error();
     return error == ENOENT || error == EPERM || error == EACCES;
 }
 
 }  // namespace
 
-int SaveFileWriter::write(std::string_view name, std::string_view suffix, SaveContent& content,
-                          FileSystem& files) {
+FileStatus SaveFileWriter::write(std::string_view name, std::string_view suffix,
+                                 SaveContent& content, FileSystem& files) {
     // The system calls below end a path at its first NUL byte, so a name
     // holding one would replace another file than the one asked for.
     if (name.find('\0') != std::string_view::npos || suffix.find('\0') != std::string_view::npos) {
-        return EINVAL;
+        return FileStatus::fromErrno(EINVAL);
     }
     FixedPath& target = room->target;
-    if (const int error = target.assign(name, suffix)) {
-        return error;
+    if (const FileStatus named = target.assign(name, suffix); named.failed()) {
+        return named;
     }
-    if (const int error = followLinks(files, target, room->linkText)) {
-        return error;
+    if (const FileStatus followed = followLinks(files, target, room->linkText); followed.failed()) {
+        return followed;
     }
     // The content is written beside the file it replaces so that rename()
     // cannot cross file systems.
@@ -250,17 +251,18 @@ int SaveFileWriter::write(std::string_view name, std::string_view suffix, SaveCo
     FixedPath& openDirectory = room->directory;
     openDirectory.assign(directory.empty() ? std::string_view(".") : directory);
     struct stat existing {};
-    const bool replacing = files.pathStatus(target.c_str(), existing) == 0;
+    const bool replacing = files.pathStatus(target.c_str(), existing).ok();
     if (replacing) {
         // Only a regular file is replaced: a FIFO, a device, a socket or a
         // directory stays as it is, and nothing is written.
         if (!S_ISREG(existing.st_mode)) {
-            return S_ISDIR(existing.st_mode) ? EISDIR : notRegularFile;
+            return S_ISDIR(existing.st_mode) ? FileStatus::fromErrno(EISDIR)
+                                             : FileStatus::notRegular();
         }
         // A file that could not be opened for writing in place is not
         // replaced either: a save file made read-only stays as it is.
-        if (const int error = files.access(target.c_str(), W_OK)) {
-            return error;
+        if (const FileStatus writable = files.access(target.c_str(), W_OK); writable.failed()) {
+            return writable;
         }
     }
     const struct stat* const replaced = replacing ? &existing : nullptr;
@@ -269,33 +271,33 @@ int SaveFileWriter::write(std::string_view name, std::string_view suffix, SaveCo
     TemporaryName temporary(files, room->temporary);
     Opened opened = openContentFile(files, openDirectory, directory, mode, temporary);
     if (!opened.file) {
-        return opened.error;
+        return opened.status;
     }
     // The creation mode is masked by the umask (or private, for mkstemp).
-    int error = fillContent(files, opened.file, mode, replaced, content, room->buffer);
-    if (error == 0 && temporary.path().empty()) {
-        error = linkUnderTemporaryName(files, opened.file, directory, temporary);
-        if (cannotLinkUnnamed(error)) {
+    FileStatus status = fillContent(files, opened.file, mode, replaced, content, room->buffer);
+    if (status.ok() && temporary.path().empty()) {
+        status = linkUnderTemporaryName(files, opened.file, directory, temporary);
+        if (cannotLinkUnnamed(status)) {
             // The unnamed file goes; the content is written again under a name.
             opened.file.close();
             opened = openNamedFile(files, directory, temporary);
             if (!opened.file) {
-                return opened.error;
+                return opened.status;
             }
-            error = fillContent(files, opened.file, mode, replaced, content, room->buffer);
+            status = fillContent(files, opened.file, mode, replaced, content, room->buffer);
         }
     }
     // A failed close may mean the content never reached the disk.
-    const int closeError = opened.file.close();
-    if (error == 0) {
-        error = closeError;
+    const FileStatus closed = opened.file.close();
+    if (status.ok()) {
+        status = closed;
     }
-    if (error == 0) {
-        error = files.rename(temporary.path().c_str(), target.c_str());
+    if (status.ok()) {
+        status = files.rename(temporary.path().c_str(), target.c_str());
     }
-    if (error != 0) {
+    if (status.failed()) {
         temporary.remove();
-        return error;
+        return status;
     }
     temporary.renamed();
     // Make the rename itself durable; a failure here loses nothing already written.
@@ -303,5 +305,5 @@ int SaveFileWriter::write(std::string_view name, std::string_view suffix, SaveCo
     if (directoryFile.file) {
         files.sync(directoryFile.file);
     }
-    return 0;
+    return {};
 }

@@ -12,10 +12,6 @@
 #include "io/FileSystem.h"
 #include "io/SaveSink.h"
 
-//! What SaveFileWriter::write gives for a FIFO, a device or a socket, which
-//! no errno names; never an errno, and never 0.
-inline constexpr int notRegularFile = -1;
-
 class SaveFileWriter {
   public:
     //! The bytes of content gathered before each write to the file. 64 KiB
@@ -55,20 +51,20 @@ class SaveFileWriter {
     //! or more, links that go round or on for more than 40 steps, an existing
     //! file that is not writable, and anything but a regular file where the
     //! file would be (a FIFO, a device, a socket, a directory), before writing
-    //! anything. Gives 0 once the file is replaced, or, having removed any
-    //! temporary file and left the file as it was, the errno of the step that
-    //! failed when any step up to the rename fails (EINVAL for a NUL byte,
-    //! ENAMETOOLONG for a path too long, ELOOP for links that go round, EISDIR
-    //! for a directory), or notRegularFile for a FIFO, a device or a socket.
-    //! A failure after the rename (syncing the directory) loses nothing and
-    //! gives 0. When `content` throws, the exception goes on to the caller
+    //! anything. Gives done once the file is replaced, or, having removed
+    //! any temporary file and left the file as it was, the status of the step
+    //! that failed when any step up to the rename fails (EINVAL for a NUL
+    //! byte, ENAMETOOLONG for a path too long, ELOOP for links that go round,
+    //! EISDIR for a directory, notRegularFile for a FIFO, a device or a
+    //! socket). A failure after the rename (syncing the directory) loses
+    //! nothing and gives done. When `content` throws, the exception goes on to the caller
     //! with the file likewise left as it was, the temporary file removed and
     //! every descriptor closed. Prints nothing. Every file call, the look at
     //! the file being replaced included, goes through `files`; the six
     //! characters of a temporary name come from a generator seeded anew for
     //! each call (getrandom, or the clock where it fails).
-    int write(std::string_view name, std::string_view suffix, SaveContent& content,
-              FileSystem& files);
+    FileStatus write(std::string_view name, std::string_view suffix, SaveContent& content,
+                     FileSystem& files);
 
   private:
     struct Room;

@@ -21,18 +21,18 @@ void SaveSink::putThroughWrites(std::string_view piece) {
 void SaveSink::writeHeld() {
     // Resumes after partial writes and interruptions.
     const char* from = start;
-    while (error == 0 && from < at) {
+    while (status.ok() && from < at) {
         const Transfer written = fileSystem.write(descriptor, from, static_cast<size_t>(at - from));
-        if (written.error == EINTR) {
+        if (written.status.error() == EINTR) {
             continue;
         }
-        error = written.error;
+        status = written.status;
         from += written.bytes;
     }
     at = start;
 }
 
-int SaveSink::finish() {
+FileStatus SaveSink::finish() {
     writeHeld();
-    return error;
+    return status;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "io/Descriptor.h"
+#include "io/FileStatus.h"
 
 class FileSystem;
 
@@ -47,10 +48,10 @@ class SaveSink {
         *at++ = byte;
     }
     //! True once a write has failed: what is put is dropped from then on.
-    bool failed() const { return error != 0; }
-    //! Writes what the buffer still holds; gives the errno of the first write
-    //! that failed, or 0 once everything put has reached the file.
-    int finish();
+    bool failed() const { return status.failed(); }
+    //! Writes what the buffer still holds; gives the status of the first
+    //! write that failed, or done once everything put has reached the file.
+    FileStatus finish();
 
   private:
     //! put() of a piece larger than the room left: fills the buffer, writes
@@ -65,7 +66,7 @@ class SaveSink {
     char* const start;  //!< the buffer
     char* at;           //!< where the next piece goes
     char* const end;    //!< just past the buffer
-    int error = 0;      //!< the errno of the first failed write
+    FileStatus status;  //!< the status of the first failed write
 };
 
 //! The content of a save file, put into a sink whole each time it is asked.

@@ -1,11 +1,14 @@
 #include "statements/CatalogStatements.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "statements/Grammar.h"
+#include "statements/KeepingWork.h"
 #include "statements/Messages.h"
 #include "statements/ParsedRecords.h"
 #include "statements/Replay.h"
@@ -31,13 +34,10 @@ bool hasSurplus(const TokenList& args, size_t limit) {
 // run; `written`, when not empty, is the file SAVE wrote all the same.
 void warnSurplus(const TokenList& args, size_t limit, const DBEngine& engine, Session& session,
                  const std::string& written = {}) {
-    Failure warning;
-    warning.kind = Failure::Kind::surplus;
-    warning.message = "Syntax error!\n";
     // Where the list should have ended: the surplus starts there.
-    warning.token = args.dropped() + std::min(args.size(), limit - 1);
-    warning.expected = word::end;
-    warning.file = written;
+    Failure warning(Failure::Kind::surplus, "Syntax error!\n",
+                    args.dropped() + std::min(args.size(), limit - 1), word::end);
+    warning.file().file = written;
     if (session.explains()) {
         const size_t second = secondStatementIn(args);
         if (second < args.size()) {
@@ -63,16 +63,23 @@ std::optional<Outcome> refuseMissingName(const TokenList& args, Session& session
     if (!session.explains() || args.size() != 1 || !args.is(0, word::end)) {
         return std::nullopt;
     }
-    Failure why;
-    why.kind = Failure::Kind::nameMissing;
-    why.token = args.dropped();
-    why.expected = expected;
-    return Outcome::failed(std::move(why));
+    return Outcome::failed(Failure(Failure::Kind::nameMissing, {}, args.dropped(), expected));
+}
+
+// True when `file`, through whatever links lead to it, is the file the
+// shell's standard output writes into. A save puts a new file in its place,
+// so everything written before the SAVE and after it would go to the old
+// one, which no name leads to any more.
+bool isOwnOutput(const std::string& file, Session& session) {
+    struct stat target {};
+    return file.find('\0') == std::string::npos &&
+           session.files().pathStatus(file.c_str(), target).ok() &&
+           session.isOutputFile(target.st_dev, target.st_ino);
 }
 
 }  // namespace
 
-Outcome showCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runShow(TokenList& args, DBEngine& engine, Session& session) {
     const bool surplus = hasSurplus(args, showLimit);
     if (surplus) {
         warnSurplus(args, showLimit, engine, session);
@@ -94,7 +101,7 @@ Outcome showCMD(TokenList& args, DBEngine& engine, Session& session) {
     return Outcome::goOn().withWarning(surplus);
 }
 
-Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runSave(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<Outcome> refused = refuseMissingName(args, session, "a name")) {
         return std::move(*refused);
     }
@@ -109,27 +116,43 @@ Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session) {
     // afterwards cannot report a file written as a statement that changed
     // nothing.
     const std::string file = *name + ".txt";
+    if (isOwnOutput(file, session)) {
+        if (surplus) {
+            warnSurplus(args, saveLimit, engine, session);
+        }
+        Failure why;
+        why.kind = Failure::Kind::ownOutput;
+        why.message = "FAILURE TO SAVE: " + file + " is the shell's own output.\n";
+        why.file().file = file;
+        why.file().hint =
+            "the shell writes into this file: a save would replace it, and what the "
+            "shell has written and goes on writing would be lost";
+        return Outcome::failed(std::move(why)).withWarning(surplus);
+    }
+    // A file this session did not write or open is not replaced at once.
+    if (holdSave(file, *name, session)) {
+        return Outcome::goOn().withWarning(surplus);
+    }
     const SaveResult saved = engine.save(*name);
     if (surplus) {
         warnSurplus(args, saveLimit, engine, session, saved.written ? file : std::string());
     }
     if (!saved.written) {
         // The system's reason is the hint's.
-        Failure why;
-        why.kind = Failure::Kind::fileError;
-        why.message = saveFailedMessage(file);
-        why.file = file;
-        why.error = saved.error;
+        Failure why(Failure::Kind::fileError, saveFailedMessage(file));
+        why.file().file = file;
+        why.file().status = saved.status;
         return Outcome::failed(std::move(why));
     }
     if (session.explains()) {
         session.out() << "saved " << saved.lines << (saved.lines == 1 ? " line" : " lines")
                       << " to " << file << '\n';
     }
+    noteSaved(file, *name, session);
     return Outcome::goOn().withWarning(surplus);
 }
 
-Outcome openCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runOpen(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<Outcome> refused = refuseMissingName(args, session, "a name")) {
         return std::move(*refused);
     }
@@ -138,12 +161,21 @@ Outcome openCMD(TokenList& args, DBEngine& engine, Session& session) {
         warnSurplus(args, openLimit, engine, session);
     }
     if (std::optional<std::string> name = nameOf(args)) {
-        return replaySaveFile(*name + ".txt", engine, session).withWarning(surplus);
+        const std::string file = *name + ".txt";
+        const bool typed = session.replayDepth() == 0;
+        const size_t replaysBefore = session.replaysRun();
+        Outcome replayed = replaySaveFile(file, engine, session);
+        // What a typed OPEN did, once its replay has run.
+        if (typed && session.replaysRun() != replaysBefore &&
+            (replayed.goesOn() || replayed.endsReplays())) {
+            reportReplay(file, engine, session);
+        }
+        return std::move(replayed).withWarning(surplus);
     }
     return Outcome::goOn().withWarning(surplus);
 }
 
-Outcome closeCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runClose(TokenList& args, DBEngine& engine, Session& session) {
     const bool surplus = hasSurplus(args, closeLimit);
     if (surplus) {
         warnSurplus(args, closeLimit, engine, session);
@@ -151,10 +183,8 @@ Outcome closeCMD(TokenList& args, DBEngine& engine, Session& session) {
     if (std::optional<std::string> name = nameOf(args)) {
         if (engine.findTables(*name).empty()) {
             // Nothing is printed; at a terminal the hint names the nearest table.
-            Failure why;
-            why.kind = Failure::Kind::missingTable;
-            why.token = args.dropped();
-            return Outcome::failed(std::move(why)).withWarning(surplus);
+            return Outcome::failed(Failure(Failure::Kind::missingTable, {}, args.dropped()))
+                .withWarning(surplus);
         }
         engine.deleteRelation(*name);
         return Outcome::goOn().withCatalogChanged().withWarning(surplus);
@@ -162,14 +192,19 @@ Outcome closeCMD(TokenList& args, DBEngine& engine, Session& session) {
     return Outcome::goOn().withWarning(surplus);
 }
 
-Outcome exitCMD(TokenList& /*args*/, DBEngine& /*engine*/, Session& session) {
+Outcome runExit(TokenList& /*args*/, DBEngine& /*engine*/, Session& session) {
     // A person's session outlives an EXIT in a file they replay: the
     // replays end, and the person is back at the prompt.
     if (session.interactive() && session.replayDepth() > 0) {
-        Failure why;
-        why.kind = Failure::Kind::exitInReplay;
-        return Outcome::replaysEnded(std::move(why));
+        return Outcome::replaysEnded(Failure(Failure::Kind::exitInReplay));
     }
-    // At a terminal an EXIT has nothing for a save file to replay.
-    return session.interactive() ? Outcome::end(0).withNothingToReplay() : Outcome::end(0);
+    if (!session.interactive()) {
+        return Outcome::end(0);
+    }
+    // At a terminal an EXIT has nothing for a save file to replay, and asks
+    // once before work that was never saved is lost.
+    if (!mayLeave(session)) {
+        return Outcome::goOn().withNothingToReplay();
+    }
+    return Outcome::end(0).withNothingToReplay();
 }

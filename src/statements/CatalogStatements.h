@@ -21,18 +21,18 @@
 //! there is none (the first table of the catalog then, or nothing). Its
 //! outcome is interrupted when the session's stop request was made by the
 //! time the display returns.
-Outcome showCMD(TokenList& args, DBEngine& engine, Session& session);
+Outcome runShow(TokenList& args, DBEngine& engine, Session& session);
 //! Writes the command log to NAME.txt (see DBEngine::save).
-Outcome saveCMD(TokenList& args, DBEngine& engine, Session& session);
-//! Replays NAME.txt line by line through parse (see replaySaveFile). Its
+Outcome runSave(TokenList& args, DBEngine& engine, Session& session);
+//! Replays NAME.txt line by line through runLine (see replaySaveFile). Its
 //! outcome is the replay's: a replayed line that ends the session ends it,
 //! and a stopped replay, at any depth, gives an interrupted outcome.
-Outcome openCMD(TokenList& args, DBEngine& engine, Session& session);
+Outcome runOpen(TokenList& args, DBEngine& engine, Session& session);
 //! Removes every table of that name from the catalog; no message. When no
 //! table has the name, the outcome is a failure without a message, whose
 //! hint names the nearest table.
-Outcome closeCMD(TokenList& args, DBEngine& engine, Session& session);
+Outcome runClose(TokenList& args, DBEngine& engine, Session& session);
 //! Ends the session with status 0; the tokens are not looked at. Read from a
 //! replayed file while a person types the lines, it ends every replay instead
 //! (Outcome::replaysEnded), with a hint, and the session goes on.
-Outcome exitCMD(TokenList& args, DBEngine& engine, Session& session);
+Outcome runExit(TokenList& args, DBEngine& engine, Session& session);

@@ -209,10 +209,7 @@ size_t lowerCaseKeyAt(const TokenCursor& cursor) {
 void noteCreated(const TokenList& line, size_t nameAt, bool nameInUse, bool noColumns,
                  size_t lowerCaseKey, const DBEngine& engine, Session& session) {
     const auto note = [&](Failure::Kind kind, size_t at) {
-        Failure why;
-        why.kind = kind;
-        why.token = at;
-        reportFailure(why, line, engine, session);
+        reportFailure(Failure(kind, {}, at), line, engine, session);
     };
     if (nameInUse) {
         note(Failure::Kind::sharedName, nameAt);
@@ -227,7 +224,7 @@ void noteCreated(const TokenList& line, size_t nameAt, bool nameInUse, bool noCo
 
 }  // namespace
 
-Outcome createCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runCreate(TokenList& args, DBEngine& engine, Session& session) {
     TokenCursor cursor(args);
     if (!cursor.is(word::table)) {
         return fail(cursor, createNoTable, word::table);

@@ -22,4 +22,4 @@
 //! made says that the catalog changed. Prints nothing itself but, at a
 //! terminal, the notes after a table made: a name that a table has already,
 //! no columns, a key clause in lower case (which is not read).
-Outcome createCMD(TokenList& args, DBEngine& engine, Session& session);
+Outcome runCreate(TokenList& args, DBEngine& engine, Session& session);

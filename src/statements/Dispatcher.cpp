@@ -33,11 +33,7 @@ void writeRest(const TokenList& rest, OutputSink& writer) {
 
 // A failure the dispatcher itself finds in the line, at token `token`.
 Outcome lineFailure(Failure::Kind kind, std::string_view message, size_t token) {
-    Failure why;
-    why.kind = kind;
-    why.message = message;
-    why.token = token;
-    return Outcome::failed(std::move(why));
+    return Outcome::failed(Failure(kind, message, token));
 }
 
 // What the statement of a line did, in the facts the command log decides by.
@@ -72,16 +68,33 @@ LineEffect effectOf(const Outcome& outcome, const Session& session) {
 void noteSecondStatement(const TokenList& rest, const DBEngine& engine, Session& session) {
     const size_t second = secondStatementIn(rest);
     if (second < rest.size()) {
-        Failure note;
-        note.kind = Failure::Kind::secondStatement;
-        note.token = rest.dropped() + second;
-        reportFailure(note, rest, engine, session);
+        reportFailure(Failure(Failure::Kind::secondStatement, {}, rest.dropped() + second), rest,
+                      engine, session);
+    }
+}
+
+// Notes the table a statement made, changed or closed, for what a person
+// would lose by leaving and for the summary of an OPEN. A replay's own lines
+// note theirs as they run.
+void noteChange(const Statement& statement, const TokenList& tokens, const Outcome& outcome,
+                Session& session) {
+    if (!session.interactive() || !outcome.changedCatalog()) {
+        return;
+    }
+    if (const Relation* table = outcome.addedRow().table) {
+        session.noteChanged(table->getTableName());  // INSERT INTO
+    } else if (const Relation* made = outcome.madeTable()) {
+        session.noteChanged(made->getTableName());  // QUERY ... INTO
+    } else if (statement.keyword == keyword::create && tokens.dropped() + tokens.size() > 2) {
+        session.noteChanged(tokens.ofLine(2));  // CREATE TABLE name
+    } else if (statement.keyword == keyword::close && tokens.dropped() + tokens.size() > 1) {
+        session.noteChanged(tokens.ofLine(1));  // CLOSE name
     }
 }
 
 }  // namespace
 
-Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
+Outcome runLine(std::string_view line, DBEngine& engine, Session& session) {
     if (session.replayDepth() == 0) {
         session.startTypedLine();  // a typed line: its replays are counted afresh
     }
@@ -96,7 +109,7 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
     }
     Outcome outcome = Outcome::goOn();
     try {
-        outcome = par_line(tokens, engine, session);
+        outcome = dispatchStatement(tokens, engine, session);
     } catch (...) {
         LineEffect notRun;
         notRun.couldNotRun = true;
@@ -107,7 +120,7 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session) {
     return outcome;
 }
 
-Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session) {
+Outcome dispatchStatement(TokenList& tokens, DBEngine& engine, Session& session) {
     if (tokens.empty()) {
         return Outcome::goOn();  // an empty or blank line: logged and echoed, nothing to run
     }
@@ -142,6 +155,7 @@ Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session) {
             reportFailure(*outcome.failure(), tokens, engine, session);
             return outcome;
         }
+        noteChange(statement, tokens, outcome, session);
         if (const Failure* failure = outcome.failure()) {
             reportFailure(*failure, tokens, engine, session);
         } else if (session.explains() && statement.printsRest) {

@@ -11,13 +11,13 @@
 #include "statements/TokenList.h"
 
 //! Tokenizes the line (writing its echo), begins it in the engine's command
-//! log, dispatches its tokens with par_line, and then records in the log what
+//! log, dispatches its tokens with dispatchStatement, and then records in the log what
 //! the statement did (the log decides how the line is kept; see
 //! CommandLog::record). Gives the statement's outcome. A line given outside
 //! any replay is a typed line: the count of replays it may start begins
 //! again. When memory runs out before the line is begun, writes
 //! outOfMemoryMessage and neither logs nor runs it.
-Outcome parse(std::string_view line, DBEngine& engine, Session& session);
+Outcome runLine(std::string_view line, DBEngine& engine, Session& session);
 
 //! Dispatches one line's tokens. An empty list does nothing. A list whose last
 //! token is not ";" gets "ERROR! missing semicolon " and a line feed. A list
@@ -36,4 +36,4 @@ Outcome parse(std::string_view line, DBEngine& engine, Session& session);
 //! unknown first word hold nothing to replay). When memory runs out in the
 //! handler (std::bad_alloc), writes outOfMemoryMessage and goes on; every
 //! handler then leaves the tables as they were.
-Outcome par_line(TokenList& tokens, DBEngine& engine, Session& session);
+Outcome dispatchStatement(TokenList& tokens, DBEngine& engine, Session& session);

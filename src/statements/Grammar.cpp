@@ -25,8 +25,11 @@ constexpr FormItem insertForm[] = {
     {Kind::word, word::open}, {Kind::values}, {Kind::word, word::close},  {Kind::word, word::end},
 };
 constexpr FormItem deleteForm[] = {
-    {Kind::word, word::from}, {Kind::table},           {Kind::clause, word::where, false},
-    {Kind::columns},          {Kind::word, word::end},
+    {Kind::word, word::from},
+    {Kind::table},
+    {.kind = Kind::clause, .text = word::where, .offered = false},
+    {Kind::columns},
+    {Kind::word, word::end},
 };
 constexpr FormItem updateForm[] = {
     {Kind::table},
@@ -43,34 +46,61 @@ constexpr FormItem queryForm[] = {
     {Kind::newTable},
     {Kind::word, word::end},
 };
+constexpr FormItem explainForm[] = {
+    {Kind::expression},
+    {Kind::word, word::end},
+};
 
 // In the order the dispatcher tests them.
 constexpr Statement table[] = {
-    {keyword::insert, insertCMD, true, insertForm,
-     "INSERT INTO table VALUES FROM ( 1 , \"text\" ) ;"},
-    {keyword::create, createCMD, true, createForm,
-     "CREATE TABLE table ( id INTEGER , name VARCHAR(20) ) PRIMARY KEY ( id ) ;"},
-    {keyword::remove, deleteCMD, true, deleteForm, "DELETE FROM table WHERE ( column value = ) ;",
-     true},
-    {keyword::update, updateCMD, true, updateForm,
-     "UPDATE table SET ( column = value ) WHERE ( column value = ) ;", true},
-    {keyword::show, showCMD, false, tableForm, "SHOW table ;"},
-    {keyword::exit, exitCMD, false, endForm, "EXIT ;"},
-    {keyword::open, openCMD, false, saveNameForm, "OPEN name ;"},
-    {keyword::save, saveCMD, false, saveNameForm, "SAVE name ;"},
-    {keyword::close, closeCMD, false, tableForm, "CLOSE table ;"},
-    {keyword::query, queryCMD, false, queryForm,
-     "QUERY query [ INTO table ] ;  (shows the rows; INTO keeps them)", false, true},
+    {.keyword = keyword::insert,
+     .handler = runInsert,
+     .printsRest = true,
+     .form = insertForm,
+     .usage = "INSERT INTO table VALUES FROM ( 1 , \"text\" ) ;"},
+    {.keyword = keyword::create,
+     .handler = runCreate,
+     .printsRest = true,
+     .form = createForm,
+     .usage = "CREATE TABLE table ( id INTEGER , name VARCHAR(20) ) PRIMARY KEY ( id ) ;"},
+    {.keyword = keyword::remove,
+     .handler = runDelete,
+     .printsRest = true,
+     .form = deleteForm,
+     .usage = "DELETE FROM table WHERE ( column value = ) ;",
+     .changesNothing = true},
+    {.keyword = keyword::update,
+     .handler = runUpdate,
+     .printsRest = true,
+     .form = updateForm,
+     .usage = "UPDATE table SET ( column = value ) WHERE ( column value = ) ;",
+     .changesNothing = true},
+    {.keyword = keyword::show, .handler = runShow, .form = tableForm, .usage = "SHOW table ;"},
+    {.keyword = keyword::exit, .handler = runExit, .form = endForm, .usage = "EXIT ;"},
+    {.keyword = keyword::open, .handler = runOpen, .form = saveNameForm, .usage = "OPEN name ;"},
+    {.keyword = keyword::save, .handler = runSave, .form = saveNameForm, .usage = "SAVE name ;"},
+    {.keyword = keyword::close, .handler = runClose, .form = tableForm, .usage = "CLOSE table ;"},
+    {.keyword = keyword::query,
+     .handler = runQuery,
+     .form = queryForm,
+     .usage = "QUERY query [ INTO table ] ;  (shows the rows; INTO keeps them)",
+     .typedOnly = true},
+    {.keyword = keyword::explain,
+     .handler = runExplain,
+     .form = explainForm,
+     .usage = "EXPLAIN query ;  (how the query runs: its operations as a tree)",
+     .typedOnly = true},
 };
 
-using Op = QueryWord::Op;
 constexpr QueryWord queryWordTable[] = {
-    {word::unite, Op::unite, {}},
-    {word::minus, Op::minus, {}},
-    {word::times, Op::times, {}},
-    {word::where, Op::where, "( column value = )"},
-    {word::columns, Op::columns, "( column , ... )"},
-    {word::rename, Op::rename, "( name , ... )"},
+    {.text = word::unite, .op = QueryOp::unite},
+    {.text = word::minus, .op = QueryOp::minus},
+    {.text = word::intersect, .op = QueryOp::intersect},
+    {.text = word::times, .op = QueryOp::times},
+    {.text = word::join, .op = QueryOp::join, .group = "[ ON ( condition ) ]"},
+    {.text = word::where, .op = QueryOp::where, .group = "( condition )"},
+    {.text = word::columns, .op = QueryOp::columns, .group = "( column , ... )"},
+    {.text = word::rename, .op = QueryOp::rename, .group = "( name , ... )"},
 };
 
 }  // namespace

@@ -43,11 +43,11 @@ std::string badTypeHint(const Failure& failure, const TokenList& line) {
 }
 
 std::string surplusHint(const Failure& failure, const TokenList& line) {
-    if (failure.file.empty()) {
+    const std::string& written = failure.file().file;
+    if (written.empty()) {
         return syntaxHint(failure, line) + "; the rest is ignored";
     }
-    return syntaxHint(failure, line) + "; the rest was ignored, and " + failure.file +
-           " was written";
+    return syntaxHint(failure, line) + "; the rest was ignored, and " + written + " was written";
 }
 
 std::string missingTableHint(const Failure& failure, const TokenList& line,
@@ -98,13 +98,14 @@ std::string missingTableHint(const Failure& failure, const TokenList& line,
 // The system's reason; a name given with .txt, which the statement adds
 // itself, gets NAME.txt.txt, and is told so.
 std::string fileHint(const Failure& failure, const TokenList& line) {
-    std::string text =
-        failure.file + ": " +
-        (failure.error != 0 ? std::string(std::strerror(failure.error))
-                            : std::string("not a regular file (a FIFO, device or socket)"));
+    const Failure::FileFacts& facts = failure.file();
+    std::string text = facts.file + ": " +
+                       (facts.status.kind() == FileStatus::Kind::notRegularFile
+                            ? std::string("not a regular file (a FIFO, device or socket)")
+                            : std::string(std::strerror(facts.status.error())));
     constexpr std::string_view twice = ".txt.txt";
-    const std::string_view file = failure.file;
-    if (failure.error == ENOENT && file.size() > twice.size() && file.ends_with(twice)) {
+    const std::string_view file = facts.file;
+    if (facts.status.error() == ENOENT && file.size() > twice.size() && file.ends_with(twice)) {
         text += "; the name is given without .txt, as in " + before(line, 1) + " " +
                 std::string(file.substr(0, file.size() - twice.size())) + " ;";
     }
@@ -121,7 +122,7 @@ std::string noteHint(const Failure& failure, const TokenList& line) {
             return "a table named " + shown + " exists already: the two now share every INSERT " +
                    "INTO " + shown + "; CLOSE " + shown + " ; removes both";
         case Failure::Kind::noColumns:
-            return shown + " has no columns, so its rows hold nothing: they go between ( and " +
+            return shown + " has no columns, so it holds no rows: columns go between ( and " +
                    "), as in ( id INTEGER , name VARCHAR(20) )";
         case Failure::Kind::lowerCaseKey:
             return quoted(token) + " was not read: a key clause is PRIMARY KEY ( column ), in " +
@@ -164,7 +165,8 @@ std::string hintFor(const Failure& failure, const TokenList& line, const DBEngin
         case Failure::Kind::outOfMemory:
             return "the tables are as they were; CLOSE frees a table's memory";
         case Failure::Kind::replayRefused:
-            return std::string(failure.expected);  // the message names the file and the limit
+        case Failure::Kind::ownOutput:
+            return std::string(failure.file().hint);  // the message names the file and the limit
         case Failure::Kind::exitInReplay:
             return "EXIT in a replayed file ends the replays, not the shell; EXIT ; typed at the "
                    "prompt leaves";
@@ -183,6 +185,11 @@ std::string hintFor(const Failure& failure, const TokenList& line, const DBEngin
         case Failure::Kind::tableExists:
         case Failure::Kind::notRebuildable:
         case Failure::Kind::tooDeep:
+        case Failure::Kind::ambiguousColumn:
+        case Failure::Kind::intoInReplay:
+        case Failure::Kind::quotedNumber:
+        case Failure::Kind::boundToRight:
+        case Failure::Kind::joinedOn:
             return queryHint(failure, line);
     }
     return {};

@@ -28,9 +28,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/CommandLog.h"
+#include "io/FileStatus.h"
 
 //! What is printed when memory runs out while a line is read or a statement
 //! runs (std::bad_alloc); the tables are then as they were before it.
@@ -49,14 +51,14 @@ struct Failure {
         unknownStatement,  //!< the line's first token is no statement keyword
         missingTable,      //!< no table has the name at `token`
         fileError,         //!< a save file could not be written or read
-        replayRefused,     //!< OPEN of `file` would replay it inside itself or past a limit
+        replayRefused,     //!< OPEN of the file would replay it inside itself or past a limit
+        ownOutput,         //!< SAVE of the file the shell's standard output writes into
         outOfMemory,       //!< memory ran out; the statement changed nothing
         valueCount,        //!< INSERT INTO's values ran past the end of the line
         relationValues,    //!< INSERT INTO ... VALUES FROM RELATION, not implemented
         badType,           //!< a CREATE TABLE type token from which no length can be read
         nameMissing,       //!< the ";" ending the line stands where a name belongs
-        surplus,           //!< tokens after a statement's name (a warning); `file`
-                           //!< names the file SAVE wrote all the same
+        surplus,           //!< tokens after a statement's name (a warning)
         exitInReplay,      //!< EXIT in a replayed file, which ended the replays only
         plain,             //!< a message with no hint of its own
         // Notes: a hint alone, at a terminal, after a statement that did what it says.
@@ -67,36 +69,87 @@ struct Failure {
         secondStatement,  //!< a statement keyword after the first statement's ";"
                           //!< (also SHOW's, SAVE's, OPEN's and CLOSE's surplus warning)
         // A query's refusals:
-        unbalanced,      //!< a ")" at `token` closes no "("
-        notEquals,       //!< WHERE compares with the operator at `token`, not "="
-        noSuchColumn,    //!< the column at `token` is none of termColumns
-        notCompatible,   //!< UNION or MINUS (at `token`) of termColumns and rightColumns
-        nameCount,       //!< RENAME (at `token`) gives columnCount names, not one per termColumns
-        tableExists,     //!< INTO names, at `token`, a table there is
-        notRebuildable,  //!< INTO of a result that the lines of a save file could not rebuild
-        tooDeep,         //!< parentheses nest too deep at `token`
+        unbalanced,       //!< a ")" at `token` closes no "("
+        notEquals,        //!< WHERE compares with the operator at `token`, not "="
+        noSuchColumn,     //!< the column at `token` is none of the term's columns
+        notCompatible,    //!< UNION or MINUS (at `token`) of two terms of other columns
+        nameCount,        //!< RENAME (at `token`) gives not one name per column
+        tableExists,      //!< INTO names, at `token`, a table there is
+        notRebuildable,   //!< INTO of a result that the lines of a save file could not rebuild
+        tooDeep,          //!< parentheses nest too deep at `token`
+        ambiguousColumn,  //!< the name at `token` names each of the term's columns
+        intoInReplay,     //!< QUERY ... INTO in a replayed file, which makes no table
+        // A query's notes, a hint alone at a terminal:
+        quotedNumber,  //!< the quoted number at `token` compared as text with a numeric column
+        boundToRight,  //!< the suffix at `token` applied to the right operand alone
+        joinedOn,      //!< the natural join at `token` joined on the columns (none: a product)
     };
+    //! The facts of a value INSERT INTO refused (stringValue, integerValue,
+    //! tooManyValues, valueCount, relationValues).
+    struct ValueFacts {
+        int32_t column = -1;     //!< the column the value was for
+        std::string columnName;  //!< its name, when the table has that column
+        std::string columnType;  //!< as shown: INTEGER, VARCHAR(20), ...
+        size_t columnCount = 0;  //!< the table's width
+        size_t valuesGiven = 0;  //!< the values the line gives, up to the first ")"
+        //! A quoted value that blanks split: the token that opens its quote
+        //! and the one that closes it; both 0 when there is none.
+        size_t splitFrom = 0;
+        size_t splitTo = 0;
+    };
+    //! The facts of a file error, a refused replay, and SAVE's surplus warning.
+    struct FileFacts {
+        std::string file;       //!< the file; for surplus, the file SAVE wrote all the same
+        FileStatus status;      //!< why a file error's call failed
+        std::string_view hint;  //!< a refused replay's hint, when it has one
+    };
+    //! The facts of a query's refusal: the column names of the term it
+    //! concerns and of the term on the right of a UNION or MINUS, and the
+    //! names a RENAME gives. A note of a suffix bound to a binary word's
+    //! right operand: that word's token and the first of its left operand's.
+    struct TermFacts {
+        std::vector<std::string> columns;
+        std::vector<std::string> rightColumns;
+        size_t namesGiven = 0;
+        size_t binaryToken = 0;
+        size_t leftFrom = 0;
+    };
+
+    Failure() = default;
+    explicit Failure(Kind why, std::string_view text = {}, size_t at = 0,
+                     std::string_view wanted = {})
+        : kind(why), message(text), token(at), expected(wanted) {}
+
     Kind kind = Kind::syntax;
     std::string message;        //!< printed exactly as it stands; may be empty
     size_t token = 0;           //!< the index in the line's tokens where it failed
     std::string_view expected;  //!< what the statement wanted there
-    // A value failure: the column the value was for, and the table's width.
-    int32_t column = -1;
-    std::string columnName;
-    std::string columnType;  //!< as shown: INTEGER, VARCHAR(20), ...
-    size_t columnCount = 0;
-    size_t valuesGiven = 0;  //!< the values the line gives, up to the first ")"
-    // A quoted value that blanks split: the token that opens its quote and
-    // the one that closes it; both 0 when there is none.
-    size_t splitFrom = 0;
-    size_t splitTo = 0;
-    // A file error: the file and the system's errno.
-    std::string file;
-    int error = 0;
-    // A query's refusal: the column names of the term it concerns, and of
-    // the term on the right of a UNION or MINUS.
-    std::vector<std::string> termColumns;
-    std::vector<std::string> rightColumns;
+    //! The facts of its kind, when it has any beyond these.
+    std::variant<std::monostate, ValueFacts, FileFacts, TermFacts> facts;
+
+    //! The facts of the kinds above, made empty when the failure has none yet.
+    ValueFacts& values() { return factsOf<ValueFacts>(); }
+    FileFacts& file() { return factsOf<FileFacts>(); }
+    TermFacts& term() { return factsOf<TermFacts>(); }
+    //! The same facts, read; empty ones when the failure holds none.
+    const ValueFacts& values() const { return factsOf<ValueFacts>(); }
+    const FileFacts& file() const { return factsOf<FileFacts>(); }
+    const TermFacts& term() const { return factsOf<TermFacts>(); }
+
+  private:
+    template <typename Facts>
+    Facts& factsOf() {
+        if (!std::holds_alternative<Facts>(facts)) {
+            facts.emplace<Facts>();
+        }
+        return std::get<Facts>(facts);
+    }
+    template <typename Facts>
+    const Facts& factsOf() const {
+        static const Facts none;
+        const Facts* held = std::get_if<Facts>(&facts);
+        return held != nullptr ? *held : none;
+    }
 };
 
 //! A failure held apart from the outcome, so that an outcome without one,

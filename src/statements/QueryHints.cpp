@@ -32,14 +32,14 @@ std::string token(const TokenList& line, size_t k) {
 
 std::string noSuchColumnHint(const Failure& failure, const TokenList& line) {
     const std::string name = token(line, failure.token);
-    if (failure.termColumns.empty()) {
+    if (failure.term().columns.empty()) {
         return "the term before it has no columns";
     }
     // The nearest column, when one is close: another case, or up to two edits.
     const std::string wanted = upper(name);
     const std::string* nearest = nullptr;
     size_t best = 3;
-    for (const std::string& column : failure.termColumns) {
+    for (const std::string& column : failure.term().columns) {
         const size_t distance = upper(column) == wanted ? 0 : editDistance(name, column, best - 1);
         if (distance < best) {
             best = distance;
@@ -50,7 +50,35 @@ std::string noSuchColumnHint(const Failure& failure, const TokenList& line) {
     if (nearest != nullptr) {
         return text + ": did you mean " + *nearest + "?";
     }
-    return text + "; the columns there are " + listed(failure.termColumns);
+    text += "; the columns there are " + listed(failure.term().columns);
+    if (!failure.expected.empty()) {
+        // In a condition: a word that is no column was perhaps meant as text.
+        text += "; a text value is quoted, as in \"" + name + "\"";
+    }
+    return text;
+}
+
+// The tokens [from, to) of the line, blank-separated.
+std::string tokensOf(const TokenList& line, size_t from, size_t to) {
+    std::string text;
+    for (size_t k = from; k < to; ++k) {
+        text += k == from ? "" : " ";
+        text += token(line, k);
+    }
+    return text;
+}
+
+// A suffix of a binary word's right operand that names a column of the
+// left: where it bound, and the parentheses that apply it to the whole.
+std::string boundToRightHint(const Failure& failure, const TokenList& line) {
+    const std::string suffix = token(line, failure.token);
+    const std::string left =
+        shortened(tokensOf(line, failure.term().leftFrom, failure.term().binaryToken));
+    const std::string binary = token(line, failure.term().binaryToken);
+    const std::string right =
+        shortened(tokensOf(line, failure.term().binaryToken + 1, failure.token));
+    return suffix + " applied to " + right + " alone, the term on its left; ( " + left + " " +
+           binary + " " + right + " ) " + suffix + " ( ... ) applies it to the whole";
 }
 
 }  // namespace
@@ -61,31 +89,48 @@ std::string queryHint(const Failure& failure, const TokenList& line) {
             return "the ) after " + quoted(before(line, failure.token)) +
                    " closes no (: take it out, or open its ( earlier";
         case Failure::Kind::notEquals:
-            return "a query compares with = alone, as in WHERE ( " +
+            return "a comparison is a b op or a op b, op one of = != <> < <= > >=, as in ( " +
                    token(line, failure.token - 2) + " " + token(line, failure.token - 1) +
                    " = ), " + found(line, failure.token);
+        case Failure::Kind::ambiguousColumn:
+            return "more than one column answers to " + quoted(token(line, failure.token)) +
+                   ": name one of " + listed(failure.term().columns);
+        case Failure::Kind::intoInReplay:
+            return "INTO runs when typed: to a script this line is no statement, so a file "
+                   "builds the same tables wherever it is opened; type the line to keep its "
+                   "result";
+        case Failure::Kind::quotedNumber:
+            return shortened(token(line, failure.token)) +
+                   " is quoted, so it compares as text with " + failure.term().columns.at(0) +
+                   ", a numeric column; unquoted, it compares as a number";
+        case Failure::Kind::boundToRight:
+            return boundToRightHint(failure, line);
+        case Failure::Kind::joinedOn:
+            return failure.term().columns.empty() ? "no shared column: the product"
+                                                  : "joined on " + listed(failure.term().columns);
         case Failure::Kind::noSuchColumn:
             return noSuchColumnHint(failure, line);
         case Failure::Kind::notCompatible:
             return token(line, failure.token) +
                    " wants the same column names, in the same order, on both sides: the left "
                    "has " +
-                   listed(failure.termColumns) + ", the right " + listed(failure.rightColumns);
+                   listed(failure.term().columns) + ", the right " +
+                   listed(failure.term().rightColumns);
         case Failure::Kind::nameCount:
-            return "RENAME gives each of the " + std::to_string(failure.termColumns.size()) +
-                   " columns (" + listed(failure.termColumns) + ") a new name, in order; found " +
-                   std::to_string(failure.columnCount);
+            return "RENAME gives each of the " + std::to_string(failure.term().columns.size()) +
+                   " columns (" + listed(failure.term().columns) +
+                   ") a new name, in order; found " + std::to_string(failure.term().namesGiven);
         case Failure::Kind::tableExists: {
             const std::string name = token(line, failure.token);
             return "INTO makes a new table, and a table is named " + name + " already: CLOSE " +
                    name + " ; drops it, or choose another name";
         }
         case Failure::Kind::notRebuildable:
-            return "a save file holds each name and cell as one token, and a name or a cell of "
-                   "this result holds a blank; COLUMNS can leave such a column out";
+            return std::string(failure.expected);  // the reason, chosen where it was found
         case Failure::Kind::tooDeep:
             return "parentheses nest at most " + std::to_string(maxQueryDepth) +
-                   " deep; UNION, MINUS and TIMES read left to right without them";
+                   " deep; UNION, MINUS, INTERSECT, TIMES and JOIN read left to right without "
+                   "them";
         default:
             return {};
     }

@@ -3,8 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "statements/Values.h"
-
 namespace {
 
 constexpr std::string_view missingOperand = "Syntax error! 1";
@@ -18,8 +16,33 @@ constexpr std::string_view wantsOperand = "a table name or (";
 constexpr std::string_view wantsNewName = "the new table's name";
 constexpr std::string_view wantsColumn = "a column name";
 constexpr std::string_view wantsNewColumn = "a new column name";
-constexpr std::string_view wantsValue = "a value";
 constexpr std::string_view wantsAnotherName = "a name, , or )";
+constexpr std::string_view wantsAlias = "a name for the term's table";
+constexpr std::string_view wantsConditionOperand = "a column, a quoted value, a number, NOT or (";
+constexpr std::string_view wantsSecondOperand = "a column, a quoted value or a number";
+constexpr std::string_view wantsOperatorOrOperand = "an operator (= != <> < <= > >=) or an operand";
+constexpr std::string_view wantsOperator = "an operator: = != <> < <= > >=";
+constexpr std::string_view wantsConnective = "AND, OR or )";
+
+// The comparison operators, as typed.
+constexpr struct {
+    std::string_view text;
+    CompareOp op;
+} operators[] = {
+    {"=", CompareOp::equal},           {"!=", CompareOp::notEqual},
+    {"<>", CompareOp::notEqual},       {"<", CompareOp::less},
+    {"<=", CompareOp::lessOrEqual},    {">", CompareOp::greater},
+    {">=", CompareOp::greaterOrEqual},
+};
+
+const CompareOp* findOperator(std::string_view token) {
+    for (const auto& each : operators) {
+        if (each.text == token) {
+            return &each.op;
+        }
+    }
+    return nullptr;
+}
 
 // The query words, listed as a person reads them: "UNION, MINUS, ..., WHERE".
 std::string listedWords() {
@@ -37,24 +60,6 @@ std::string_view afterTermWords(bool inParentheses) {
     static const std::string inside = listedWords() + " or )";
     static const std::string top = listedWords() + ", INTO or ;";
     return inParentheses ? inside : top;
-}
-
-QueryStep::Kind stepOf(QueryWord::Op op) {
-    switch (op) {
-        case QueryWord::Op::unite:
-            return QueryStep::Kind::unite;
-        case QueryWord::Op::minus:
-            return QueryStep::Kind::minus;
-        case QueryWord::Op::times:
-            return QueryStep::Kind::times;
-        case QueryWord::Op::where:
-            return QueryStep::Kind::where;
-        case QueryWord::Op::columns:
-            return QueryStep::Kind::columns;
-        case QueryWord::Op::rename:
-            break;
-    }
-    return QueryStep::Kind::rename;
 }
 
 class Parser {
@@ -101,13 +106,26 @@ class Parser {
     // A token that cannot name a table: it has a meaning of its own here.
     bool isReserved(std::string_view token) const {
         return findQueryWord(token) != nullptr || token == word::into || token == word::open ||
-               token == word::close;
+               token == word::close || token == word::as || token == word::on;
+    }
+
+    // A token that cannot be a condition's operand.
+    static bool isConditionWord(std::string_view token) {
+        return token == word::open || token == word::close || token == word::conditionAnd ||
+               token == word::conditionOr || token == word::conditionNot ||
+               findOperator(token) != nullptr;
     }
 
     void reached(QueryNext next) {
         out.reachedEnd = true;
         out.next = next;
         out.inParentheses = depth > 0;
+    }
+
+    // The tokens ended inside a condition, where `next` was wanted.
+    bool ranOutInCondition(ConditionNext next, std::string_view expected) {
+        out.conditionNext = next;
+        return ranOut(QueryNext::inCondition, badGroup, expected);
     }
 
     bool fail(Failure::Kind kind, std::string_view message, std::string_view expected) {
@@ -134,12 +152,13 @@ class Parser {
         out.query.nameTokens.push_back(token);
     }
 
-    void emit(QueryStep::Kind kind, size_t token, size_t names) {
-        out.query.steps.push_back(QueryStep{kind, token, out.query.names.size() - names, names});
+    void emit(QueryOp op, size_t token, size_t names) {
+        out.query.steps.push_back(QueryStep{op, token, out.query.names.size() - names, names});
     }
 
     // term { binary term }, each binary step after its right term.
     bool expression() {
+        const size_t start = lineIndex();
         if (!term()) {
             return false;
         }
@@ -150,16 +169,55 @@ class Parser {
             }
             const size_t at = lineIndex();
             ++pos;
-            if (!term()) {
+            if (!term(at, start)) {
                 return false;
             }
-            emit(stepOf(word->op), at, 0);
+            if (word->op != QueryOp::join) {
+                emit(word->op, at, 0);
+                continue;
+            }
+            if (!joined(*word, at)) {
+                return false;
+            }
         }
         reached(QueryNext::afterTerm);
+        out.afterJoin = lastWasJoin;
+        out.afterName = lastWasName;
         return true;
     }
 
-    bool term() {
+    // A JOIN after its right term: ON and its condition, if they follow,
+    // then the suffixes that apply to the join.
+    bool joined(const QueryWord& join, size_t at) {
+        lastWasJoin = true;
+        size_t condition = QueryStep::noCondition;
+        size_t first = 0;
+        if (is(word::on)) {
+            lastWasJoin = false;
+            ++pos;
+            out.groupWord = &join;
+            if (atEnd()) {
+                return ranOut(QueryNext::group, badGroup, word::open);
+            }
+            if (!is(word::open)) {
+                return fail(Failure::Kind::syntax, badGroup, word::open);
+            }
+            ++pos;
+            first = out.query.conditions.size();
+            if (!conditionGroup(condition)) {
+                return false;
+            }
+            out.groupWord = nullptr;
+        }
+        emit(QueryOp::join, at, 0);
+        out.query.steps.back().condition = condition;
+        out.query.steps.back().conditionFirst = first;
+        return suffixes();
+    }
+
+    // A term; the right operand of the binary word at `binaryAt`, whose left
+    // operand starts at `leftFrom`, when `binaryAt` is not 0.
+    bool term(size_t binaryAt = 0, size_t leftFrom = 0) {
         if (atEnd()) {
             return ranOut(QueryNext::operand, missingOperand, wantsOperand);
         }
@@ -171,17 +229,42 @@ class Parser {
             return fail(Failure::Kind::syntax, missingOperand, wantsOperand);
         } else {
             addName(tokens[pos], lineIndex());
-            emit(QueryStep::Kind::table, lineIndex(), 1);
+            emit(QueryOp::table, lineIndex(), 1);
             ++pos;
         }
+        lastWasJoin = false;
+        lastWasName = true;
+        if (is(word::as)) {
+            const size_t at = lineIndex();
+            ++pos;
+            if (atEnd()) {
+                return ranOut(QueryNext::operand, missingOperand, wantsAlias);
+            }
+            if (isReserved(tokens[pos])) {
+                return fail(Failure::Kind::syntax, missingOperand, wantsAlias);
+            }
+            addName(tokens[pos], lineIndex());
+            emit(QueryOp::alias, at, 1);
+            ++pos;
+            lastWasName = false;
+        }
+        return suffixes(binaryAt, leftFrom);
+    }
+
+    // The suffixes that follow a term, up to a token that is none; see term.
+    bool suffixes(size_t binaryAt = 0, size_t leftFrom = 0) {
         while (!atEnd()) {
             const QueryWord* word = findQueryWord(tokens[pos]);
             if (word == nullptr || word->binary()) {
                 return true;
             }
+            lastWasJoin = false;
+            lastWasName = false;
             if (!group(*word)) {
                 return false;
             }
+            out.query.steps.back().binaryToken = binaryAt;
+            out.query.steps.back().leftFrom = leftFrom;
         }
         return true;
     }
@@ -221,51 +304,168 @@ class Parser {
         }
         ++pos;
         out.groupWord = &word;
-        const bool read = word.op == QueryWord::Op::where ? condition() : nameList(word);
-        if (!read) {
+        if (word.op == QueryOp::where) {
+            size_t condition = QueryStep::noCondition;
+            const size_t first = out.query.conditions.size();
+            if (!conditionGroup(condition)) {
+                return false;
+            }
+            out.groupWord = nullptr;
+            emit(QueryOp::where, at, 0);
+            out.query.steps.back().condition = condition;
+            out.query.steps.back().conditionFirst = first;
+            return true;
+        }
+        if (!nameList(word)) {
             return false;
         }
         out.groupWord = nullptr;
-        emit(stepOf(word.op), at, word.op == QueryWord::Op::where ? 2 : out.groupAt);
+        emit(word.op, at, out.groupAt);
         out.groupAt = 0;
         return true;
     }
 
-    // WHERE's column, value and "=", then ")".
-    bool condition() {
-        constexpr std::string_view wanted[] = {wantsColumn, wantsValue, word::equals};
-        std::string_view read[3];
-        for (size_t i = 0; i < 3; ++i) {
-            out.groupAt = i;
-            if (atEnd()) {
-                return ranOut(QueryNext::inGroup, badGroup, wanted[i]);
-            }
-            if (is(word::close)) {
-                return fail(Failure::Kind::syntax, badGroup, wanted[i]);
-            }
-            read[i] = tokens[pos++];
+    // A condition and the ")" that closes its group, after the "(".
+    bool conditionGroup(size_t& root) {
+        if (!disjunction(root)) {
+            return false;
         }
-        if (read[2] != word::equals) {
-            --pos;
-            return fail(Failure::Kind::notEquals, notEquals, word::equals);
-        }
-        out.groupAt = 3;
+        return closeCondition();
+    }
+
+    // The ")" after a condition, or what is wrong where it belongs.
+    bool closeCondition() {
         if (atEnd()) {
-            return ranOut(QueryNext::inGroup, badGroup, word::close);
+            return ranOutInCondition(ConditionNext::afterComparison, wantsConnective);
         }
         if (!is(word::close)) {
-            return fail(Failure::Kind::syntax, badGroup, word::close);
+            return fail(Failure::Kind::syntax, badGroup, wantsConnective);
         }
         ++pos;
-        addName(read[0], lineIndex() - 4);
-        addName(cellOfValue(read[1]), lineIndex() - 3);
+        return true;
+    }
+
+    size_t addNode(ConditionNode node) {
+        out.query.conditions.push_back(node);
+        return out.query.conditions.size() - 1;
+    }
+
+    // conj { OR conj }
+    bool disjunction(size_t& node) {
+        if (!conjunction(node)) {
+            return false;
+        }
+        while (is(word::conditionOr)) {
+            const size_t at = lineIndex();
+            ++pos;
+            size_t right = 0;
+            if (!conjunction(right)) {
+                return false;
+            }
+            node = addNode({ConditionNode::Kind::either, CompareOp::equal, node, right, at});
+        }
+        return true;
+    }
+
+    // neg { AND neg }
+    bool conjunction(size_t& node) {
+        if (!negation(node)) {
+            return false;
+        }
+        while (is(word::conditionAnd)) {
+            const size_t at = lineIndex();
+            ++pos;
+            size_t right = 0;
+            if (!negation(right)) {
+                return false;
+            }
+            node = addNode({ConditionNode::Kind::both, CompareOp::equal, node, right, at});
+        }
+        return true;
+    }
+
+    // NOT neg | ( cond ) | a comparison; NOTs in a row are read in a loop.
+    bool negation(size_t& node) {
+        std::vector<size_t> nots;
+        while (is(word::conditionNot)) {
+            nots.push_back(lineIndex());
+            ++pos;
+        }
+        if (atEnd()) {
+            return ranOutInCondition(ConditionNext::operand, wantsConditionOperand);
+        }
+        if (is(word::open)) {
+            if (depth == maxQueryDepth) {
+                return fail(Failure::Kind::tooDeep, tooDeep, {});
+            }
+            ++depth;
+            ++pos;
+            if (!disjunction(node) || !closeCondition()) {
+                return false;
+            }
+            --depth;
+        } else if (!comparison(node)) {
+            return false;
+        }
+        for (size_t i = nots.size(); i-- > 0;) {
+            node = addNode({ConditionNode::Kind::negate, CompareOp::equal, node, 0, nots[i]});
+        }
+        return true;
+    }
+
+    // An operand that stands at the front, or what is wrong there.
+    bool operand(ConditionNext next, std::string_view expected, size_t& name) {
+        if (atEnd()) {
+            return ranOutInCondition(next, expected);
+        }
+        if (isConditionWord(tokens[pos])) {
+            return fail(Failure::Kind::syntax, badGroup, expected);
+        }
+        addName(tokens[pos], lineIndex());
+        name = out.query.names.size() - 1;
+        ++pos;
+        return true;
+    }
+
+    // operand op operand, or operand operand op.
+    bool comparison(size_t& node) {
+        size_t left = 0;
+        if (!operand(ConditionNext::operand, wantsConditionOperand, left)) {
+            return false;
+        }
+        if (atEnd()) {
+            return ranOutInCondition(ConditionNext::afterOperand, wantsOperatorOrOperand);
+        }
+        const size_t at = lineIndex();
+        if (const CompareOp* op = findOperator(tokens[pos])) {
+            ++pos;
+            size_t right = 0;
+            if (!operand(ConditionNext::secondOperand, wantsSecondOperand, right)) {
+                return false;
+            }
+            node = addNode({ConditionNode::Kind::compare, *op, left, right, at});
+            return true;
+        }
+        size_t right = 0;
+        if (!operand(ConditionNext::afterOperand, wantsOperatorOrOperand, right)) {
+            return false;
+        }
+        if (atEnd()) {
+            return ranOutInCondition(ConditionNext::operatorOnly, wantsOperator);
+        }
+        const CompareOp* op = findOperator(tokens[pos]);
+        if (op == nullptr) {
+            return fail(Failure::Kind::notEquals, notEquals, wantsOperator);
+        }
+        node = addNode({ConditionNode::Kind::compare, *op, left, right, lineIndex()});
+        ++pos;
         return true;
     }
 
     // Names up to ")", at least one, each but the first after an optional ",".
     bool nameList(const QueryWord& word) {
         const std::string_view wantsName =
-            word.op == QueryWord::Op::rename ? wantsNewColumn : wantsColumn;
+            word.op == QueryOp::rename ? wantsNewColumn : wantsColumn;
         size_t count = 0;
         bool afterComma = false;
         for (;;) {
@@ -303,6 +503,8 @@ class Parser {
     size_t end;
     QueryParse& out;
     size_t depth = 0;
+    bool lastWasJoin = false;  //!< the last term read is a JOIN's right one, without ON
+    bool lastWasName = false;  //!< the last term read is a name or ( ... ), without suffixes
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -35,44 +36,41 @@ bool hasNul(const std::string& text) {
 // Opening does not wait: a FIFO without a writer would block a plain open,
 // and a device may never end, so both are opened without blocking and then
 // refused by their type. Gives no descriptor for anything else but a regular
-// file, with the errno saying why (0 for a FIFO, device or socket, which no
-// errno names).
+// file, with the status saying why (EISDIR for a directory).
 Opened openRegularFile(FileSystem& files, const std::string& fileName, struct stat& status) {
     if (hasNul(fileName)) {
-        return {{}, EINVAL};  // the system calls would end the name at the NUL byte
+        // The system calls would end the name at the NUL byte.
+        return {{}, FileStatus::fromErrno(EINVAL)};
     }
     Opened opened = files.openForReading(fileName);
     if (!opened.file) {
         return opened;
     }
-    if (const int error = files.status(opened.file, status)) {
-        return {{}, error};
+    if (const FileStatus looked = files.status(opened.file, status); looked.failed()) {
+        return {{}, looked};
     }
     if (!S_ISREG(status.st_mode)) {
-        return {{}, S_ISDIR(status.st_mode) ? EISDIR : 0};
+        return {{},
+                S_ISDIR(status.st_mode) ? FileStatus::fromErrno(EISDIR) : FileStatus::notRegular()};
     }
     return opened;
 }
 
 // "FAILURE TO OPEN: could not read NAME.", with the system's reason for the hint.
-Outcome couldNotRead(const std::string& fileName, int error) {
-    Failure why;
-    why.kind = Failure::Kind::fileError;
-    why.message = "FAILURE TO OPEN: could not read " + fileName + ".\n";
-    why.file = fileName;
-    why.error = error;
+Outcome couldNotRead(const std::string& fileName, FileStatus status) {
+    Failure why(Failure::Kind::fileError, "FAILURE TO OPEN: could not read " + fileName + ".\n");
+    why.file().file = fileName;
+    why.file().status = status;
     return Outcome::failed(std::move(why));
 }
 
 // "FAILURE TO OPEN: NAME" and `why`: a replay that is not started; `hint`
 // says more at a terminal, where there is more to say.
 Outcome refused(const std::string& fileName, std::string_view why, std::string_view hint = {}) {
-    Failure refusal;
-    refusal.kind = Failure::Kind::replayRefused;
-    refusal.expected = hint;
-    refusal.message = "FAILURE TO OPEN: " + fileName;
+    Failure refusal(Failure::Kind::replayRefused, "FAILURE TO OPEN: " + fileName);
     refusal.message += why;
-    refusal.file = fileName;
+    refusal.file().file = fileName;
+    refusal.file().hint = hint;
     return Outcome::failed(std::move(refusal));
 }
 
@@ -86,10 +84,7 @@ Outcome changedIf(Outcome outcome, bool changed) {
 // its own, so that a person at a terminal is told the file and the line.
 void reportMessage(std::string_view message, const DBEngine& engine, Session& session,
                    Failure::Kind kind = Failure::Kind::plain) {
-    Failure skipped;
-    skipped.kind = kind;
-    skipped.message = message;
-    reportFailure(skipped, TokenList(), engine, session);
+    reportFailure(Failure(kind, message), TokenList(), engine, session);
 }
 
 }  // namespace
@@ -110,7 +105,7 @@ Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& en
                 if (session.stopRequested()) {
                     return changedIf(Outcome::interrupted(), changed);
                 }
-                const Outcome outcome = parse(line, engine, session);
+                const Outcome outcome = runLine(line, engine, session);
                 changed = changed || outcome.changedCatalog();
                 // The line's failure was reported where it ran; the OPEN
                 // passes up only that the session ends, was stopped, or that
@@ -133,7 +128,7 @@ Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& en
                 reportMessage(outOfMemoryMessage, engine, session, Failure::Kind::outOfMemory);
                 break;
             case LineSource::Result::readError:
-                return changedIf(couldNotRead(fileName, lines.errorNumber()), changed);
+                return changedIf(couldNotRead(fileName, lines.readStatus()), changed);
             case LineSource::Result::end:
                 return changedIf(lines.stopped() ? Outcome::interrupted() : Outcome::goOn(),
                                  changed);
@@ -146,7 +141,7 @@ Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& s
     struct stat status {};
     const Opened opened = openRegularFile(files, fileName, status);
     if (!opened.file) {
-        return couldNotRead(fileName, opened.error);
+        return couldNotRead(fileName, opened.status);
     }
     // A file that opens itself, directly or through others, is caught by its
     // canonical path or, for a hard link, by its inode.
@@ -167,8 +162,21 @@ Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& s
                                      " replays for one line.\n");
     }
     ReplayGuard guard(session, std::move(identity), fileName);
-    LineSource lines([&files, &file = opened.file](
-                         char* into, size_t size) { return files.read(file, into, size); },
-                     maxLineLength, session.stopRequest());
+    // The replay ends where the file ended when it was opened: what is
+    // appended to it meanwhile (by the shell's own output through a pipe to
+    // tee, or by anyone else) is not replayed, so it cannot go on without end.
+    auto left = static_cast<size_t>(std::max<off_t>(status.st_size, 0));
+    LineSource lines(
+        [&files, &file = opened.file, &left](char* into, size_t size) {
+            if (left == 0) {
+                return Transfer{};
+            }
+            const Transfer read = files.read(file, into, std::min(size, left));
+            if (read.status.ok()) {
+                left -= read.bytes;
+            }
+            return read;
+        },
+        maxLineLength, session.stopRequest());
     return replayLines(lines, fileName, engine, session);
 }

@@ -1,4 +1,4 @@
-// The replay of a save file: OPEN feeds a file's lines back through parse,
+// The replay of a save file: OPEN feeds a file's lines back through runLine,
 // as if they were typed.
 #pragma once
 
@@ -14,7 +14,7 @@
 inline constexpr size_t maxReplayDepth = 100;
 
 //! Replays the file `fileName` (a path relative to the working directory):
-//! each line, without its line feed, goes to parse in order. Refuses, giving
+//! each line, without its line feed, goes to runLine in order. Refuses, giving
 //! a failed outcome (the session goes on) whose Failure holds the message,
 //! ending in a line feed, for the dispatcher to print, and `fileName` as its
 //! file; nothing is printed here:
@@ -32,13 +32,15 @@ inline constexpr size_t maxReplayDepth = 100;
 //!    nested too deeply.";
 //!  - a replay past the typed line's maxReplaysPerLine: "FAILURE TO OPEN: NAME
 //!    would pass the limit of 10000 replays for one line.".
+//! Replays the lines the file held when it was opened, up to the length it had
+//! then, and none that were appended to it since.
 //! Stops at the first line that ends the session or is interrupted and gives
 //! that outcome; see replayLines for stop requests. Every file call goes
 //! through the session's file interface, and the file is closed however the
 //! replay ends.
 Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& session);
 
-//! Gives every line of `lines` to parse, until a line ends the session or is
+//! Gives every line of `lines` to runLine, until a line ends the session or is
 //! interrupted, whose outcome it then gives. Before each line it polls the
 //! session's stop request: when a stop has been asked for, the rest of the
 //! file is left unread and the outcome is interrupted. A line

@@ -40,14 +40,14 @@ struct ValuesRead {
 // to the first ")", or the ";" that ends the line, not counting ","), and the
 // tokens of a quoted value that blanks split: the value that opened its quote
 // and the first token after it that closes one.
-void describeValues(Failure& why, const ValuesRead& read) {
+void describeValues(Failure::ValueFacts& facts, const ValuesRead& read) {
     const TokenList& line = *read.line;
     const size_t count = line.dropped() + line.size();
     for (size_t k = read.first; k < count && line.ofLine(k) != word::close; ++k) {
         if (k + 1 == count && line.ofLine(k) == word::end) {
             break;
         }
-        why.valuesGiven += line.ofLine(k) == word::comma ? 0U : 1U;
+        facts.valuesGiven += line.ofLine(k) == word::comma ? 0U : 1U;
     }
     if (read.openQuote == 0) {
         return;
@@ -56,8 +56,8 @@ void describeValues(Failure& why, const ValuesRead& read) {
         const std::string_view token = line.ofLine(k);
         if (token.find('"') != std::string_view::npos) {
             if (token.front() != '"' && token.back() == '"') {
-                why.splitFrom = read.openQuote;
-                why.splitTo = k;
+                facts.splitFrom = read.openQuote;
+                facts.splitTo = k;
             }
             return;
         }
@@ -70,24 +70,21 @@ void describeValues(Failure& why, const ValuesRead& read) {
 Outcome failValue(TokenCursor& cursor, const Relation& table, Session& session, Failure::Kind kind,
                   std::string_view problem, int32_t column, std::string_view expected,
                   const ValuesRead& read) {
-    Failure why;
-    why.kind = kind;
-    why.message += problem;
+    Failure why(kind, problem, cursor.lineIndex(), expected);
     why.message += "The values should be: ";
     for (const Attribute& each : table.viewAttributes()) {
         why.message += each.getTypeLabel();
         why.message += '\n';
     }
-    why.token = cursor.lineIndex();
-    why.expected = expected;
-    why.column = column;
-    why.columnCount = table.viewAttributes().size();
-    if (column < static_cast<int32_t>(why.columnCount)) {
+    Failure::ValueFacts& facts = why.values();
+    facts.column = column;
+    facts.columnCount = table.viewAttributes().size();
+    if (column < static_cast<int32_t>(facts.columnCount)) {
         const Attribute& each = table.viewAttributes()[static_cast<size_t>(column)];
-        why.columnName = each.getName();
-        why.columnType = each.getTypeLabel();
+        facts.columnName = each.getName();
+        facts.columnType = each.getTypeLabel();
     }
-    describeValues(why, read);
+    describeValues(facts, read);
     cursor.rest();
     return session.interactive() ? Outcome::failed(std::move(why))
                                  : Outcome::failedAndEnds(std::move(why), 1);
@@ -100,8 +97,8 @@ Outcome failRunOut(TokenCursor& cursor, const Relation& table, std::string_view 
     Outcome failed = fail(cursor, insertIncomplete, expected);
     Failure why = *failed.failure();
     why.kind = Failure::Kind::valueCount;
-    why.columnCount = table.viewAttributes().size();
-    describeValues(why, read);
+    why.values().columnCount = table.viewAttributes().size();
+    describeValues(why.values(), read);
     return Outcome::failed(std::move(why));
 }
 
@@ -217,10 +214,8 @@ bool readAssignments(TokenCursor& cursor, const TokenList& line, const DBEngine&
             if (cursor.atEnd()) {
                 return false;
             }
-            Failure warning;
-            warning.message = std::string(updateNoEquals) + '\n';
-            warning.token = cursor.lineIndex();
-            warning.expected = word::equals;
+            const Failure warning(Failure::Kind::syntax, std::string(updateNoEquals) + '\n',
+                                  cursor.lineIndex(), word::equals);
             reportFailure(warning, line, engine, session);
             warned = true;
             continue;
@@ -245,9 +240,7 @@ constexpr std::string_view wantsTableName = "a table name";
 // whole.
 void noteChangesNothing(const TokenList& line, const DBEngine& engine, Session& session) {
     if (session.explains() && session.firstUnchangingStatement()) {
-        Failure note;
-        note.kind = Failure::Kind::changesNothing;
-        reportFailure(note, line, engine, session);
+        reportFailure(Failure(Failure::Kind::changesNothing), line, engine, session);
     }
 }
 constexpr std::string_view wantsCondition = "a condition of two operands and an operator, or )";
@@ -255,7 +248,7 @@ constexpr std::string_view wantsAssignment = "an assignment of a column, = and a
 
 }  // namespace
 
-Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runInsert(TokenList& args, DBEngine& engine, Session& session) {
     TokenCursor cursor(args);
     if (!cursor.is(word::into)) {
         return fail(cursor, insertNoInto, word::into);
@@ -285,7 +278,7 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
         Outcome failed = failAt(cursor, insertRelationForm, word::open, cursor.lineIndex() - 1,
                                 Failure::Kind::relationValues);
         Failure why = *failed.failure();
-        why.columnCount = table.viewAttributes().size();
+        why.values().columnCount = table.viewAttributes().size();
         return Outcome::failed(std::move(why));
     }
     if (!cursor.is(word::open)) {
@@ -313,10 +306,8 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
                                args.text().size() == rowLineLength(table, valueBytes);
     // Tables of the name but of another width refuse the row, each with the message.
     for (size_t refused = engine.insertRow(tables, cells); refused > 0; --refused) {
-        Failure refusal;
-        refusal.kind = Failure::Kind::plain;
-        refusal.message = messageFor(TableChange::sizesDiffer);
-        reportFailure(refusal, args, engine, session);
+        reportFailure(Failure(Failure::Kind::plain, messageFor(TableChange::sizesDiffer)), args,
+                      engine, session);
     }
     cursor.skip();
     cursor.rest();
@@ -324,7 +315,7 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session) {
         AddedRow{&table, table.getRowCount() - 1, cells, lineIsRowLine});
 }
 
-Outcome updateCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runUpdate(TokenList& args, DBEngine& engine, Session& session) {
     TokenCursor cursor(args);
     if (cursor.atEnd()) {
         return fail(cursor, updateIncomplete, wantsTableName);
@@ -357,7 +348,7 @@ Outcome updateCMD(TokenList& args, DBEngine& engine, Session& session) {
     return Outcome::goOn().withWarning(warned);
 }
 
-Outcome deleteCMD(TokenList& args, DBEngine& engine, Session& session) {
+Outcome runDelete(TokenList& args, DBEngine& engine, Session& session) {
     TokenCursor cursor(args);
     if (!cursor.is(word::from)) {
         return fail(cursor, deleteNoFrom, word::from);

@@ -30,7 +30,7 @@
 //! line end), reported once for each table of the name whose width differs
 //! from the first's. The outcome names the row added (the first table's
 //! last), whose cells stay in the session's rowCells() for the log.
-Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session);
+Outcome runInsert(TokenList& args, DBEngine& engine, Session& session);
 
 //! UPDATE name SET [ ( name = value [,] ... ) ] [ WHERE ( groups ) ] ;
 //! Parsed only; no table changes. Messages: "Syntax error! 1" (no SET),
@@ -39,9 +39,9 @@ Outcome insertCMD(TokenList& args, DBEngine& engine, Session& session);
 //! "Syntax error! 3" (the list ends inside the statement). The first UPDATE
 //! or DELETE of a session read to its end is noted at a terminal: neither
 //! changes a table.
-Outcome updateCMD(TokenList& args, DBEngine& engine, Session& session);
+Outcome runUpdate(TokenList& args, DBEngine& engine, Session& session);
 
 //! DELETE FROM name [ WHERE ( groups ) ] ;
 //! Parsed only; no table changes. Messages: "Syntax error!" (no FROM),
 //! "Syntax error! 1" (the list ends inside the statement). Noted as UPDATE is.
-Outcome deleteCMD(TokenList& args, DBEngine& engine, Session& session);
+Outcome runDelete(TokenList& args, DBEngine& engine, Session& session);

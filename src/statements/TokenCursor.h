@@ -51,11 +51,8 @@ class TokenCursor {
 //! word that follows the name, so that the name is missing. The cursor's list
 //! is left holding the tokens not consumed, that name first.
 inline Outcome failMissingTable(TokenCursor& cursor, bool nameLeftOut = false) {
-    Failure why;
-    why.kind = nameLeftOut ? Failure::Kind::nameMissing : Failure::Kind::missingTable;
-    why.message = tableNotFoundMessage;
-    why.token = cursor.lineIndex();
-    why.expected = "a table name";
+    Failure why(nameLeftOut ? Failure::Kind::nameMissing : Failure::Kind::missingTable,
+                tableNotFoundMessage, cursor.lineIndex(), "a table name");
     cursor.rest();
     return Outcome::failed(std::move(why));
 }
@@ -66,8 +63,7 @@ inline Outcome failMissingTable(TokenCursor& cursor, bool nameLeftOut = false) {
 //! list is left holding the tokens not consumed.
 inline Outcome failAt(TokenCursor& cursor, std::string_view message, std::string_view expected,
                       size_t at, Failure::Kind kind = Failure::Kind::syntax) {
-    Failure why;
-    why.kind = kind;
+    Failure why(kind);
     why.message.reserve(message.size() + 1);
     why.message += message;
     why.message += '\n';

@@ -10,7 +10,8 @@ namespace {
 // True when the values ended before the columns did or went past them: the
 // failure is about how many there are, and they are not as many as columns.
 bool countIsWrong(const Failure& failure, const TokenList& line) {
-    if (failure.valuesGiven == failure.columnCount) {
+    const Failure::ValueFacts& facts = failure.values();
+    if (facts.valuesGiven == facts.columnCount) {
         return false;
     }
     if (failure.kind == Failure::Kind::tooManyValues || failure.kind == Failure::Kind::valueCount) {
@@ -24,21 +25,22 @@ bool countIsWrong(const Failure& failure, const TokenList& line) {
 }  // namespace
 
 std::string valueHint(const Failure& failure, const TokenList& line) {
-    if (failure.splitTo != 0) {
+    const Failure::ValueFacts& facts = failure.values();
+    if (facts.splitTo != 0) {
         std::string value;
         // Shown shortened: the tokens past what is shown need not be joined.
-        for (size_t k = failure.splitFrom; k <= failure.splitTo && value.size() <= 64; ++k) {
-            value += k == failure.splitFrom ? "" : " ";
+        for (size_t k = facts.splitFrom; k <= facts.splitTo && value.size() <= 64; ++k) {
+            value += k == facts.splitFrom ? "" : " ";
             value += line.ofLine(k);
         }
         return "a quoted value cannot hold a blank, so " + quoted(value) + " was read as " +
-               counted(failure.splitTo - failure.splitFrom + 1, "value");
+               counted(facts.splitTo - facts.splitFrom + 1, "value");
     }
     if (countIsWrong(failure, line)) {
-        return "the table has " + counted(failure.columnCount, "column") + "; " +
-               counted(failure.valuesGiven, "value") + " given";
+        return "the table has " + counted(facts.columnCount, "column") + "; " +
+               counted(facts.valuesGiven, "value") + " given";
     }
-    const std::string column = "the " + failure.columnType + " column " + failure.columnName;
+    const std::string column = "the " + facts.columnType + " column " + facts.columnName;
     switch (failure.kind) {
         case Failure::Kind::stringValue:
             return column + " takes a value without quotes, " + found(line, failure.token);
@@ -46,12 +48,12 @@ std::string valueHint(const Failure& failure, const TokenList& line) {
             return column + " takes a value in double quotes, as \"text\", " +
                    found(line, failure.token);
         default:
-            return "the table takes " + counted(failure.columnCount, "value") +
+            return "the table takes " + counted(facts.columnCount, "value") +
                    ", one per column, then ), " + found(line, failure.token);
     }
 }
 
 std::string relationValuesHint(const Failure& failure) {
     return "VALUES FROM RELATION is not implemented: give the row's " +
-           counted(failure.columnCount, "value") + ", as in VALUES FROM ( 1 , \"text\" )";
+           counted(failure.values().columnCount, "value") + ", as in VALUES FROM ( 1 , \"text\" )";
 }

@@ -35,7 +35,7 @@ std::string lookups(const DBEngine& engine, const std::vector<std::string>& name
         const Relation* found = engine.findTable(name);
         seen += name + " -> " + (found == nullptr ? "none" : dump(*found));
     }
-    return seen + std::to_string(engine.getRelationCount());
+    return seen + std::to_string(engine.tablesEverAdded());
 }
 
 TEST(CatalogOutOfMemory, FailedCreateLeavesCatalogAndIndexAsTheyWere) {
@@ -70,7 +70,7 @@ TEST(CatalogOutOfMemory, FailedCreateLeavesCatalogAndIndexAsTheyWere) {
                 continue;
             }
             // The add made fewer than n + 1 allocations and completed.
-            EXPECT_EQ(engine.getRelationCount(), 3) << name;
+            EXPECT_EQ(engine.tablesEverAdded(), 3) << name;
             EXPECT_EQ(dump(*engine.viewRelations().back()), dump(added)) << name;
             EXPECT_EQ(engine.findTables(name).back(), engine.viewRelations().back().get()) << name;
             EXPECT_EQ(out.str(), "") << name;

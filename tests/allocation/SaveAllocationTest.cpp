@@ -36,7 +36,7 @@ std::string readFile(const std::string& path) {
 class NoUnnamedFiles : public SystemFiles {
   public:
     Opened openUnnamed(const char* /*directory*/, mode_t /*mode*/) override {
-        return {{}, EOPNOTSUPP};
+        return {{}, FileStatus::fromErrno(EOPNOTSUPP)};
     }
 };
 
@@ -44,7 +44,9 @@ class NoUnnamedFiles : public SystemFiles {
 // content is written a second time, under a name.
 class NoLinks : public SystemFiles {
   public:
-    int link(const Descriptor& /*file*/, const char* /*path*/) override { return ENOENT; }
+    FileStatus link(const Descriptor& /*file*/, const char* /*path*/) override {
+        return FileStatus::fromErrno(ENOENT);
+    }
 };
 
 TEST(SaveOutOfMemory, SaveAllocatesNothingAndWritesEveryLine) {
@@ -85,7 +87,7 @@ TEST(SaveOutOfMemory, SaveAllocatesNothingAndWritesEveryLine) {
         std::ostringstream out;
         Session quiet(out, *files, false);
         for (const auto& [line, kept] : session) {
-            parse(line, engine, quiet);
+            runLine(line, engine, quiet);
         }
         // Every INSERT INTO line but the one with two blanks is kept as its row.
         size_t rowLines = 0;
@@ -114,7 +116,7 @@ TEST(SaveOutOfMemory, SaveAllocatesNothingAndWritesEveryLine) {
         EXPECT_TRUE(saved[0].written && saved[1].written);
         EXPECT_EQ(saved[1].lines, 13U);
         EXPECT_FALSE(saved[2].written);
-        EXPECT_EQ(saved[2].error, ENOENT);
+        EXPECT_EQ(saved[2].status, FileStatus::fromErrno(ENOENT));
     }
 }
 

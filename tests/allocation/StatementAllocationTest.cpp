@@ -1,5 +1,5 @@
 // Statements when memory runs out: a whole statement line goes through
-// parse on a small session while allocation k fails, for k = 0, 1, 2, ...
+// runLine on a small session while allocation k fails, for k = 0, 1, 2, ...
 // until a run makes fewer allocations than that and completes. After each
 // run the catalog, the command log, the files of the working directory and
 // the open descriptors are as they were before the line, or, for the run
@@ -106,7 +106,7 @@ std::string joined(const std::vector<std::string>& lines) {
 class NoUnnamedFiles : public SystemFiles {
   public:
     Opened openUnnamed(const char* /*directory*/, mode_t /*mode*/) override {
-        return {{}, EOPNOTSUPP};
+        return {{}, FileStatus::fromErrno(EOPNOTSUPP)};
     }
 };
 
@@ -120,14 +120,14 @@ class Shell {
         std::ofstream("s.txt") << "earlier\n";
         std::ofstream("o.txt") << joined(replayed);
         for (const std::string& line : setupLines) {
-            parse(line, engine, session);
+            runLine(line, engine, session);
         }
     }
 
-    //! Runs `line` as typed; false when std::bad_alloc escaped parse.
+    //! Runs `line` as typed; false when std::bad_alloc escaped runLine.
     bool run(const std::string& line) {
         try {
-            parse(line, engine, session);
+            runLine(line, engine, session);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -139,7 +139,7 @@ class Shell {
         for (const std::unique_ptr<Relation>& table : engine.viewRelations()) {
             now.tables += dump(*table);
         }
-        now.tables += "added: " + std::to_string(engine.getRelationCount());
+        now.tables += "added: " + std::to_string(engine.tablesEverAdded());
         now.log = joined(engine.getCommands());
         for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
             now.files += entry.path().filename().string() + ": " + readFile(entry.path()) + '\n';
@@ -193,7 +193,7 @@ long sweep(const std::string& line, bool named, const State& complete, Check che
             ran = shell.run(line);
             fired = FailingAllocation::failed();
         }
-        EXPECT_TRUE(ran) << "std::bad_alloc escaped parse at allocation " << k;
+        EXPECT_TRUE(ran) << "std::bad_alloc escaped runLine at allocation " << k;
         const State after = shell.state();
         if (!fired) {
             State want = complete;

@@ -463,7 +463,7 @@ TEST_F(Algebra, LeavesInputsCatalogAndLogUnchanged) {
     engine.createTable(makeTable("C", {"other"}, {{"o"}}));
     engine.storeCommand("CREATE TABLE A ;");
     const auto snapshot = [&] {
-        std::string text = std::to_string(engine.getRelationCount()) + '\n';
+        std::string text = std::to_string(engine.tablesEverAdded()) + '\n';
         for (const Relation& table : engine.getRelations()) {
             text += dump(table);
         }
@@ -502,7 +502,7 @@ TEST_F(Algebra, RenameChangesACatalogTableThroughItsLookup) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(engine.rename(*table, {"A", "B"}, {"X", "Y"}), AlgebraFailure::none);
     EXPECT_EQ(engine.getRelations().at(0).getAttributeNames(), (Names{"X", "Y"}));
-    EXPECT_EQ(engine.getRelationCount(), 1);
+    EXPECT_EQ(engine.tablesEverAdded(), 1);
 }
 
 }  // namespace

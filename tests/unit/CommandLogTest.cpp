@@ -96,7 +96,7 @@ class LoggedShell : public testing::Test {
     //! exactly its bytes.
     bool logged(const std::string& line) {
         const size_t before = engine.viewCommands().size();
-        parse(line, engine, session);
+        runLine(line, engine, session);
         const std::vector<std::string> log = engine.getCommands();
         return log.size() == before + 1 && log.back() == line;
     }
@@ -153,24 +153,24 @@ TEST_F(LoggedShell, RebuildableInsertsBecomeRowsAndEveryLineComesBackExactly) {
         saved.push_back(form.line);
         // A value that does not fit adds nothing and is not logged.
         const size_t size = engine.viewCommands().size();
-        parse(R"(INSERT INTO T VALUES FROM ( "7" , "a" ) ;)", engine, session);
-        parse(R"(INSERT INTO T VALUES FROM ( 7 , "a" , 8 ) ;)", engine, session);
+        runLine(R"(INSERT INTO T VALUES FROM ( "7" , "a" ) ;)", engine, session);
+        runLine(R"(INSERT INTO T VALUES FROM ( 7 , "a" , 8 ) ;)", engine, session);
         EXPECT_EQ(engine.viewCommands().size(), size) << form.why;
     }
     EXPECT_EQ(engine.findTable("T")->getRowCount(), static_cast<int32_t>(lineForms.size()));
-    parse("SHOW T ;", engine, session);
-    parse("SAVE s ;", engine, session);
+    runLine("SHOW T ;", engine, session);
+    runLine("SAVE s ;", engine, session);
     EXPECT_EQ(fileText("s.txt"), fileOf(saved));
 
     // Replayed, the lines are kept the same ways, and saved the same again.
     DBEngine again(files);
-    parse("OPEN s ;", again, session);
+    runLine("OPEN s ;", again, session);
     const CommandLog& log = again.viewCommands();
     ASSERT_EQ(log.size(), saved.size() + 1);
     for (size_t i = 0; i < lineForms.size(); ++i) {
         EXPECT_EQ(log.entry(i + 2).table != nullptr, lineForms[i].asRow) << lineForms[i].why;
     }
-    parse("SAVE t ;", again, session);
+    runLine("SAVE t ;", again, session);
     EXPECT_EQ(fileText("t.txt"), fileOf(saved));
 }
 
@@ -215,10 +215,10 @@ TEST_F(LoggedShell, RowLinesOfInterleavedTablesAreSavedInOrder) {
         R"(INSERT INTO B VALUES FROM ( "r" ) ;)",
     };
     for (const std::string& line : lines) {
-        parse(line, engine, session);
+        runLine(line, engine, session);
     }
-    parse("SAVE s ;", engine, session);
-    parse("SAVE t ;", engine, session);
+    runLine("SAVE s ;", engine, session);
+    runLine("SAVE t ;", engine, session);
     EXPECT_EQ(fileText("s.txt"), fileOf(lines));
     EXPECT_EQ(fileText("t.txt"), fileOf(lines));
     std::vector<std::string> all = lines;
@@ -235,13 +235,13 @@ TEST_F(LoggedShell, NestedReplaysLogTheirInsertsAsRows) {
                                                  << R"(INSERT INTO T VALUES FROM ( 2 , "b" ) ;)"
                                                  << "\n"
                                                  << "INSERT INTO T VALUES FROM ( 3 , \"c\" ) ;\r\n";
-    parse("OPEN outer ;", engine, session);
+    runLine("OPEN outer ;", engine, session);
     const CommandLog& log = engine.viewCommands();
     ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log.entry(3).table, engine.findTable("T"));
     EXPECT_EQ(log.entry(4).table, engine.findTable("T"));
     EXPECT_EQ(log.entry(5).table, nullptr);
-    parse("SAVE s ;", engine, session);
+    runLine("SAVE s ;", engine, session);
     EXPECT_EQ(fileText("s.txt"), createT + "\n" + R"(INSERT INTO T VALUES FROM ( 1 , "a" ) ;)" +
                                      "\n" + R"(INSERT INTO T VALUES FROM ( 2 , "b" ) ;)" + "\n" +
                                      "INSERT INTO T VALUES FROM ( 3 , \"c\" ) ;\r\n");
@@ -433,6 +433,56 @@ TEST(CommandLogQueries, LinesRebuildATableWhoseNamesAndCellsAreTokens) {
     EXPECT_FALSE(linesRebuild(table(")", "VARCHAR", {"x"})));
     EXPECT_FALSE(linesRebuild(table("a", "INTEGER", {"1", ""})));
     EXPECT_FALSE(linesRebuild(table("a", "INTEGER", {"\"1\""})));
+}
+
+// Tables made of the texts that a CREATE TABLE or INSERT INTO line reads in
+// a way of its own (punctuation, key words, quotes, types with and without
+// a length), their lines replayed in a fresh engine: the lines rebuild the
+// table exactly when linesRebuild says so, and only then.
+TEST(CommandLogQueries, LinesRebuildATableExactlyWhenTheCheckSaysSo) {
+    const std::vector<std::string> names = {"a",       "k",   "(",  ")",  ",", "=",  ";",
+                                            "PRIMARY", "KEY", "(8", "8)", "",  "a b"};
+    const std::vector<std::string> types = {"INTEGER", "VARCHAR", "8,",    "8)",       "8R",
+                                            "",        "(",       "V(20)", "INTEGER(", "a b"};
+    const std::vector<int32_t> lengths = {0, 8, 20, -3};
+    const std::vector<std::string> cells = {"1", "x", "", "\"q", "a\"b", ",", ")", "(", ";", "a b"};
+    std::mt19937 random(38);
+    const auto pick = [&random](const auto& from) {
+        return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+    };
+    SystemFiles files;
+    size_t rebuilt = 0;
+    for (int run = 0; run < 20000; ++run) {
+        std::vector<Attribute> columns;
+        const int width = std::uniform_int_distribution<int>(0, 3)(random);
+        const int rows = std::uniform_int_distribution<int>(0, 2)(random);
+        for (int c = 0; c < width; ++c) {
+            columns.emplace_back(pick(names), pick(types), random() % 3 == 0, pick(lengths));
+            for (int r = 0; r < rows; ++r) {
+                columns.back().addCell(pick(cells));
+            }
+        }
+        const Relation table(pick(std::vector<std::string>{"T", "(", ";", "VALUES"}), columns);
+        std::vector<std::string> lines(1);
+        appendCreateLine(lines[0], table);
+        for (int32_t r = 0; r < table.getRowCount(); ++r) {
+            appendRowLine(lines.emplace_back(), table, r);
+        }
+        DBEngine fresh(files);
+        std::ostringstream out;
+        Session script(out, files, false);
+        for (const std::string& line : lines) {
+            runLine(line, fresh, script);
+        }
+        const std::span<Relation* const> made = fresh.findTables(table.getTableName());
+        const bool same = fresh.viewRelations().size() == 1 && made.size() == 1 &&
+                          dump(*made.front()) == dump(table);
+        ASSERT_EQ(linesRebuild(table), same) << lines[0] << (lines.size() > 1 ? lines[1] : "");
+        rebuilt += same ? 1 : 0;
+    }
+    // Both verdicts were put to the test often.
+    EXPECT_GT(rebuilt, 2000u);
+    EXPECT_LT(rebuilt, 18000u);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ using DBEngineLog = EngineTest;
 TEST_F(DBEngineCatalog, StartsEmpty) {
     EXPECT_TRUE(engine.getRelations().empty());
     EXPECT_TRUE(engine.getCommands().empty());
-    EXPECT_EQ(engine.getRelationCount(), 0);
+    EXPECT_EQ(engine.tablesEverAdded(), 0);
 }
 
 TEST_F(DBEngineCatalog, EveryCreateFormAppends) {
@@ -72,7 +72,7 @@ TEST_F(DBEngineCatalog, EveryCreateFormAppends) {
     engine.createTable(makeTable("Whole", {"x", "y"}, {{"1", "2"}}));
     engine.createTable("");
     engine.createTable("Bare");
-    EXPECT_EQ(engine.getRelationCount(), 5);
+    EXPECT_EQ(engine.tablesEverAdded(), 5);
     EXPECT_EQ(catalogNames(engine),
               (std::vector<std::string>{"Bare", "WithColumns", "Whole", "", "Bare"}));
 
@@ -161,7 +161,7 @@ TEST_F(DBEngineCatalog, DeleteRelationRemovesEveryMatchAndKeepsOrder) {
     }
     engine.deleteRelation("T");
     EXPECT_EQ(catalogNames(engine), (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(engine.getRelationCount(), 6);
+    EXPECT_EQ(engine.tablesEverAdded(), 6);
 
     engine.deleteRelation("Missing");
     EXPECT_EQ(catalogNames(engine), (std::vector<std::string>{"A", "B"}));
@@ -169,9 +169,9 @@ TEST_F(DBEngineCatalog, DeleteRelationRemovesEveryMatchAndKeepsOrder) {
     engine.deleteRelation("A");
     engine.deleteRelation("B");
     EXPECT_TRUE(engine.getRelations().empty());
-    EXPECT_EQ(engine.getRelationCount(), 6);
+    EXPECT_EQ(engine.tablesEverAdded(), 6);
     engine.createTable("C");
-    EXPECT_EQ(engine.getRelationCount(), 7);
+    EXPECT_EQ(engine.tablesEverAdded(), 7);
 }
 
 // --- Command log ---------------------------------------------------------------
@@ -299,7 +299,7 @@ TEST_F(DBEngineSave, ReadOnlyFileIsRefusedAndKept) {
     logLines(engine, {"CREATE TABLE A ;", "SAVE s ;"});
     const SaveResult saved = engine.save("s");
     EXPECT_FALSE(saved.written);
-    EXPECT_EQ(saved.error, EACCES);
+    EXPECT_EQ(saved.status, FileStatus::fromErrno(EACCES));
     EXPECT_EQ(readFile("s.txt"), "earlier\n");
     EXPECT_EQ(entries(), (std::set<std::string>{"s.txt"}));
 }
@@ -319,7 +319,7 @@ TEST_F(DBEngineSave, MissingDirectoryIsRefusedAndWritesNothing) {
     logLines(engine, {"CREATE TABLE A ;", "SAVE nowhere/s ;"});
     const SaveResult saved = engine.save("nowhere/s");
     EXPECT_FALSE(saved.written);
-    EXPECT_EQ(saved.error, ENOENT);
+    EXPECT_EQ(saved.status, FileStatus::fromErrno(ENOENT));
     EXPECT_TRUE(entries().empty());
     EXPECT_EQ(engine.getCommands().size(), 2u);
 }
@@ -330,7 +330,7 @@ TEST_F(DBEngineSave, DirectoryIsRefusedAndKept) {
     logLines(engine, {"CREATE TABLE A ;", "SAVE s ;"});
     const SaveResult saved = engine.save("s");
     EXPECT_FALSE(saved.written);
-    EXPECT_EQ(saved.error, EISDIR);
+    EXPECT_EQ(saved.status, FileStatus::fromErrno(EISDIR));
     EXPECT_EQ(entries(), (std::set<std::string>{"s.txt"}));
     EXPECT_EQ(readFile("s.txt/inside"), "kept");
 }
@@ -358,7 +358,7 @@ TEST_F(DBEngineSave, SavingChangesNeitherLogNorCatalog) {
     engine.save("nowhere/s");
     EXPECT_EQ(engine.getCommands(), log);
     EXPECT_EQ(catalogNames(engine), (std::vector<std::string>{"T"}));
-    EXPECT_EQ(engine.getRelationCount(), 1);
+    EXPECT_EQ(engine.tablesEverAdded(), 1);
 }
 
 }  // namespace

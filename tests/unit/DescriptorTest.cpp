@@ -20,15 +20,15 @@ class ClosingFiles : public SystemFiles {
 
     Descriptor open() {
         Opened opened = openDirectory(".");
-        EXPECT_TRUE(opened.file) << opened.error;
+        EXPECT_TRUE(opened.file) << opened.status.error();
         return std::move(opened.file);
     }
 
   protected:
-    int close(int fd) override {
+    FileStatus close(int fd) override {
         closed.push_back(fd);
-        const int error = SystemFiles::close(fd);
-        return closeFailure != 0 ? closeFailure : error;
+        const FileStatus closing = SystemFiles::close(fd);
+        return closeFailure != 0 ? FileStatus::fromErrno(closeFailure) : closing;
     }
 };
 
@@ -54,15 +54,15 @@ TEST(Descriptor, ClosedOnceByWhicheverOwnerHoldsItLast) {
 TEST(Descriptor, CloseGivesTheErrorAndLeavesNothingToCloseAgain) {
     ClosingFiles files;
     Descriptor empty;
-    EXPECT_EQ(empty.close(), 0);
+    EXPECT_TRUE(empty.close().ok());
     EXPECT_EQ(empty.get(), -1);
 
     Descriptor file = files.open();
     const int fd = file.get();
     files.closeFailure = EIO;
-    EXPECT_EQ(file.close(), EIO);
+    EXPECT_EQ(file.close(), FileStatus::fromErrno(EIO));
     EXPECT_FALSE(file);
-    EXPECT_EQ(file.close(), 0);
+    EXPECT_TRUE(file.close().ok());
     EXPECT_EQ(files.closed, std::vector<int>{fd});
 }
 

@@ -52,29 +52,30 @@ class FailingFiles : public SystemFiles {
     }
     Transfer read(const Descriptor& file, char* into, size_t size) override {
         if (failing == "read" && reads++ == readsBeforeFailure) {
-            return {0, errorNumber};
+            return {0, FileStatus::fromErrno(errorNumber)};
         }
         return SystemFiles::read(file, into, size);
     }
     Transfer write(const Descriptor& file, const char* data, size_t size) override {
         if (failing == "write") {
             if (wrotePart || size < 2) {
-                return {0, errorNumber};
+                return {0, FileStatus::fromErrno(errorNumber)};
             }
             wrotePart = true;
             return SystemFiles::write(file, data, size / 2);
         }
         return SystemFiles::write(file, data, size);
     }
-    int sync(const Descriptor& file) override {
-        return failing == "sync" ? errorNumber : SystemFiles::sync(file);
+    FileStatus sync(const Descriptor& file) override {
+        return failing == "sync" ? FileStatus::fromErrno(errorNumber) : SystemFiles::sync(file);
     }
-    int rename(const char* from, const char* to) override {
-        return failing == "rename" ? errorNumber : SystemFiles::rename(from, to);
+    FileStatus rename(const char* from, const char* to) override {
+        return failing == "rename" ? FileStatus::fromErrno(errorNumber)
+                                   : SystemFiles::rename(from, to);
     }
 
   protected:
-    int close(int fd) override {
+    FileStatus close(int fd) override {
         --open;
         return SystemFiles::close(fd);
     }
@@ -109,7 +110,7 @@ struct Shell {
     explicit Shell(FileSystem& fileSystem) : files(fileSystem) {}
     //! Runs `line` as typed and gives what it printed; nothing may reach std::cout.
     std::string run(const std::string& line) {
-        return printedTo(out, [&] { parse(line, engine, session); });
+        return printedTo(out, [&] { runLine(line, engine, session); });
     }
 
     ScratchDirectory scratch;
@@ -178,7 +179,7 @@ TEST(FileFaults, SaveThroughTheInterfaceWritesTheFile) {
     EXPECT_TRUE(shell.run("SAVE s ;").ends_with("Command: SAVE\n"));
     EXPECT_EQ(readFile("s.txt"), "CREATE TABLE T ( n INTEGER ) ;\n");
     shell.run("OPEN s ;");
-    EXPECT_EQ(shell.engine.getRelationCount(), 2);
+    EXPECT_EQ(shell.engine.tablesEverAdded(), 2);
     EXPECT_EQ(files.open, 0);
 }
 

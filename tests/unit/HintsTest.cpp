@@ -40,16 +40,16 @@ Ran run(const std::string& line, bool atTerminal) {
     DBEngine engine(files);
     std::ostringstream setup;
     Session quiet(setup, files, false);
-    parse("CREATE TABLE Food ( name VARCHAR(20) , kind VARCHAR(20) ) ;", engine, quiet);
-    parse("CREATE TABLE P ( id INTEGER , name VARCHAR(20) ) ;", engine, quiet);
-    parse("CREATE TABLE R ( name VARCHAR(20) , n INTEGER ) ;", engine, quiet);
-    parse("CREATE TABLE Q ( a VARCHAR(20) , b VARCHAR(20) , c VARCHAR(20) , n INTEGER ) ;", engine,
-          quiet);
-    parse("CREATE TABLE N ( x INTEGER , y INTEGER , z INTEGER ) ;", engine, quiet);
+    runLine("CREATE TABLE Food ( name VARCHAR(20) , kind VARCHAR(20) ) ;", engine, quiet);
+    runLine("CREATE TABLE P ( id INTEGER , name VARCHAR(20) ) ;", engine, quiet);
+    runLine("CREATE TABLE R ( name VARCHAR(20) , n INTEGER ) ;", engine, quiet);
+    runLine("CREATE TABLE Q ( a VARCHAR(20) , b VARCHAR(20) , c VARCHAR(20) , n INTEGER ) ;",
+            engine, quiet);
+    runLine("CREATE TABLE N ( x INTEGER , y INTEGER , z INTEGER ) ;", engine, quiet);
     const size_t logged = engine.viewCommands().size();
     Session session(out, files, atTerminal, atTerminal);
     session.firstUnchangingStatement();
-    parse(line, engine, session);
+    runLine(line, engine, session);
     std::string text = out.str();
     const size_t echoEnd = text.find('\n');
     text.erase(0, echoEnd + 1);
@@ -108,7 +108,7 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
          "a table named Food exists already: the two now share every INSERT INTO Food; CLOSE "
          "Food ; removes both",
          true},
-        {"CREATE TABLE Z ( ) ;", "", "Z has no columns, so its rows hold nothing", true},
+        {"CREATE TABLE Z ( ) ;", "", "Z has no columns, so it holds no rows", true},
         {"CREATE TABLE Pets ( a INTEGER ) primary key ( a ) ;", "",
          "\"primary\" was not read: a key clause is PRIMARY KEY ( column ), in upper case", true},
         {"CREATE TABLE Pets ( a INTEGER ) PRIMARY key ( a ) ;", "", "\"PRIMARY\" was not read",
@@ -262,10 +262,16 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
         {"help ;", "", "keywords are upper case: did you mean HELP?", false},
         {"BYE ;", "", "no statement begins with \"BYE\"; HELP ; lists the statements", false},
     };
+    // Each run in a directory of its own: a file the script's run saved is
+    // no file the terminal's session wrote, which SAVE would not replace.
+    const auto runIn = [](const std::string& line, bool atTerminal) {
+        const ScratchDirectory own;
+        return run(line, atTerminal);
+    };
     for (const auto& c : cases) {
-        const Ran script = run(c.line, false);
+        const Ran script = runIn(c.line, false);
         EXPECT_EQ(script.text, c.message) << c.line;
-        const Ran terminal = run(c.line, true);
+        const Ran terminal = runIn(c.line, true);
         EXPECT_EQ(terminal.kept, c.kept) << c.line;
         const std::string message = c.message;
         ASSERT_EQ(terminal.text.substr(0, message.size()), message) << c.line;
@@ -291,8 +297,8 @@ TEST(Hints, SaveAndOpenWithoutANameTouchNoFileAtATerminal) {
     DBEngine engine(files);
     std::ostringstream out;
     Session session(out, files, true, true);
-    parse("SAVE ;", engine, session);
-    parse("OPEN ;", engine, session);
+    runLine("SAVE ;", engine, session);
+    runLine("OPEN ;", engine, session);
     EXPECT_EQ(engine.findTable("Opened"), nullptr) << ";.txt was replayed";
     std::ifstream kept(";.txt");
     std::string first;
@@ -311,9 +317,9 @@ TEST(Hints, UpdateAndDeleteSayOnceInASessionThatTheyChangeNothing) {
     DBEngine engine(files);
     std::ostringstream out;
     Session session(out, files, true, true);
-    parse("UPDATE T SET ( a = 1 ) ;", engine, session);  // the table need not exist
-    parse("DELETE FROM T ;", engine, session);
-    parse("UPDATE T SET ( a = 2 ) ;", engine, session);
+    runLine("UPDATE T SET ( a = 1 ) ;", engine, session);  // the table need not exist
+    runLine("DELETE FROM T ;", engine, session);
+    runLine("UPDATE T SET ( a = 2 ) ;", engine, session);
     const std::string text = out.str();
     const std::string note =
         "  hint: UPDATE and DELETE are read and checked, but change no table\n";
@@ -328,7 +334,7 @@ TEST(Hints, HelpFitsEightyColumnsAndSetsApartWhatChangesNothing) {
     std::ostringstream discard;
     Session quiet(discard, files, false);
     for (int i = 0; i < 30; ++i) {
-        parse("CREATE TABLE Table" + std::to_string(i) + " ( a INTEGER ) ;", engine, quiet);
+        runLine("CREATE TABLE Table" + std::to_string(i) + " ( a INTEGER ) ;", engine, quiet);
     }
     std::ostringstream out;
     writeHelp(engine, "man -l /build/gz/dbshell.1.gz", out);
@@ -355,7 +361,7 @@ TEST(Hints, HelpFitsEightyColumnsAndSetsApartWhatChangesNothing) {
     // HELP at a terminal answers the person and stays out of the log.
     Session session(out, files, true, true);
     const size_t logged = engine.viewCommands().size();
-    parse("HELP ;", engine, session);
+    runLine("HELP ;", engine, session);
     EXPECT_EQ(engine.viewCommands().size(), logged);
 }
 
@@ -377,7 +383,7 @@ TEST(Hints, ReplayedLinesNameTheirFileAndLineAndExitEndsOnlyTheReplays) {
         DBEngine engine(files);
         std::ostringstream out;
         Session session(out, files, true, true);
-        const Outcome outcome = parse("OPEN outer ;", engine, session);
+        const Outcome outcome = runLine("OPEN outer ;", engine, session);
         EXPECT_TRUE(outcome.endsReplays());
         EXPECT_EQ(session.replayDepth(), 0u);
         const std::string text = out.str();
@@ -403,7 +409,7 @@ TEST(Hints, ReplayedLinesNameTheirFileAndLineAndExitEndsOnlyTheReplays) {
     DBEngine engine(files);
     std::ostringstream out;
     Session script(out, files, false);
-    const Outcome outcome = parse("OPEN outer ;", engine, script);
+    const Outcome outcome = runLine("OPEN outer ;", engine, script);
     EXPECT_TRUE(outcome.endsSession());
     EXPECT_EQ(outcome.status(), 0);
 }

@@ -34,8 +34,8 @@ struct Shell {
 void makeT(Shell& shell) {
     std::ostringstream discard;
     Session session(discard, shell.files, false);
-    parse("CREATE TABLE T ( n INTEGER , s VARCHAR(8) ) ;", shell.engine, session);
-    parse("INSERT INTO T VALUES FROM ( 1 , \"one\" ) ;", shell.engine, session);
+    runLine("CREATE TABLE T ( n INTEGER , s VARCHAR(8) ) ;", shell.engine, session);
+    runLine("INSERT INTO T VALUES FROM ( 1 , \"one\" ) ;", shell.engine, session);
 }
 
 Rows rowsOfT(Shell& shell) {
@@ -52,7 +52,7 @@ LinesRun runLines(const std::vector<std::string>& lines, Shell& shell, bool inte
     Session session(out, shell.files, interactive);
     Outcome outcome = Outcome::goOn();
     for (const std::string& line : lines) {
-        outcome = parse(line, shell.engine, session);
+        outcome = runLine(line, shell.engine, session);
         if (!outcome.goesOn()) {
             break;
         }
@@ -116,7 +116,7 @@ TEST(InteractiveSession, StopEndsNestedReplaysAtTheNextLineAndKeepsWhatLoaded) {
     Session session(out, shell.files, true);
     session.setStopRequest(&stop);
 
-    EXPECT_TRUE(parse("OPEN outer ;", engine, session).wasInterrupted());
+    EXPECT_TRUE(runLine("OPEN outer ;", engine, session).wasInterrupted());
     EXPECT_EQ(rowsOfT(shell), (Rows{{"1", "one"}, {"2", "two"}}));
     const std::vector<std::string> log = engine.getCommands();
     EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(loggedBefore),
@@ -149,7 +149,7 @@ TEST(InteractiveSession, StopEndsTheSkipOfAnOverLongLineAndEveryReplayAroundIt) 
     Session session(out, shell.files, true);
     session.setStopRequest(&stop);
 
-    EXPECT_TRUE(parse("OPEN outer ;", shell.engine, session).wasInterrupted());
+    EXPECT_TRUE(runLine("OPEN outer ;", shell.engine, session).wasInterrupted());
     EXPECT_EQ(rowsOfT(shell), (Rows{{"1", "one"}, {"2", "two"}}));
 }
 
@@ -161,10 +161,10 @@ TEST(InteractiveSession, ShowReportsAStopMadeWhileItDisplayed) {
     std::ostringstream out;
     Session session(out, shell.files, true);
     session.setStopRequest(&stop);
-    EXPECT_TRUE(parse("SHOW T ;", engine, session).goesOn());
+    EXPECT_TRUE(runLine("SHOW T ;", engine, session).goesOn());
     stop.request();
-    EXPECT_TRUE(parse("SHOW T ;", engine, session).wasInterrupted());
-    EXPECT_TRUE(parse("CLOSE T ;", engine, session).goesOn());  // polled only where it can stop
+    EXPECT_TRUE(runLine("SHOW T ;", engine, session).wasInterrupted());
+    EXPECT_TRUE(runLine("CLOSE T ;", engine, session).goesOn());  // polled only where it can stop
 }
 
 }  // namespace

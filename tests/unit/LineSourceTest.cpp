@@ -37,7 +37,7 @@ std::vector<std::string> drain(LineSource& source) {
                 got.push_back("<out of memory>");
                 break;
             case Result::readError:
-                got.push_back("<error " + std::to_string(source.errorNumber()) + ">");
+                got.push_back("<error " + std::to_string(source.readStatus().error()) + ">");
                 return got;
             case Result::end:
                 return got;
@@ -53,12 +53,12 @@ LineSource::ReadBlock pieces(std::string text, size_t piece, int failWith, size_
                char* into, size_t size) mutable -> Transfer {
         ++reads;
         if (at == text.size()) {
-            return {0, failWith};
+            return {0, FileStatus::fromErrno(failWith)};
         }
         const size_t n = std::min({size, piece, text.size() - at});
         std::copy_n(text.data() + at, n, into);
         at += n;
-        return {n, 0};
+        return {n, {}};
     };
 }
 
@@ -129,7 +129,7 @@ TEST(LineSource, InterruptedReadIsRetriedAndTheEndIsFinal) {
         [&](char* into, size_t size) -> Transfer {
             if (!interrupted) {
                 interrupted = true;
-                return {0, EINTR};
+                return {0, FileStatus::fromErrno(EINTR)};
             }
             return inner(into, size);
         },
@@ -164,10 +164,10 @@ TEST(LineSource, StopEndsTheSkipOfAnOverLongLine) {
                 stop.request();
             }
             if (reads > 5000) {
-                return {0, 0};
+                return {0, {}};
             }
             std::memset(into, 'x', size);
-            return {size, 0};
+            return {size, {}};
         },
         1000, &stop);
     std::string line;

@@ -17,12 +17,14 @@ class PlacedShell : public SystemFiles {
   public:
     PlacedShell(std::string exe, std::string readable)
         : executable(std::move(exe)), page(std::move(readable)) {}
-    int readLink(const char* path, FixedPath& target) override {
+    FileStatus readLink(const char* path, FixedPath& target) override {
         EXPECT_STREQ(path, "/proc/self/exe");
         target.assign(executable);
-        return executable.empty() ? ENOENT : 0;
+        return FileStatus::fromErrno(executable.empty() ? ENOENT : 0);
     }
-    int access(const char* path, int /*mode*/) override { return path == page ? 0 : ENOENT; }
+    FileStatus access(const char* path, int /*mode*/) override {
+        return FileStatus::fromErrno(path == page ? 0 : ENOENT);
+    }
 
   private:
     std::string executable;

@@ -92,7 +92,7 @@ TEST(OutOfMemorySession, DoublingScriptEndsWithRefusalsAndEveryTableWhole) {
     {
         const CeilingInUse use(ceiling);
         for (const std::string& line : script) {
-            ASSERT_TRUE(parse(line, engine, session).goesOn()) << line;
+            ASSERT_TRUE(runLine(line, engine, session).goesOn()) << line;
             ASSERT_GE(machine.read()->available, 256 * mib) << "the margin was taken by " << line;
         }
         EXPECT_GT(output.count, 0U) << "the ceiling was never reached";
@@ -103,7 +103,7 @@ TEST(OutOfMemorySession, DoublingScriptEndsWithRefusalsAndEveryTableWhole) {
         const size_t refusals = output.count;
         for (const char* line :
              {"CREATE TABLE After ( a INTEGER ) ;", "INSERT INTO After VALUES FROM ( 1 ) ;"}) {
-            ASSERT_TRUE(parse(line, engine, session).goesOn()) << line;
+            ASSERT_TRUE(runLine(line, engine, session).goesOn()) << line;
         }
         EXPECT_EQ(output.count, refusals);
     }

@@ -46,7 +46,7 @@ Relation created(const std::string& statement) {
     CaptureOutput stray;
     Session session(out, files, false);
     TokenList args = splitTokens(statement);
-    createCMD(args, engine, session);
+    runCreate(args, engine, session);
     EXPECT_EQ(out.str() + stray.text(), "") << statement;
     std::vector<Relation> tables = engine.getRelations();
     if (tables.size() != 1) {

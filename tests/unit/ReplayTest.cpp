@@ -45,7 +45,7 @@ std::vector<std::string> replayed(const std::string& text) {
     SystemFiles files;
     DBEngine engine(files);
     Session session(out, files, false);
-    parse("OPEN r ;", engine, session);
+    runLine("OPEN r ;", engine, session);
     return engine.getCommands();
 }
 
@@ -131,7 +131,7 @@ TEST(Replay, RefusalIsGivenBackForTheDispatcherToPrint) {
         ASSERT_NE(outcome.failure(), nullptr) << c.name;
         EXPECT_EQ(outcome.failure()->kind, Failure::Kind::replayRefused) << c.name;
         EXPECT_EQ(outcome.failure()->message, c.message);
-        EXPECT_EQ(outcome.failure()->file, "r.txt") << c.name;
+        EXPECT_EQ(outcome.failure()->file().file, "r.txt") << c.name;
         EXPECT_EQ(out.str(), "") << c.name;
         EXPECT_TRUE(engine.viewRelations().empty()) << c.name << ": the file was replayed";
     }

@@ -50,17 +50,17 @@ class RecordingFiles : public SystemFiles {
     Opened openUnnamed(const char* directory, mode_t mode) override {
         if (!unnamed) {
             steps.push_back("openUnnamed");
-            return {{}, EOPNOTSUPP};
+            return {{}, FileStatus::fromErrno(EOPNOTSUPP)};
         }
         return opened("openUnnamed", [&] { return SystemFiles::openUnnamed(directory, mode); });
     }
     Opened createNamed(char* pathTemplate) override {
         return opened("createNamed", [&] { return SystemFiles::createNamed(pathTemplate); });
     }
-    int changeMode(const Descriptor& file, mode_t mode) override {
+    FileStatus changeMode(const Descriptor& file, mode_t mode) override {
         return act("changeMode", [&] { return SystemFiles::changeMode(file, mode); });
     }
-    int changeOwner(const Descriptor& file, uid_t owner, gid_t group) override {
+    FileStatus changeOwner(const Descriptor& file, uid_t owner, gid_t group) override {
         return act("changeOwner", [&] { return SystemFiles::changeOwner(file, owner, group); });
     }
     Transfer write(const Descriptor& file, const char* data, size_t size) override {
@@ -69,25 +69,25 @@ class RecordingFiles : public SystemFiles {
             steps.push_back("write");
         }
         if (failing == "write") {
-            return {0, errorNumber};
+            return {0, FileStatus::fromErrno(errorNumber)};
         }
         return SystemFiles::write(file, data, size);
     }
-    int sync(const Descriptor& file) override {
+    FileStatus sync(const Descriptor& file) override {
         return act(file.get() == directoryFd ? "sync directory" : "sync file",
                    [&] { return SystemFiles::sync(file); });
     }
-    int link(const Descriptor& file, const char* path) override {
+    FileStatus link(const Descriptor& file, const char* path) override {
         if (linkFailure != 0) {
             steps.push_back("link");
-            return linkFailure;
+            return FileStatus::fromErrno(linkFailure);
         }
         return act("link", [&] { return SystemFiles::link(file, path); });
     }
-    int rename(const char* from, const char* to) override {
+    FileStatus rename(const char* from, const char* to) override {
         return act("rename", [&] { return SystemFiles::rename(from, to); });
     }
-    int unlink(const char* path) override {
+    FileStatus unlink(const char* path) override {
         return act("unlink", [&] { return SystemFiles::unlink(path); });
     }
     Opened openDirectory(const char* directory) override {
@@ -98,25 +98,25 @@ class RecordingFiles : public SystemFiles {
     }
 
   protected:
-    int close(int fd) override {
+    FileStatus close(int fd) override {
         // The descriptor is closed even when the call is made to fail.
         const char* step = fd == directoryFd ? "close directory" : "close file";
-        const int result = SystemFiles::close(fd);
+        const FileStatus result = SystemFiles::close(fd);
         return act(step, [&] { return result; });
     }
 
   private:
     // Records `step` and makes the call, unless it is the one that fails.
     template <typename Call>
-    int act(const std::string& step, Call call) {
+    FileStatus act(const std::string& step, Call call) {
         steps.push_back(step);
-        return step == failing ? errorNumber : call();
+        return step == failing ? FileStatus::fromErrno(errorNumber) : call();
     }
     template <typename Call>
     Opened opened(const std::string& step, Call call) {
         steps.push_back(step);
         if (step == failing) {
-            return {{}, errorNumber};
+            return {{}, FileStatus::fromErrno(errorNumber)};
         }
         return call();
     }
@@ -152,8 +152,13 @@ class TwoLines final : public SaveContent {
 };
 constexpr std::string_view written = "CREATE TABLE A ;\nINSERT INTO A ;\n";
 
+constexpr FileStatus done;
+constexpr FileStatus failed(int error) {
+    return FileStatus::fromErrno(error);
+}
+
 // Saves the two lines to `path` through `files`, with a writer of its own.
-int save(std::string_view path, FileSystem& files) {
+FileStatus save(std::string_view path, FileSystem& files) {
     SaveFileWriter writer;
     TwoLines content;
     return writer.write(path, "", content, files);
@@ -188,7 +193,7 @@ class SaveFileSteps : public testing::Test {
 TEST_F(SaveFileSteps, ContentIsSyncedBeforeItIsNamedAndRenamedInOneStep) {
     for (bool unnamed : {true, false}) {
         RecordingFiles files("", 0, unnamed);
-        ASSERT_EQ(save("s.txt", files), 0);
+        ASSERT_EQ(save("s.txt", files), done);
         EXPECT_EQ(files.steps, unnamed ? unnamedSteps : namedSteps);
         EXPECT_EQ(readFile("s.txt"), written);
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
@@ -205,7 +210,7 @@ TEST_F(SaveFileSteps, FailedStepBeforeTheRenameKeepsTheEarlierFile) {
             }
             std::ofstream("s.txt") << "earlier\n";
             RecordingFiles files(*step, EIO, unnamed);
-            EXPECT_EQ(save("s.txt", files), EIO) << *step;
+            EXPECT_EQ(save("s.txt", files), failed(EIO)) << *step;
             EXPECT_EQ(readFile("s.txt"), "earlier\n") << *step;
             EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << *step;
             // Nothing is attempted after the failure but closing and removing.
@@ -221,7 +226,7 @@ TEST_F(SaveFileSteps, FailedStepBeforeTheRenameKeepsTheEarlierFile) {
 TEST_F(SaveFileSteps, FailedDirectorySyncLosesNothingWritten) {
     for (const char* step : {"openDirectory", "sync directory"}) {
         RecordingFiles files(step);
-        EXPECT_EQ(save("s.txt", files), 0) << step;
+        EXPECT_EQ(save("s.txt", files), done) << step;
         EXPECT_EQ(readFile("s.txt"), written) << step;
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << step;
     }
@@ -231,7 +236,7 @@ TEST_F(SaveFileSteps, FileSystemRefusingTheUnnamedFileStopsTheSave) {
     // Only a file system without unnamed files gets a named one; a directory
     // that cannot be written is not tried twice.
     RecordingFiles files("openUnnamed", EACCES);
-    EXPECT_EQ(save("s.txt", files), EACCES);
+    EXPECT_EQ(save("s.txt", files), failed(EACCES));
     EXPECT_EQ(files.steps, std::vector<std::string>{"openUnnamed"});
     EXPECT_EQ(readFile("s.txt"), "earlier\n");
 }
@@ -241,14 +246,14 @@ TEST_F(SaveFileSteps, PathHoldingANulByteOrTooLongIsRefusedBeforeAnyCall) {
     // the kernel refuses a path of PATH_MAX bytes or more.
     const struct {
         std::string path;
-        int error;
+        FileStatus status;
     } cases[] = {
-        {std::string("s.txt\0x", 7), EINVAL},
-        {std::string(PATH_MAX, 's'), ENAMETOOLONG},
+        {std::string("s.txt\0x", 7), failed(EINVAL)},
+        {std::string(PATH_MAX, 's'), failed(ENAMETOOLONG)},
     };
     for (const auto& c : cases) {
         RecordingFiles files;
-        EXPECT_EQ(save(c.path, files), c.error) << c.path.size();
+        EXPECT_EQ(save(c.path, files), c.status) << c.path.size();
         EXPECT_EQ(files.steps, std::vector<std::string>{}) << c.path.size();
         EXPECT_EQ(readFile("s.txt"), "earlier\n");
     }
@@ -260,7 +265,7 @@ TEST_F(SaveFileSteps, UnnamedFileThatCannotBeLinkedIsWrittenAgainUnderAName) {
     for (int failure : {ENOENT, EPERM, EACCES}) {
         RecordingFiles files;
         files.linkFailure = failure;
-        ASSERT_EQ(save("s.txt", files), 0) << failure;
+        ASSERT_EQ(save("s.txt", files), done) << failure;
         EXPECT_EQ(files.steps, relinkedSteps) << failure;
         EXPECT_EQ(readFile("s.txt"), written);
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
@@ -270,7 +275,7 @@ TEST_F(SaveFileSteps, UnnamedFileThatCannotBeLinkedIsWrittenAgainUnderAName) {
         std::ofstream("s.txt") << "earlier\n";
         RecordingFiles files(step);
         files.linkFailure = ENOENT;
-        EXPECT_EQ(save("s.txt", files), EIO) << step;
+        EXPECT_EQ(save("s.txt", files), failed(EIO)) << step;
         EXPECT_EQ(readFile("s.txt"), "earlier\n") << step;
         EXPECT_EQ(entries(), std::set<std::string>{"s.txt"}) << step;
     }
@@ -282,26 +287,26 @@ TEST(SaveFileLinks, SaveReplacesTheFileTheLinksLeadToAndKeepsTheLinks) {
         std::vector<std::pair<std::string, std::string>> links;  // link, its text
         std::string saved;                                       // the path saved to
         std::string replaced;                                    // "" when refused
-        int error;                                               // given when refused
+        FileStatus status;                                       // given when refused
     } cases[] = {
-        {"relative link", {{"s.txt", "real.txt"}}, "s.txt", "real.txt", 0},
-        {"into a directory", {{"s.txt", "d/real.txt"}}, "s.txt", "d/real.txt", 0},
+        {"relative link", {{"s.txt", "real.txt"}}, "s.txt", "real.txt", done},
+        {"into a directory", {{"s.txt", "d/real.txt"}}, "s.txt", "d/real.txt", done},
         {"read from the link's own directory",
          {{"d/s.txt", "../real.txt"}},
          "d/s.txt",
          "real.txt",
-         0},
-        {"absolute link", {{"s.txt", "@/d/real.txt"}}, "s.txt", "d/real.txt", 0},
-        {"a chain of links", {{"s.txt", "d/a"}, {"d/a", "b.txt"}}, "s.txt", "d/b.txt", 0},
-        {"dangling link", {{"s.txt", "d/new.txt"}}, "s.txt", "d/new.txt", 0},
-        {"dangling into no directory", {{"s.txt", "none/new.txt"}}, "s.txt", "", ENOENT},
-        {"a loop", {{"s.txt", "t.txt"}, {"t.txt", "s.txt"}}, "s.txt", "", ELOOP},
+         done},
+        {"absolute link", {{"s.txt", "@/d/real.txt"}}, "s.txt", "d/real.txt", done},
+        {"a chain of links", {{"s.txt", "d/a"}, {"d/a", "b.txt"}}, "s.txt", "d/b.txt", done},
+        {"dangling link", {{"s.txt", "d/new.txt"}}, "s.txt", "d/new.txt", done},
+        {"dangling into no directory", {{"s.txt", "none/new.txt"}}, "s.txt", "", failed(ENOENT)},
+        {"a loop", {{"s.txt", "t.txt"}, {"t.txt", "s.txt"}}, "s.txt", "", failed(ELOOP)},
         // The link's directory and its text together are longer than a path.
         {"a link to a path too long",
          {{"d/s.txt", std::string(PATH_MAX - 1, 'a')}},
          "d/s.txt",
          "",
-         ENAMETOOLONG},
+         failed(ENAMETOOLONG)},
     };
     for (const auto& c : cases) {
         ScratchDirectory scratch;
@@ -314,9 +319,9 @@ TEST(SaveFileLinks, SaveReplacesTheFileTheLinksLeadToAndKeepsTheLinks) {
             fs::create_symlink(text.starts_with('@') ? here + text.substr(1) : text, link);
         }
         SystemFiles files;
-        const int error = save(c.saved, files);
-        EXPECT_EQ(error, c.error) << c.name;
-        const bool saved = error == 0;
+        const FileStatus status = save(c.saved, files);
+        EXPECT_EQ(status, c.status) << c.name;
+        const bool saved = status.ok();
         if (saved) {
             EXPECT_EQ(readFile(c.replaced), written) << c.name;
             EXPECT_FALSE(fs::is_symlink(c.replaced)) << c.name;
@@ -384,15 +389,15 @@ TEST(SaveFileKinds, AnythingButARegularFileIsRefusedAndKept) {
     const struct {
         const char* name;
         std::vector<Made> made;
-        int error;
+        FileStatus status;
     } cases[] = {
-        {"a FIFO", {{"s.txt", 'p', ""}}, notRegularFile},
-        {"a socket", {{"s.txt", 's', ""}}, notRegularFile},
-        {"a directory", {{"s.txt", 'd', ""}}, EISDIR},
-        {"a link to a FIFO", {{"z", 'p', ""}, {"s.txt", 'l', "z"}}, notRegularFile},
+        {"a FIFO", {{"s.txt", 'p', ""}}, FileStatus::notRegular()},
+        {"a socket", {{"s.txt", 's', ""}}, FileStatus::notRegular()},
+        {"a directory", {{"s.txt", 'd', ""}}, failed(EISDIR)},
+        {"a link to a FIFO", {{"z", 'p', ""}, {"s.txt", 'l', "z"}}, FileStatus::notRegular()},
         {"links to a FIFO in a directory",
          {{"d", 'd', ""}, {"d/z", 'p', ""}, {"d/a", 'l', "z"}, {"s.txt", 'l', "d/a"}},
-         notRegularFile},
+         FileStatus::notRegular()},
     };
     for (const auto& c : cases) {
         ScratchDirectory scratch;
@@ -409,7 +414,7 @@ TEST(SaveFileKinds, AnythingButARegularFileIsRefusedAndKept) {
         }
         const std::set<std::string> before = entries();
         RecordingFiles files;
-        EXPECT_EQ(save("s.txt", files), c.error) << c.name;
+        EXPECT_EQ(save("s.txt", files), c.status) << c.name;
         // Nothing was opened, written or renamed, and each thing is as it was.
         EXPECT_EQ(files.steps, std::vector<std::string>{}) << c.name;
         EXPECT_EQ(entries(), before) << c.name;
@@ -442,7 +447,7 @@ TEST(SaveFileKinds, DeviceNodeAndALinkToADeviceAreRefusedAndKept) {
     for (const std::string& saved : saves) {
         const std::set<std::string> before = entries();
         RecordingFiles files;
-        EXPECT_EQ(save(saved, files), notRegularFile) << saved;
+        EXPECT_EQ(save(saved, files), FileStatus::notRegular()) << saved;
         EXPECT_EQ(files.steps, std::vector<std::string>{}) << saved;
         EXPECT_EQ(entries(), before) << saved;
         struct stat status {};
@@ -465,7 +470,7 @@ TEST(SaveFileOwner, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt) {
         // A refused change of owner (EPERM, as for a user) leaves the shell's
         // owner; the save itself goes on.
         RecordingFiles files(refused ? "changeOwner" : "", EPERM);
-        ASSERT_EQ(save("s.txt", files), 0) << refused;
+        ASSERT_EQ(save("s.txt", files), done) << refused;
         struct stat status {};
         ASSERT_EQ(::stat("s.txt", &status), 0);
         EXPECT_EQ(status.st_uid, refused ? 0U : 65534U) << refused;
@@ -476,7 +481,7 @@ TEST(SaveFileOwner, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt) {
     // Any other failure fails the save.
     ASSERT_EQ(::chown("s.txt", 65534, 65534), 0);
     RecordingFiles files("changeOwner", EIO);
-    EXPECT_EQ(save("s.txt", files), EIO);
+    EXPECT_EQ(save("s.txt", files), failed(EIO));
     EXPECT_EQ(readFile("s.txt"), written);
     EXPECT_EQ(entries(), std::set<std::string>{"s.txt"});
 }

@@ -30,14 +30,14 @@ class MemoryFile : public SystemFiles {
     Transfer write(const Descriptor& /*file*/, const char* data, size_t size) override {
         sizes.push_back(size);
         if (sizes.size() > failAt) {
-            return {0, ENOSPC};
+            return {0, FileStatus::fromErrno(ENOSPC)};
         }
         if (interrupting && sizes.size() % 2 == 1) {
-            return {0, EINTR};
+            return {0, FileStatus::fromErrno(EINTR)};
         }
         const size_t bytes = std::min(size, most);
         written.append(data, bytes);
-        return {bytes, 0};
+        return {bytes, {}};
     }
 };
 
@@ -45,7 +45,7 @@ constexpr size_t bufferSize = 8;
 
 // Puts `pieces` (a piece of one byte as a byte) through a sink of
 // bufferSize bytes into `file`; gives what finish() gives.
-int putAll(MemoryFile& file, const std::vector<std::string>& pieces) {
+FileStatus putAll(MemoryFile& file, const std::vector<std::string>& pieces) {
     char buffer[bufferSize];
     const Descriptor none;
     SaveSink sink(file, none, buffer, bufferSize);
@@ -89,7 +89,7 @@ TEST(SaveSink, PiecesOfEverySizeReachTheFileInOrder) {
         MemoryFile file;
         file.most = c.most;
         file.interrupting = c.interrupting;
-        EXPECT_EQ(putAll(file, pieces), 0) << c.name;
+        EXPECT_TRUE(putAll(file, pieces).ok()) << c.name;
         EXPECT_EQ(file.written, whole) << c.name;
         for (const size_t size : file.sizes) {
             EXPECT_LE(size, bufferSize) << c.name;
@@ -97,7 +97,7 @@ TEST(SaveSink, PiecesOfEverySizeReachTheFileInOrder) {
     }
     // Nothing put, nothing written.
     MemoryFile file;
-    EXPECT_EQ(putAll(file, {}), 0);
+    EXPECT_TRUE(putAll(file, {}).ok());
     EXPECT_TRUE(file.sizes.empty());
 }
 
@@ -113,7 +113,7 @@ TEST(SaveSink, FailedWriteIsKeptAndWhatFollowsIsDropped) {
         sink.put(std::string_view("klmnopqrstuvwxyz"));
         sink.put('!');
         EXPECT_TRUE(sink.failed() || failAt > 2) << failAt;
-        EXPECT_EQ(sink.finish(), ENOSPC) << failAt;
+        EXPECT_EQ(sink.finish(), FileStatus::fromErrno(ENOSPC)) << failAt;
         // The failed write was the last one asked for.
         EXPECT_EQ(file.sizes.size(), failAt + 1) << failAt;
         EXPECT_EQ(file.written, std::string("0123456789abcdefghij").substr(0, failAt * 8))
