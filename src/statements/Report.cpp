@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "statements/Hints.h"
+#include "statements/LineMend.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ void reportFailure(const Failure& failure, const TokenList& line, const DBEngine
     std::string where;
     try {
         hint = hintFor(failure, line, engine);
+        if (const std::optional<MendedLine> mended = lineToMend(failure, line)) {
+            hint += nextProblem(*mended, engine, session);  // what the mended line meets next
+        }
         where = replayLocation(session.replayPlaces());
     } catch (const std::bad_alloc&) {
         return;  // the message is out; the hint is only an aid
