@@ -96,7 +96,7 @@ class KeyTable {
 class Output {
   public:
     Output(const Relation& leftTable, const Relation& rightTable, const JoinSpec& spec)
-        : left(leftTable), right(rightTable), columns(leftTable.getEmptyAttributes()) {
+        : right(rightTable), columns(leftTable.getEmptyAttributes()) {
         const std::vector<Attribute> rightColumns = rightTable.getEmptyAttributes();
         if (spec.rightKept) {
             kept = *spec.rightKept;
@@ -153,7 +153,6 @@ class Output {
     }
 
   private:
-    const Relation& left;
     const Relation& right;
     std::vector<Attribute> columns;
     std::vector<size_t> kept;

@@ -1,5 +1,7 @@
 #include "statements/CatalogStatements.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -64,6 +66,17 @@ std::optional<Outcome> refuseMissingName(const TokenList& args, Session& session
     return Outcome::failed(Failure(Failure::Kind::nameMissing, {}, args.dropped(), expected));
 }
 
+// True when `file`, through whatever links lead to it, is the file the
+// shell's standard output writes into. A save puts a new file in its place,
+// so everything written before the SAVE and after it would go to the old
+// one, which no name leads to any more.
+bool isOwnOutput(const std::string& file, Session& session) {
+    struct stat target {};
+    return file.find('\0') == std::string::npos &&
+           session.files().pathStatus(file.c_str(), target).ok() &&
+           session.isOutputFile(target.st_dev, target.st_ino);
+}
+
 }  // namespace
 
 Outcome runShow(TokenList& args, DBEngine& engine, Session& session) {
@@ -103,6 +116,19 @@ Outcome runSave(TokenList& args, DBEngine& engine, Session& session) {
     // afterwards cannot report a file written as a statement that changed
     // nothing.
     const std::string file = *name + ".txt";
+    if (isOwnOutput(file, session)) {
+        if (surplus) {
+            warnSurplus(args, saveLimit, engine, session);
+        }
+        Failure why;
+        why.kind = Failure::Kind::ownOutput;
+        why.message = "FAILURE TO SAVE: " + file + " is the shell's own output.\n";
+        why.file().file = file;
+        why.file().hint =
+            "the shell writes into this file: a save would replace it, and what the "
+            "shell has written and goes on writing would be lost";
+        return Outcome::failed(std::move(why)).withWarning(surplus);
+    }
     // A file this session did not write or open is not replaced at once.
     if (holdSave(file, *name, session)) {
         return Outcome::goOn().withWarning(surplus);

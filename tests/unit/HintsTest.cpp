@@ -108,7 +108,7 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
          "a table named Food exists already: the two now share every INSERT INTO Food; CLOSE "
          "Food ; removes both",
          true},
-        {"CREATE TABLE Z ( ) ;", "", "Z has no columns, so its rows hold nothing", true},
+        {"CREATE TABLE Z ( ) ;", "", "Z has no columns, so it holds no rows", true},
         {"CREATE TABLE Pets ( a INTEGER ) primary key ( a ) ;", "",
          "\"primary\" was not read: a key clause is PRIMARY KEY ( column ), in upper case", true},
         {"CREATE TABLE Pets ( a INTEGER ) PRIMARY key ( a ) ;", "", "\"PRIMARY\" was not read",
