@@ -45,5 +45,6 @@ std::string mendedLineHint(const MendedLine& mended);
 //! empty tables of the catalog's names and columns, and the first refusal
 //! it meets is given as "; then: " and that refusal's hint (or message);
 //! empty when it would run. SAVE and OPEN, which touch files, are not run.
+//! Only a typed line is tried (see reportFailure).
 //! Prints nothing and changes neither the engine nor the session.
 std::string nextProblem(const MendedLine& mended, const DBEngine& engine, Session& session);

@@ -49,8 +49,11 @@ void reportFailure(const Failure& failure, const TokenList& line, const DBEngine
     std::string where;
     try {
         hint = hintFor(failure, line, engine);
-        if (const std::optional<MendedLine> mended = lineToMend(failure, line)) {
-            hint += nextProblem(*mended, engine, session);  // what the mended line meets next
+        // What a typed line, mended, would meet next; a replayed line is the
+        // file's to mend, and a file of such lines is not tried line by line.
+        const std::optional<MendedLine> mended = lineToMend(failure, line);
+        if (mended && session.replayDepth() == 0) {
+            hint += nextProblem(*mended, engine, session);
         }
         where = replayLocation(session.replayPlaces());
     } catch (const std::bad_alloc&) {
