@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "statements/Grammar.h"
+#include "statements/KeepingWork.h"
 #include "statements/QueryEvaluator.h"
 #include "statements/QueryParser.h"
 #include "statements/Report.h"
@@ -128,8 +129,10 @@ Outcome runQuery(TokenList& args, DBEngine& engine, Session& session) {
         return Outcome::interrupted().asQuery();  // the display ended early; nothing is kept
     }
     engine.createTable(std::move(kept));
+    const Relation* made = engine.findTable(query.into);
+    reportKept(*made, session);
     reportNotes(dryRun, args, engine, session);
-    return Outcome::goOn().withCatalogChanged().asQuery(engine.findTable(query.into));
+    return Outcome::goOn().withCatalogChanged().asQuery(made);
 }
 
 namespace {
