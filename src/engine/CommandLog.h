@@ -56,6 +56,10 @@ void appendRowLine(std::string& out, const Relation& table, int32_t row);
 //! `line` itself).
 bool isRowLine(std::string_view line, const Relation& table,
                std::span<const std::string_view> cells);
+//! The length of the line appendRowLine gives for a row of `table` whose
+//! values, each cell with its quotes in a column not INTEGER, take
+//! `valueBytes` in all. Requires a table of at least one column.
+size_t rowLineLength(const Relation& table, size_t valueBytes);
 
 //! Appends to `out` the CREATE TABLE line that makes a table of the columns
 //! of `table`: "CREATE TABLE ", the name, " ( ", each column's name and type
@@ -130,6 +134,9 @@ struct AddedRow {
     const Relation* table = nullptr;          //!< nullptr when no row was added
     int32_t row = -1;                         //!< its position in `table`
     std::span<const std::string_view> cells;  //!< the cells as the statement read them
+    //! The statement's line holds exactly the row's line (isRowLine), as the
+    //! statement found from its tokens.
+    bool lineIsRowLine = false;
 };
 
 //! What a statement did, in the facts the log decides by (see record()).

@@ -132,6 +132,11 @@ const std::vector<LineForm> lineForms{
     {"a value past the columns", R"(INSERT INTO T VALUES FROM ( 5 , "a" ) "b" ;)", false},
     {"an opening quote only", R"(INSERT INTO T VALUES FROM ( 5 , "abc ) ;)", false},
     {"text after the last quote", R"(INSERT INTO T VALUES FROM ( 5 , "a"b ) ;)", false},
+    // Two differences that keep the row line's length.
+    {"two blanks and an opening quote only", R"(INSERT INTO T VALUES FROM (  5 , "abc ) ;)", false},
+    {"a comma moved past the last value", R"(INSERT INTO T VALUES FROM ( 5 "a" , ) ;)", false},
+    {"a form feed for a blank", "INSERT INTO T VALUES FROM ( 5 , \"a\"\f) ;", false},
+    {"a comma for the integer", R"(INSERT INTO T VALUES FROM ( , , "a" ) ;)", true},
     {"the common form again", R"(INSERT INTO T VALUES FROM ( 6 , "c" ) ;)", true},
 };
 

@@ -15,8 +15,8 @@
 #include "io/FileSystem.h"
 #include "io/StopRequest.h"
 #include "statements/Dispatcher.h"
-#include "statements/QueryHints.h"
 #include "statements/Session.h"
+#include "statements/SqlTranslation.h"
 #include "statements/Tokenizer.h"
 
 namespace {

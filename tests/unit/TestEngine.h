@@ -30,7 +30,8 @@ inline void insertRowAndLog(DBEngine& engine, std::span<Relation* const> tables,
         throw;
     }
     LineEffect added;
-    added.row = AddedRow{tables.front(), tables.front()->getRowCount() - 1, row};
+    added.row = AddedRow{tables.front(), tables.front()->getRowCount() - 1, row,
+                         isRowLine(line, *tables.front(), row)};
     engine.recordLine(mark, added);
 }
 
