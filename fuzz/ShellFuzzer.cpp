@@ -463,7 +463,7 @@ void checkShaping(const Relation& table) {
         keys.push_back(SortKey{c, c == 0});
     }
     for (const size_t used : {size_t{1}, keys.size()}) {
-        const std::vector<int32_t> order =
+        const LargeVector<int32_t> order =
             sortedRows(table, std::span<const SortKey>(keys).first(used));
         std::vector<bool> met(static_cast<size_t>(rows), false);
         for (size_t i = 0; i < order.size(); ++i) {

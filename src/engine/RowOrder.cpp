@@ -1,7 +1,6 @@
 #include "engine/RowOrder.h"
 
 #include <algorithm>
-#include <numeric>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -87,7 +86,7 @@ bool forEachInteger(const Attribute& column, Use&& use) {
 // sorted as numbers; ties fall to the row number. Empty when the column is
 // not such. Sorting these took ORDER of 1,000,000 rows by an INTEGER column
 // in bench/run from 0.39 s to 0.21 s, and holds 8 bytes a row.
-[[maybe_unused]] std::vector<int32_t> sortedByOneInteger(const Attribute& column, bool descending) {
+[[maybe_unused]] LargeVector<int32_t> sortedByOneInteger(const Attribute& column, bool descending) {
     int64_t least = INT64_MAX;
     int64_t greatest = INT64_MIN;
     if (!forEachInteger(column,
@@ -99,33 +98,34 @@ bool forEachInteger(const Attribute& column, Use&& use) {
         static_cast<uint64_t>(greatest) - static_cast<uint64_t>(least) > UINT32_MAX) {
         return {};
     }
-    std::vector<uint64_t> packed(static_cast<size_t>(column.cellCount()));
+    LargeVector<uint64_t> packed;
+    packed.reserve(static_cast<size_t>(column.cellCount()));
     forEachInteger(column, [&](int32_t k, int64_t value) {
         const uint64_t rank = descending
                                   ? static_cast<uint64_t>(greatest) - static_cast<uint64_t>(value)
                                   : static_cast<uint64_t>(value) - static_cast<uint64_t>(least);
-        packed[static_cast<size_t>(k)] = rank << 32 | static_cast<uint32_t>(k);
+        packed.push_back(rank << 32 | static_cast<uint32_t>(k));
     });
-    std::sort(packed.begin(), packed.end());
-    std::vector<int32_t> rows;
+    std::sort(packed.data(), packed.data() + packed.size());
+    LargeVector<int32_t> rows;
     rows.reserve(packed.size());
-    for (const uint64_t word : packed) {
-        rows.push_back(static_cast<int32_t>(static_cast<uint32_t>(word)));
+    for (size_t i = 0; i < packed.size(); ++i) {
+        rows.push_back(static_cast<int32_t>(static_cast<uint32_t>(packed[i])));
     }
     return rows;
 }
 
 }  // namespace
 
-std::vector<int32_t> sortedRows(const Relation& table, std::span<const SortKey> keys,
+LargeVector<int32_t> sortedRows(const Relation& table, std::span<const SortKey> keys,
                                 const StopRequest* stop) {
 #ifndef DBSHELL_PLAIN
     if (keys.size() == 1) {
         const Attribute& column = table.viewAttributes()[static_cast<size_t>(keys[0].column)];
         if (isNumericType(column.getType())) {
-            std::vector<int32_t> order = sortedByOneInteger(column, keys[0].descending);
-            if (!order.empty()) {
-                return stopAsked(stop) ? std::vector<int32_t>() : order;
+            LargeVector<int32_t> order = sortedByOneInteger(column, keys[0].descending);
+            if (order.size() > 0) {
+                return stopAsked(stop) ? LargeVector<int32_t>() : std::move(order);
             }
         }
     }
@@ -142,14 +142,17 @@ std::vector<int32_t> sortedRows(const Relation& table, std::span<const SortKey> 
 #endif
         sortKeys.push_back(std::move(read));
     }
-    std::vector<int32_t> order(static_cast<size_t>(table.getRowCount()));
-    std::iota(order.begin(), order.end(), 0);
+    LargeVector<int32_t> order;
+    order.reserve(static_cast<size_t>(table.getRowCount()));
+    for (int32_t r = 0; r < table.getRowCount(); ++r) {
+        order.push_back(r);
+    }
     if (stopAsked(stop)) {
         return {};
     }
     // Rows equal on every key keep their order: the row number decides
     // last, so that an in-place sort, with no room of its own, is stable.
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    std::sort(order.data(), order.data() + order.size(), [&](int32_t a, int32_t b) {
         for (const Key& key : sortKeys) {
             int c = 0;
             if (!key.integers.empty()) {

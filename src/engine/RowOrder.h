@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "io/StopRequest.h"
+#include "memory/LargeMemory.h"
 #include "storage/Relation.h"
 
 //! The rows of `table`, each distinct row once (equal in every cell, exactly
@@ -35,8 +36,9 @@ struct SortKey {
 //! of orderCells for its column's type. Only row numbers move, never rows:
 //! 4 bytes a row, and 8 a row for each key of a numeric column whose every
 //! cell is an integer, read as numbers once (one such key: 8 bytes a row
-//! while sorting, and the 4 of the numbers given). Empty when stopped.
-std::vector<int32_t> sortedRows(const Relation& table, std::span<const SortKey> keys,
+//! while sorting, and the 4 of the numbers given), in large memory, which
+//! goes back to the system when freed. Empty when stopped.
+LargeVector<int32_t> sortedRows(const Relation& table, std::span<const SortKey> keys,
                                 const StopRequest* stop = nullptr);
 
 //! The rows of `table` at the row numbers `rows`, in that order; the

@@ -65,8 +65,9 @@ Shaped order(std::span<const std::string_view> names, std::span<const size_t> to
         }
         keys.push_back(SortKey{named.column, names[k + 1] == word::descending});
     }
-    const std::vector<int32_t> rows = sortedRows(term, keys, stop);
-    return Shaped{rowsAt(term, rows, stop), std::nullopt, {}};
+    const LargeVector<int32_t> rows = sortedRows(term, keys, stop);
+    return Shaped{
+        rowsAt(term, std::span<const int32_t>(rows.data(), rows.size()), stop), std::nullopt, {}};
 }
 
 Shaped first(std::string_view count, const Relation& term) {
