@@ -235,6 +235,7 @@ TEST_F(Shaping, NamedQueriesStandWhereATableStands) {
               "FAILURE TO QUERY: named queries nest more than 100 deep.\n");
     EXPECT_EQ(answer("LET x = Marks INTO T ;"), "Syntax error! 5\n");
     EXPECT_EQ(answer("LET = Marks ;"), "Syntax error! 1\n");
+    EXPECT_EQ(answer("LET AS = Marks ;"), "Syntax error! 1\n");
     EXPECT_EQ(answer("LET y Marks ;"), "Syntax error! 2\n");
     EXPECT_EQ(answer("QUERY names ;"), " name\n------\n Bob\n Di\n(2 rows)\n");
     // A table of the name takes it, with a note at a terminal.
