@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/Keywords.h"
+#include "storage/Keywords.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ struct Spaced {
     constexpr std::string_view view() const { return {text, size}; }
 };
 constexpr Spaced rowLineStartText({keyword::insert, word::into}, false, true);
-constexpr Spaced rowLineValuesText({word::values, word::from, word::open}, true, true);
+constexpr Spaced rowLineValuesText({word::values, word::from, word::openParen}, true, true);
 constexpr Spaced rowLineCommaText({word::comma}, true, true);
-constexpr Spaced rowLineEndText({word::close, word::end}, true, false);
+constexpr Spaced rowLineEndText({word::closeParen, word::end}, true, false);
 constexpr std::string_view rowLineStart = rowLineStartText.view();
 constexpr std::string_view rowLineValues = rowLineValuesText.view();
 constexpr std::string_view rowLineComma = rowLineCommaText.view();

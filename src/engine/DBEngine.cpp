@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "engine/Keywords.h"
 #include "io/SaveFile.h"
 #include "memory/LargeMemory.h"
+#include "storage/Keywords.h"
 
 // --- Catalog ---------------------------------------------------------------
 

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Keywords.h"
 #include "shell/Completion.h"
 #include "shell/PromptSignals.h"
+#include "storage/Keywords.h"
 
 namespace {
 

@@ -93,7 +93,7 @@ std::optional<Malformed> skipItemComma(TokenCursor& cursor) {
     if (cursor.atEnd()) {
         return Malformed{createIncomplete, wantsColumnName};
     }
-    if (cursor.is(word::comma) || cursor.is(word::close)) {
+    if (cursor.is(word::comma) || cursor.is(word::closeParen)) {
         return Malformed{createBadComma, wantsColumnName};
     }
     return std::nullopt;
@@ -104,7 +104,7 @@ std::optional<Malformed> skipItemComma(TokenCursor& cursor) {
 // they are malformed.
 std::optional<Malformed> readDefinitions(TokenCursor& cursor,
                                          std::vector<PAttribute>& definitions) {
-    while (!cursor.is(word::close)) {
+    while (!cursor.is(word::closeParen)) {
         if (cursor.atEnd()) {
             return Malformed{createIncomplete, wantsCloseOrColumn};
         }
@@ -115,7 +115,7 @@ std::optional<Malformed> readDefinitions(TokenCursor& cursor,
         const std::string_view name = cursor.take();
         if (cursor.atEnd()) {
             // The ";" ending the line was read as a name: the ")" is missing.
-            return name == word::end ? Malformed{createIncomplete, word::close, 1}
+            return name == word::end ? Malformed{createIncomplete, word::closeParen, 1}
                                      : Malformed{createIncomplete, wantsType};
         }
         definition.setPAttributeName(std::string(name));
@@ -141,7 +141,7 @@ std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<PAttribu
         return std::nullopt;
     }
     cursor.skip(2);
-    if (!cursor.is(word::open)) {
+    if (!cursor.is(word::openParen)) {
         return std::nullopt;
     }
     constexpr size_t none = static_cast<size_t>(-1);
@@ -161,7 +161,7 @@ std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<PAttribu
             entry->second.last = i;
         }
     }
-    while (!cursor.is(word::close)) {
+    while (!cursor.is(word::closeParen)) {
         if (cursor.atEnd()) {
             return Malformed{createIncomplete, wantsCloseOrColumn};
         }
@@ -230,12 +230,12 @@ Outcome runCreate(TokenList& args, DBEngine& engine, Session& session) {
         return failAt(cursor, createIncomplete, "the new table's name", nameAt,
                       Failure::Kind::nameMissing);
     }
-    if (!cursor.is(word::open)) {
+    if (!cursor.is(word::openParen)) {
         // CREATE TABLE ( ... : the "(" was read as the name, which is missing.
-        return relation.getName() == word::open
+        return relation.getName() == word::openParen
                    ? failAt(cursor, createNoParen, "the new table's name", nameAt,
                             Failure::Kind::nameMissing)
-                   : fail(cursor, createNoParen, word::open);
+                   : fail(cursor, createNoParen, word::openParen);
     }
     cursor.skip();
     std::vector<PAttribute> definitions;

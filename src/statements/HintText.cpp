@@ -4,8 +4,8 @@
 #include <cctype>
 #include <vector>
 
-#include "engine/Keywords.h"
 #include "statements/Grammar.h"
+#include "storage/Keywords.h"
 
 namespace {
 

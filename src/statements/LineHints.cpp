@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "engine/Keywords.h"
 #include "statements/Grammar.h"
 #include "statements/HintText.h"
 #include "statements/QueryHints.h"
+#include "storage/Keywords.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr std::string_view oneLineHint =
 
 // A token that continues a statement begun on a line before.
 bool continues(std::string_view token) {
-    return token == word::close || token == word::comma;
+    return token == word::closeParen || token == word::comma;
 }
 
 // `token` without a ";" glued to its end.
@@ -70,7 +70,7 @@ std::string missingSemicolonHint(const TokenList& line) {
     if (isLeaveWord(first)) {
         return std::string(leaveHint);  // exit, exit; and quit alike
     }
-    if (continues(last) || last == word::open || continues(first)) {
+    if (continues(last) || last == word::openParen || continues(first)) {
         return std::string(oneLineHint);
     }
     // The first word as it was meant: a keyword in another case or spelling.

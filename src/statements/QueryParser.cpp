@@ -52,7 +52,7 @@ class Parser {
             reached(QueryNext::afterTerm);
             return;
         }
-        if (is(word::close)) {
+        if (is(word::closeParen)) {
             fail(Failure::Kind::unbalanced, unbalanced, afterTermWords(false));
             return;
         }
@@ -82,8 +82,8 @@ class Parser {
 
     // A token that cannot name a table: it has a meaning of its own here.
     bool isReserved(std::string_view token) const {
-        return findQueryWord(token) != nullptr || token == word::into || token == word::open ||
-               token == word::close;
+        return findQueryWord(token) != nullptr || token == word::into || token == word::openParen ||
+               token == word::closeParen;
     }
 
     void reached(QueryNext next) {
@@ -144,7 +144,7 @@ class Parser {
         if (atEnd()) {
             return ranOut(QueryNext::operand, missingOperand, wantsOperand);
         }
-        if (is(word::open)) {
+        if (is(word::openParen)) {
             if (!parenthesized()) {
                 return false;
             }
@@ -177,12 +177,12 @@ class Parser {
             return false;
         }
         if (atEnd()) {
-            return ranOut(QueryNext::afterTerm, unbalanced, word::close);
+            return ranOut(QueryNext::afterTerm, unbalanced, word::closeParen);
         }
-        if (!is(word::close)) {
+        if (!is(word::closeParen)) {
             // INTO or the like inside parentheses: the ")" is missing.
             return fail(Failure::Kind::syntax, is(word::into) ? unbalanced : strayToken,
-                        is(word::into) ? word::close : afterTermWords(true));
+                        is(word::into) ? word::closeParen : afterTermWords(true));
         }
         ++pos;
         --depth;
@@ -195,10 +195,10 @@ class Parser {
         ++pos;
         if (atEnd()) {
             out.groupWord = &word;
-            return ranOut(QueryNext::group, badGroup, word::open);
+            return ranOut(QueryNext::group, badGroup, word::openParen);
         }
-        if (!is(word::open)) {
-            return fail(Failure::Kind::syntax, badGroup, word::open);
+        if (!is(word::openParen)) {
+            return fail(Failure::Kind::syntax, badGroup, word::openParen);
         }
         ++pos;
         out.groupWord = &word;
@@ -221,7 +221,7 @@ class Parser {
             if (atEnd()) {
                 return ranOut(QueryNext::inGroup, badGroup, wanted[i]);
             }
-            if (is(word::close)) {
+            if (is(word::closeParen)) {
                 return fail(Failure::Kind::syntax, badGroup, wanted[i]);
             }
             read[i] = tokens[pos++];
@@ -232,10 +232,10 @@ class Parser {
         }
         out.groupAt = 3;
         if (atEnd()) {
-            return ranOut(QueryNext::inGroup, badGroup, word::close);
+            return ranOut(QueryNext::inGroup, badGroup, word::closeParen);
         }
-        if (!is(word::close)) {
-            return fail(Failure::Kind::syntax, badGroup, word::close);
+        if (!is(word::closeParen)) {
+            return fail(Failure::Kind::syntax, badGroup, word::closeParen);
         }
         ++pos;
         addName(read[0], lineIndex() - 4);
@@ -256,7 +256,7 @@ class Parser {
             if (atEnd()) {
                 return ranOut(QueryNext::inGroup, badGroup, expected);
             }
-            if (is(word::close)) {
+            if (is(word::closeParen)) {
                 if (count == 0 || afterComma) {
                     return fail(Failure::Kind::syntax, badGroup, wantsName);
                 }

@@ -43,7 +43,7 @@ struct ValuesRead {
 void describeValues(Failure::ValueFacts& facts, const ValuesRead& read) {
     const TokenList& line = *read.line;
     const size_t count = line.dropped() + line.size();
-    for (size_t k = read.first; k < count && line.ofLine(k) != word::close; ++k) {
+    for (size_t k = read.first; k < count && line.ofLine(k) != word::closeParen; ++k) {
         if (k + 1 == count && line.ofLine(k) == word::end) {
             break;
         }
@@ -52,7 +52,7 @@ void describeValues(Failure::ValueFacts& facts, const ValuesRead& read) {
     if (read.openQuote == 0) {
         return;
     }
-    for (size_t k = read.openQuote + 1; k < count && line.ofLine(k) != word::close; ++k) {
+    for (size_t k = read.openQuote + 1; k < count && line.ofLine(k) != word::closeParen; ++k) {
         const std::string_view token = line.ofLine(k);
         if (token.find('"') != std::string_view::npos) {
             if (token.front() != '"' && token.back() == '"') {
@@ -143,13 +143,13 @@ std::optional<Outcome> readValues(TokenCursor& cursor, const TokenList& line, co
         }
     }
     if (cursor.atEnd()) {
-        return failRunOut(cursor, table, word::close, read);
+        return failRunOut(cursor, table, word::closeParen, read);
     }
-    if (!cursor.is(word::close)) {
+    if (!cursor.is(word::closeParen)) {
         const std::string problem = "Too many values trying to be inserted. Only insert " +
                                     std::to_string(columns.size()) + " values.";
         return failValue(cursor, table, session, Failure::Kind::tooManyValues, problem,
-                         static_cast<int32_t>(columns.size()), word::close, read);
+                         static_cast<int32_t>(columns.size()), word::closeParen, read);
     }
     return std::nullopt;
 }
@@ -167,11 +167,11 @@ constexpr std::string_view deleteIncomplete = "Syntax error! 1";
 // The closing ")" is left unconsumed. Gives false when a group would run past
 // the end of the list.
 bool readCondition(TokenCursor& cursor, PComparison& comparison) {
-    if (!(cursor.is(word::where) && cursor.is(word::open, 1))) {
+    if (!(cursor.is(word::where) && cursor.is(word::openParen, 1))) {
         return true;  // no condition
     }
     cursor.skip(2);
-    while (!cursor.is(word::close)) {
+    while (!cursor.is(word::closeParen)) {
         if (cursor.remaining() < 3) {
             return false;
         }
@@ -193,11 +193,11 @@ bool readCondition(TokenCursor& cursor, PComparison& comparison) {
 // next name, and `warned` set. Gives false when the list ends inside them.
 bool readAssignments(TokenCursor& cursor, const TokenList& line, const DBEngine& engine,
                      Session& session, PAttribute& assignment, std::string& value, bool& warned) {
-    if (!cursor.is(word::open)) {
+    if (!cursor.is(word::openParen)) {
         return true;  // no assignment list
     }
     cursor.skip();
-    while (!cursor.is(word::close)) {
+    while (!cursor.is(word::closeParen)) {
         if (cursor.atEnd()) {
             return false;
         }
@@ -267,14 +267,14 @@ Outcome runInsert(TokenList& args, DBEngine& engine, Session& session) {
     cursor.skip(2);
     if (cursor.is(word::relation)) {
         cursor.skip();
-        Outcome failed = failAt(cursor, insertRelationForm, word::open, cursor.lineIndex() - 1,
+        Outcome failed = failAt(cursor, insertRelationForm, word::openParen, cursor.lineIndex() - 1,
                                 Failure::Kind::relationValues);
         Failure why = *failed.failure();
         why.values().columnCount = table.viewAttributes().size();
         return Outcome::failed(std::move(why));
     }
-    if (!cursor.is(word::open)) {
-        return fail(cursor, insertNoParen, word::open);
+    if (!cursor.is(word::openParen)) {
+        return fail(cursor, insertNoParen, word::openParen);
     }
     cursor.skip();
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/Keywords.h"
+#include "storage/Keywords.h"
 
 class TokenList {
   public:
