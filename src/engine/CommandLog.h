@@ -7,8 +7,9 @@
 //     one per line), each found by its start within its block, 4 bytes a
 //     line;
 //   - as a row line: a reference to row r of a table, standing for the
-//     INSERT INTO line that rowLine() rebuilds from that row. The table holds
-//     the row's cells already, so the line costs no text of its own.
+//     INSERT INTO line that appendRowLine (SaveLines.h) rebuilds from it.
+//     The table holds the row's cells already, so the line costs no text of
+//     its own.
 // Consecutive lines of one kind make a run: a run of text lines, or a run of
 // row lines naming consecutive rows of one table, which costs the same
 // however long it is. A line is found by its run (a binary search over the
@@ -45,69 +46,7 @@
 #include "io/SaveSink.h"
 #include "memory/LargeMemory.h"
 #include "storage/Relation.h"
-
-//! Appends to `out` the INSERT INTO line of row `row` of `table`: "INSERT INTO
-//! ", the table's name, " VALUES FROM ( ", the cells in column order separated
-//! by " , " (the cell of an INTEGER column as it is, any other between double
-//! quotes), and " ) ;". Requires 0 <= row < table.getRowCount().
-void appendRowLine(std::string& out, const Relation& table, int32_t row);
-//! True when `line` holds exactly the bytes appendRowLine would give for a
-//! row of `table` holding `cells`, one per column (the views may lie in
-//! `line` itself).
-bool isRowLine(std::string_view line, const Relation& table,
-               std::span<const std::string_view> cells);
-
-//! Appends to `out` the CREATE TABLE line that makes a table of the columns
-//! of `table`: "CREATE TABLE ", the name, " ( ", each column's name and type
-//! separated by " , " (the type INTEGER as it is when its declared length is
-//! 0, a type text holding "(" as it is, any other followed by its declared
-//! length in parentheses, as VARCHAR(20)), " )", then " PRIMARY KEY ( ",
-//! the names of the key columns separated by " , " and " )" when there are
-//! any, and " ;". A table without columns gives "( )".
-void appendCreateLine(std::string& out, const Relation& table);
-//! True when appendCreateLine's line for `table`, followed by appendRowLine's
-//! line for each of its rows, rebuilds it when replayed: names, type labels
-//! and cells hold no white space, no column is named "," or ")", and no cell
-//! of an INTEGER column is empty or begins with a double quote. (Two columns
-//! of one name come back both keys when either was.)
-bool linesRebuild(const Relation& table);
-
-//! Rebuilds row lines as appendRowLine does, for rows asked for in
-//! increasing order within each table, as a save file names them: each
-//! table's cells are read on from where its last row line's ended, so the
-//! columns' index is neither needed nor built. Holds a position per column of
-//! each table it was asked of; the tables must not change while it is used.
-//! Rebuilds row lines as appendRowLine does, piece by piece into a save
-//! file's sink, for rows asked for in increasing order within each table, as
-//! a save file names them: each table's cells are read on from where its
-//! last row line's ended, so the columns' index is neither needed nor built.
-//! Holds a cursor for each table it is given, made then (when the log first
-//! refers to the table), so that writing the lines needs no memory: the row
-//! it is at and where each column's cell of that row starts, 8 bytes a
-//! column. A table must keep its columns while it has a cursor, and not
-//! change while lines are written.
-class RowLineReader {
-  public:
-    //! Makes a cursor for `table`, at its first row, unless it has one. When
-    //! memory runs out (std::bad_alloc, passed on), nothing changes.
-    void addTable(const Relation& table);
-    //! True when `table` has a cursor.
-    bool has(const Relation& table) const { return places.contains(&table); }
-    //! Puts every cursor back at its table's first row.
-    void rewind() noexcept;
-    //! Puts the row line of row `row` of `table` into `sink`, allocating
-    //! nothing, and moves the table's cursor past it. Requires has(table)
-    //! and 0 <= row < table.getRowCount(). A row below the one the cursor is
-    //! at is found by reading the table again from its first row.
-    void put(SaveSink& sink, const Relation& table, int32_t row);
-
-  private:
-    //! Where each table's cursor starts in `cursors`.
-    std::unordered_map<const Relation*, size_t> places;
-    //! Each table's cursor: the row it is at, then where each column's cell
-    //! of that row starts in the column's text.
-    LargeVector<uint64_t> cursors;
-};
+#include "storage/SaveLines.h"
 
 //! The row an INSERT INTO added, as the first table of its name holds it.
 struct AddedRow {

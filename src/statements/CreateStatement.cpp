@@ -11,6 +11,7 @@
 #include "statements/ParsedRecords.h"
 #include "statements/Report.h"
 #include "statements/TokenCursor.h"
+#include "storage/SaveLines.h"
 
 namespace {
 
@@ -22,51 +23,15 @@ constexpr std::string_view createIncomplete = "Syntax error! 3";  // the list en
 constexpr std::string_view createBadType = "Syntax error! 4";     // no length can be read
 constexpr std::string_view createBadComma = "Syntax error! 5";    // ", ," or ", )"
 
-// Reads an optional sign and decimal digits from the front of `text`, up to
-// the first other character. Gives nothing when there is no digit or the
-// number does not fit a signed 32-bit integer.
-std::optional<int32_t> readLength(std::string_view text) {
-    bool negative = false;
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const size_t firstDigit = i;
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > int64_t{INT32_MAX} + 1) {
-            return std::nullopt;
-        }
-    }
-    if (i == firstDigit) {
-        return std::nullopt;
-    }
-    value = negative ? -value : value;
-    if (value > INT32_MAX || value < INT32_MIN) {
-        return std::nullopt;
-    }
-    return static_cast<int32_t>(value);
-}
-
-// Fills in the type text and length of a definition from its type token:
-// exactly "INTEGER" has length 0; otherwise the text before the first "(" is
-// the type and the number after it the length (VARCHAR(20), CHAR(8),
-// VARCHAR(20 without its ")"). Gives false when no length can be read.
+// Fills in the type text and length of a definition from its type token, as
+// readTypeToken reads it. Gives false when no length can be read.
 bool readType(std::string_view token, PAttribute& definition) {
-    if (token == word::integer) {
-        definition.setPAttributeType(std::string(token));
-        return true;
-    }
-    const size_t paren = token.find('(');
-    const size_t digits = paren == std::string_view::npos ? 0 : paren + 1;
-    std::optional<int32_t> length = readLength(token.substr(digits));
-    if (!length) {
+    const std::optional<DeclaredType> declared = readTypeToken(token);
+    if (!declared) {
         return false;
     }
-    definition.setPAttributeType(std::string(token.substr(0, paren)));
-    definition.setPAttributeSize(*length);
+    definition.setPAttributeType(std::string(declared->type));
+    definition.setPAttributeSize(declared->length);
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "statements/Session.h"
 #include "statements/TokenList.h"
 #include "storage/Keywords.h"
+#include "storage/SaveLines.h"
 
 //! The words that follow a statement keyword.
 namespace word {
@@ -32,8 +33,6 @@ inline constexpr std::string_view relation = "RELATION";
 inline constexpr std::string_view set = "SET";
 inline constexpr std::string_view where = "WHERE";
 inline constexpr std::string_view equals = "=";
-//! The one type word without a length, upper case only.
-inline constexpr std::string_view integer = "INTEGER";
 inline constexpr std::string_view unite = "UNION";
 inline constexpr std::string_view minus = "MINUS";
 inline constexpr std::string_view times = "TIMES";
@@ -126,4 +125,4 @@ size_t secondStatementIn(const TokenList& tokens);
 bool sameWordAnyCase(std::string_view token, std::string_view word);
 
 //! The column type words completion offers in a definition.
-inline constexpr std::string_view typeWords[] = {"CHAR(", word::integer, "VARCHAR("};
+inline constexpr std::string_view typeWords[] = {"CHAR(", integerTypeText, "VARCHAR("};

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "statements/Values.h"
+#include "storage/Values.h"
 
 namespace {
 

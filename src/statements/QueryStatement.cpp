@@ -7,6 +7,7 @@
 #include "statements/QueryEvaluator.h"
 #include "statements/QueryParser.h"
 #include "statements/TableDisplay.h"
+#include "storage/SaveLines.h"
 
 namespace {
 

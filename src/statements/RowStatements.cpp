@@ -11,7 +11,7 @@
 #include "statements/ParsedRecords.h"
 #include "statements/Report.h"
 #include "statements/TokenCursor.h"
-#include "statements/Values.h"
+#include "storage/Values.h"
 
 namespace {
 

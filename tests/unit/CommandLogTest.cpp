@@ -385,49 +385,4 @@ TEST(CommandLogQueries, AQueryIsLeftOutAndOneThatMadeATableLeavesItsLines) {
     EXPECT_EQ(linesOf(log).back(), "CREATE TABLE Empty ( ) ;");
 }
 
-TEST(CommandLogQueries, CreateLinesDeclareEachColumnAsItWasMade) {
-    const struct {
-        Attribute column;
-        const char* declared;
-    } cases[] = {
-        {Attribute("a", "INTEGER", false, 0), "a INTEGER"},
-        {Attribute("a", "INTEGER", false, 5), "a INTEGER(5)"},
-        {Attribute("a", "VARCHAR", false, 20), "a VARCHAR(20)"},
-        {Attribute("a", "CHAR", false, -3), "a CHAR(-3)"},
-        {Attribute("a", "", false, 4), "a (4)"},
-        // The start-up tables' type text holds its length already.
-        {Attribute("a", "VARCHAR(20)", false, 20), "a VARCHAR(20)"},
-    };
-    for (const auto& c : cases) {
-        std::string line;
-        appendCreateLine(line, Relation("T", {c.column}));
-        EXPECT_EQ(line, "CREATE TABLE T ( " + std::string(c.declared) + " ) ;");
-    }
-    std::string keys;
-    appendCreateLine(
-        keys, Relation("T", {Attribute("k", "INTEGER", true, 0), Attribute("v", "CHAR", false, 1),
-                             Attribute("j", "CHAR", true, 2)}));
-    EXPECT_EQ(keys, "CREATE TABLE T ( k INTEGER , v CHAR(1) , j CHAR(2) ) PRIMARY KEY ( k , j ) ;");
-}
-
-TEST(CommandLogQueries, LinesRebuildATableWhoseNamesAndCellsAreTokens) {
-    const auto table = [](const char* column, const char* type, const Row& cells) {
-        Attribute attribute(column, type, false, 0);
-        for (const std::string& cell : cells) {
-            attribute.addCell(cell);
-        }
-        return Relation("T", {attribute});
-    };
-    EXPECT_TRUE(linesRebuild(table("a", "VARCHAR", {"x", "", "\"q\"", "()"})));
-    EXPECT_TRUE(linesRebuild(table("a", "INTEGER", {"1", "x\"y"})));
-    EXPECT_TRUE(linesRebuild(Relation("T")));
-    EXPECT_FALSE(linesRebuild(table("a", "VARCHAR", {"x", "Ice Cream"})));
-    EXPECT_FALSE(linesRebuild(table("a", "VARCHAR", {"tab\there"})));
-    EXPECT_FALSE(linesRebuild(table("Midnight Snack", "VARCHAR", {"x"})));
-    EXPECT_FALSE(linesRebuild(table(",", "VARCHAR", {"x"})));
-    EXPECT_FALSE(linesRebuild(table(")", "VARCHAR", {"x"})));
-    EXPECT_FALSE(linesRebuild(table("a", "INTEGER", {"1", ""})));
-    EXPECT_FALSE(linesRebuild(table("a", "INTEGER", {"\"1\""})));
-}
-
 }  // namespace
