@@ -58,16 +58,12 @@ LogMark CommandLog::begin(std::string_view line) {
     return LogMark{lineCount};
 }
 
-void CommandLog::record(LogMark mark, const LineEffect& effect) noexcept {
+void CommandLog::record(LogMark mark, const LineVerdict& verdict) noexcept {
     const bool isPending = hasPending && mark.line == lineCount;
     if (isPending) {
         hasPending = false;
     }
-    // A person's mistakes stay out of the log, so that a save file replays
-    // what the session did; a line that changed a table is what it did.
-    const bool mistake =
-        effect.interactive && !effect.changedCatalog && (effect.failed || effect.nothingToReplay);
-    if (effect.couldNotRun || effect.valuesRefused || mistake) {
+    if (verdict.keep == LineVerdict::Keep::nothing) {
         // Kept already, as lines were logged after it: it stays, as they do.
         if (!isPending && mark.line + 1 == lineCount) {
             dropLast();
@@ -77,8 +73,8 @@ void CommandLog::record(LogMark mark, const LineEffect& effect) noexcept {
     if (!isPending) {
         return;  // kept as text when the lines after it were begun
     }
-    if (effect.madeTable != nullptr) {
-        if (!appendTableLines(*effect.madeTable)) {
+    if (verdict.keep == LineVerdict::Keep::tableLines) {
+        if (!appendTableLines(*verdict.table)) {
             // Kept as text instead. The room made for it may have gone to
             // the CREATE TABLE line given up; the line is then left out.
             try {
@@ -88,11 +84,8 @@ void CommandLog::record(LogMark mark, const LineEffect& effect) noexcept {
         }
         return;
     }
-    if (effect.query) {
-        return;  // it changed nothing, and a script would not run it
-    }
-    const AddedRow& added = effect.row;
-    if (added.table != nullptr && isRowLine(pending, *added.table, added.cells)) {
+    const AddedRow& added = verdict.row;
+    if (verdict.keep == LineVerdict::Keep::row && isRowLine(pending, *added.table, added.cells)) {
         try {
             appendRow(*added.table, added.row);
             return;

@@ -55,34 +55,23 @@ struct AddedRow {
     std::span<const std::string_view> cells;  //!< the cells as the statement read them
 };
 
-//! What a statement did, in the facts the log decides by (see record()).
-struct LineEffect {
-    //! Memory ran out before the statement could change anything.
-    bool couldNotRun = false;
-    //! An INSERT INTO whose values did not fit its table, and the session goes
-    //! on: the line changed nothing, and replaying it would end a script.
-    bool valuesRefused = false;
-    //! The row the statement added, if any.
-    AddedRow row;
-    //! A person types the lines (standard input is a terminal): the log then
-    //! keeps what the session did, not its mistakes (see record()).
-    bool interactive = false;
-    //! The statement added or removed a table, or added a row.
-    bool changedCatalog = false;
-    //! The statement failed or warned: it printed an error message (or, at a
-    //! terminal, a hint in place of one) and did not all it says.
-    bool failed = false;
-    //! The line holds nothing a replay should run: its first word is no
-    //! statement keyword, it is HELP, which only answers a person, or it is
-    //! an EXIT at a terminal, which ends the session or the replays.
-    bool nothingToReplay = false;
-    //! The line was a query, a statement only a person at a terminal has,
-    //! which a script would not run: it changed no table but the one it made.
-    bool query = false;
-    //! The table the query made from its result (QUERY ... INTO), in the
-    //! catalog, or nullptr. It must live, unchanged but for rows added, as
-    //! long as the log.
-    const Relation* madeTable = nullptr;
+//! What the log keeps of a line. The statement layer decides it from what
+//! the line's statement did (statements/LogVerdict.h, the one place that
+//! does); the log carries it out.
+struct LineVerdict {
+    enum class Keep : uint8_t {
+        nothing,     //!< the line is left out
+        text,        //!< the line's bytes
+        row,         //!< the row it added: a reference to it, when the row rebuilds the line
+        tableLines,  //!< in its place, the lines that rebuild `table`
+    };
+    Keep keep = Keep::text;
+    //! Keep::row: the row the line added; its cells must stay valid until
+    //! the line is recorded.
+    AddedRow row = {};
+    //! Keep::tableLines: the table a query made, in the catalog. It must
+    //! live, unchanged but for rows added, as long as the log.
+    const Relation* table = nullptr;
 };
 
 //! Where a begun line stands in the log: the index it has once kept.
@@ -114,22 +103,17 @@ class CommandLog {
     //! (std::bad_alloc, passed on), `line` is not begun, and is to be neither
     //! run nor recorded.
     LogMark begin(std::string_view line);
-    //! Records the line begun at `mark`, from what its statement did:
-    //!  - a line that could not run or whose values were refused is left out,
-    //!    and so is, when a person types the lines, a line that changed no
-    //!    table and failed or holds nothing to replay (a syntax error, a
-    //!    missing ";", a failed lookup, an unknown first word, HELP, EXIT); a
-    //!    line that changed a table is kept, error or not (when lines were
-    //!    logged after a line left out, as an OPEN's are, it stays);
-    //!  - a query that made a table is replaced by the table's CREATE TABLE
-    //!    line (appendCreateLine) and a reference to each of its rows;
-    //!  - any other query is left out;
-    //!  - a line that added a row and holds exactly the bytes appendRowLine
-    //!    gives for it (isRowLine) is kept as a reference to the row;
-    //!  - any other line is kept as text, as is a row line, or a query that
-    //!    made a table, when memory for the lines cannot be had.
+    //! Records the line begun at `mark` as `verdict` says:
+    //!  - nothing: the line is left out (when lines were logged after it, as
+    //!    an OPEN's are, it stays, as they do);
+    //!  - tableLines: the line is replaced by the table's CREATE TABLE line
+    //!    (appendCreateLine) and a reference to each of its rows;
+    //!  - row: a line that holds exactly the bytes appendRowLine gives for
+    //!    the row (isRowLine) is kept as a reference to it, any other as text;
+    //!  - text: the line is kept as text, as is a row, or a table's lines,
+    //!    when memory for them cannot be had.
     //! Cannot fail.
-    void record(LogMark mark, const LineEffect& effect) noexcept;
+    void record(LogMark mark, const LineVerdict& verdict) noexcept;
 
     //! Appends a copy of the line as text; gives the copy, valid until that
     //! line is removed. When memory runs out (std::bad_alloc, passed on), the

@@ -123,9 +123,9 @@ class DBEngine {
 
     //! Begins logging a statement's line; see CommandLog::begin.
     LogMark beginLine(std::string_view line) { return commands.begin(line); }
-    //! Records what the statement of a begun line did; see CommandLog::record.
-    void recordLine(LogMark mark, const LineEffect& effect) noexcept {
-        commands.record(mark, effect);
+    //! Records a begun line as the verdict on it says; see CommandLog::record.
+    void recordLine(LogMark mark, const LineVerdict& verdict) noexcept {
+        commands.record(mark, verdict);
     }
     //! Appends a copy of the line, exactly as given, to the command log as
     //! text, and gives that copy, valid for the life of the log. When memory

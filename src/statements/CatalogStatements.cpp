@@ -157,6 +157,5 @@ Outcome runExit(TokenList& /*args*/, DBEngine& /*engine*/, Session& session) {
     if (session.interactive() && session.replayDepth() > 0) {
         return Outcome::replaysEnded(Failure(Failure::Kind::exitInReplay));
     }
-    // At a terminal an EXIT has nothing for a save file to replay.
-    return session.interactive() ? Outcome::end(0).withNothingToReplay() : Outcome::end(0);
+    return Outcome::end(0);
 }

@@ -16,9 +16,10 @@
 // A statement that failed (a numbered syntax error, a value that does not fit
 // its column) carries a Failure: the message the dispatcher prints for it and
 // the facts that chose the message, from which a hint is made. The outcome
-// also says what the command log decides by: whether the statement changed
-// the catalog, whether it warned on the way, and whether the line holds
-// anything a replay should run.
+// also holds the facts LogVerdict decides what the log keeps by: whether the
+// statement changed the catalog, the row it added, whether it warned on the
+// way, whether it was a query and the table it made, and whether the line ran
+// a statement a replay should run.
 #pragma once
 
 #include <cstddef>
@@ -235,8 +236,8 @@ class Outcome {
     }
     Outcome&& withWarning(bool warning = true) && { return std::move(withWarning(warning)); }
     bool warned() const { return warnedOnTheWay; }
-    //! Notes that the line holds nothing a replay should run: HELP, a first
-    //! word that is no statement, or EXIT at a terminal.
+    //! Notes that the line ran no statement a replay should run: HELP, which
+    //! answers a person.
     Outcome& withNothingToReplay() & {
         notReplayed = true;
         return *this;

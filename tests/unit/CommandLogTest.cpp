@@ -292,44 +292,19 @@ TEST(CommandLogRows, MixedAppendsReservationsAndDropsKeepEveryLine) {
     EXPECT_TRUE(log.refersTo(table));
 }
 
-// What record() keeps, from the facts of what a statement did: a person's
-// mistakes stay out (a line that changed no table and failed, or holds
-// nothing to replay), a line that changed a table stays whatever else it
-// did, and a script's lines all stay but those that could not run.
-TEST(CommandLogRecord, KeepsWhatTheSessionDidAndLeavesOutAPersonsMistakes) {
-    const struct {
-        const char* what;
-        bool interactive, changed, failed, nothingToReplay, kept;
-    } cases[] = {
-        {"a statement that ran", true, false, false, false, true},
-        {"a table made", true, true, false, false, true},
-        {"a syntax error", true, false, true, false, false},
-        {"a table closed, with a warning", true, true, true, false, true},
-        {"HELP, or a first word that is no statement", true, false, false, true, false},
-        {"a script's syntax error", false, false, true, false, true},
-        {"a script's first word that is no statement", false, false, false, true, true},
-    };
-    for (const auto& c : cases) {
-        CommandLog log;
-        LineEffect effect;
-        effect.interactive = c.interactive;
-        effect.changedCatalog = c.changed;
-        effect.failed = c.failed;
-        effect.nothingToReplay = c.nothingToReplay;
-        log.record(log.begin("LINE ;"), effect);
-        EXPECT_EQ(log.size(), c.kept ? 1u : 0u) << c.what;
-    }
-    // A line left out stays when lines were logged after it, as an OPEN's are.
+// A line left out stays when lines were logged after it, as an OPEN's are;
+// left out as the last line, it goes.
+TEST(CommandLogRecord, ALineLeftOutStaysOnlyWhenLinesFollowIt) {
+    const LineVerdict leftOut{.keep = LineVerdict::Keep::nothing};
     CommandLog log;
-    LineEffect mistake;
-    mistake.interactive = true;
-    mistake.failed = true;
     const LogMark open = log.begin("OPEN f extra ;");
-    log.record(log.begin("CREATE TABLE T ( a INTEGER ) ;"), LineEffect{});
-    log.record(open, mistake);
+    log.record(log.begin("CREATE TABLE T ( a INTEGER ) ;"), LineVerdict{});
+    log.record(open, leftOut);
     std::string scratch;
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log.line(0, scratch), "OPEN f extra ;");
+    log.record(log.begin("SHOW T ;"), leftOut);
+    EXPECT_EQ(log.size(), 2u);
 }
 
 }  // namespace
@@ -357,13 +332,10 @@ TEST(CommandLogQueries, AQueryIsLeftOutAndOneThatMadeATableLeavesItsLines) {
     made.insertTuple({"1", "a"});
     made.insertTuple({"2", ""});
     CommandLog log;
-    log.record(log.begin("SHOW T ;"), LineEffect{});
-    LineEffect asked;
-    asked.query = true;
-    log.record(log.begin("QUERY T ;"), asked);
-    log.record(log.begin("QUERY T WHERE ( x 1 < ) ;"), asked);
-    asked.madeTable = &made;
-    log.record(log.begin("QUERY T INTO Kept ;"), asked);
+    log.record(log.begin("SHOW T ;"), LineVerdict{});
+    log.record(log.begin("QUERY T ;"), LineVerdict{.keep = LineVerdict::Keep::nothing});
+    log.record(log.begin("QUERY T INTO Kept ;"),
+               LineVerdict{.keep = LineVerdict::Keep::tableLines, .table = &made});
     EXPECT_EQ(linesOf(log),
               (std::vector<std::string>{
                   "SHOW T ;",
@@ -380,8 +352,8 @@ TEST(CommandLogQueries, AQueryIsLeftOutAndOneThatMadeATableLeavesItsLines) {
 
     // A made table without rows leaves its CREATE TABLE line alone.
     const Relation none("Empty");
-    asked.madeTable = &none;
-    log.record(log.begin("QUERY T COLUMNS ( x ) INTO Empty ;"), asked);
+    log.record(log.begin("QUERY T COLUMNS ( x ) INTO Empty ;"),
+               LineVerdict{.keep = LineVerdict::Keep::tableLines, .table = &none});
     EXPECT_EQ(linesOf(log).back(), "CREATE TABLE Empty ( ) ;");
 }
 

@@ -241,7 +241,7 @@ TEST_F(DBEngineSave, EveryLoggedLineIsWrittenButTheOneBeingRun) {
     const LogMark mark = engine.beginLine("CREATE TABLE C ;");
     EXPECT_EQ(engine.save("s").lines, 2u);
     EXPECT_EQ(readFile("s.txt"), "CREATE TABLE A ;\nCREATE TABLE B ;\n");
-    engine.recordLine(mark, LineEffect{});
+    engine.recordLine(mark, LineVerdict{});
     EXPECT_EQ(engine.save("s").lines, 3u);
     EXPECT_EQ(readFile("s.txt"), "CREATE TABLE A ;\nCREATE TABLE B ;\nCREATE TABLE C ;\n");
 }

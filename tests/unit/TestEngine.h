@@ -24,14 +24,12 @@ inline void insertRowAndLog(DBEngine& engine, std::span<Relation* const> tables,
     try {
         engine.insertRow(tables, row);
     } catch (...) {
-        LineEffect notRun;
-        notRun.couldNotRun = true;
-        engine.recordLine(mark, notRun);
+        engine.recordLine(mark, LineVerdict{.keep = LineVerdict::Keep::nothing});
         throw;
     }
-    LineEffect added;
-    added.row = AddedRow{tables.front(), tables.front()->getRowCount() - 1, row};
-    engine.recordLine(mark, added);
+    engine.recordLine(
+        mark, LineVerdict{.keep = LineVerdict::Keep::row,
+                          .row = AddedRow{tables.front(), tables.front()->getRowCount() - 1, row}});
 }
 
 class EngineTest : public PrintingTest {
