@@ -168,16 +168,6 @@ std::string_view DBEngine::storeCommand(std::string_view line) {
     return commands.append(line);
 }
 
-std::vector<std::string> DBEngine::getCommands() const {
-    std::vector<std::string> lines;
-    lines.reserve(commands.size());
-    std::string scratch;
-    for (size_t i = 0; i < commands.size(); ++i) {
-        lines.emplace_back(commands.line(i, scratch));
-    }
-    return lines;
-}
-
 bool isSkippedWhenSaving(std::string_view line) {
     // The white space the tokenizer skips (a line feed cannot occur in a
     // line) is looked past, so that a statement typed with a stray leading

@@ -131,8 +131,6 @@ class DBEngine {
     //! text, and gives that copy, valid for the life of the log. When memory
     //! runs out (std::bad_alloc, passed on), the log is left as it was.
     std::string_view storeCommand(std::string_view line);
-    //! A copy of the command log, oldest line first, each line as received.
-    std::vector<std::string> getCommands() const;
     //! Read-only access to the command log, without copying any line.
     const CommandLog& viewCommands() const { return commands; }
     //! Writes every logged line to savefile.txt, as save(name) writes.

@@ -8,7 +8,6 @@
 
 #include "statements/Grammar.h"
 #include "statements/Messages.h"
-#include "statements/ParsedRecords.h"
 #include "statements/Report.h"
 #include "statements/TokenCursor.h"
 #include "storage/Values.h"
@@ -162,11 +161,11 @@ constexpr std::string_view updateIncomplete = "Syntax error! 3";
 constexpr std::string_view deleteNoFrom = "Syntax error!";
 constexpr std::string_view deleteIncomplete = "Syntax error! 1";
 
-// Reads an optional condition WHERE ( groups ) into `comparison`; a
-// group is left operand, right operand, operator, and the last group wins.
-// The closing ")" is left unconsumed. Gives false when a group would run past
-// the end of the list.
-bool readCondition(TokenCursor& cursor, PComparison& comparison) {
+// Reads an optional condition WHERE ( groups ), each group a left operand, a
+// right operand and an operator, and keeps none of it, as UPDATE and DELETE
+// change nothing yet. The closing ")" is left unconsumed. Gives false when a
+// group would run past the end of the list.
+bool readCondition(TokenCursor& cursor) {
     if (!(cursor.is(word::where) && cursor.is(word::openParen, 1))) {
         return true;  // no condition
     }
@@ -175,24 +174,18 @@ bool readCondition(TokenCursor& cursor, PComparison& comparison) {
         if (cursor.remaining() < 3) {
             return false;
         }
-        POperand left;
-        POperand right;
-        POp op;
-        left.setPOperand(std::string(cursor.take()));
-        right.setPOperand(std::string(cursor.take()));
-        op.setPOp(std::string(cursor.take()));
-        comparison.setPComparison(left.getPOperand(), op.getPOp(), right.getPOperand());
+        cursor.skip(3);
     }
     return true;
 }
 
-// Reads UPDATE's assignments "(" name "=" value, optional ",", ... ")" into
-// `assignment` and `value`, the last one staying, as UPDATE changes nothing
-// yet: a line of millions of assignments needs no memory for them. A name
-// without "=" is reported as a warning, and the token after it is read as the
-// next name, and `warned` set. Gives false when the list ends inside them.
+// Reads UPDATE's assignments "(" name "=" value, optional ",", ... ")", and
+// keeps none of them, as UPDATE changes nothing yet: a line of millions of
+// assignments needs no memory for them. A name without "=" is reported as a
+// warning, and the token after it is read as the next name, and `warned`
+// set. Gives false when the list ends inside them.
 bool readAssignments(TokenCursor& cursor, const TokenList& line, const DBEngine& engine,
-                     Session& session, PAttribute& assignment, std::string& value, bool& warned) {
+                     Session& session, bool& warned) {
     if (!cursor.is(word::openParen)) {
         return true;  // no assignment list
     }
@@ -201,7 +194,7 @@ bool readAssignments(TokenCursor& cursor, const TokenList& line, const DBEngine&
         if (cursor.atEnd()) {
             return false;
         }
-        assignment.setPAttributeName(std::string(cursor.take()));
+        cursor.skip();  // the column's name
         if (!cursor.is(word::equals)) {
             if (cursor.atEnd()) {
                 return false;
@@ -216,7 +209,7 @@ bool readAssignments(TokenCursor& cursor, const TokenList& line, const DBEngine&
         if (cursor.atEnd()) {
             return false;
         }
-        value = cursor.take();
+        cursor.skip();  // the value
         if (cursor.is(word::comma)) {
             cursor.skip();
         }
@@ -301,26 +294,23 @@ Outcome runUpdate(TokenList& args, DBEngine& engine, Session& session) {
         return fail(cursor, updateIncomplete, wantsTableName);
     }
     const size_t nameAt = cursor.lineIndex();
-    PRelation relation{std::string(cursor.take())};
+    const std::string_view name = cursor.take();
     if (cursor.atEnd()) {
         // UPDATE ; : the ";" was read as the name, and the name is missing.
         return failAt(cursor, updateIncomplete, wantsTableName, nameAt, Failure::Kind::nameMissing);
     }
     if (!cursor.is(word::set)) {
         // UPDATE SET ... : SET was read as the name, which is missing.
-        return relation.getName() == word::set
+        return name == word::set
                    ? failAt(cursor, updateNoSet, wantsTableName, nameAt, Failure::Kind::nameMissing)
                    : fail(cursor, updateNoSet, word::set);
     }
     cursor.skip();
-    PAttribute assignment;
-    std::string value;
     bool warned = false;
-    if (!readAssignments(cursor, args, engine, session, assignment, value, warned)) {
+    if (!readAssignments(cursor, args, engine, session, warned)) {
         return fail(cursor, updateIncomplete, wantsAssignment);
     }
-    PComparison condition;
-    if (!readCondition(cursor, condition)) {
+    if (!readCondition(cursor)) {
         return fail(cursor, updateIncomplete, wantsCondition);
     }
     cursor.rest();
@@ -338,13 +328,12 @@ Outcome runDelete(TokenList& args, DBEngine& engine, Session& session) {
         return fail(cursor, deleteIncomplete, wantsTableName);
     }
     const size_t nameAt = cursor.lineIndex();
-    PRelation relation{std::string(cursor.take())};
+    cursor.skip();  // the table's name, which is not looked up
     if (cursor.atEnd()) {
         // DELETE FROM ; : the ";" was read as the name, and the name is missing.
         return failAt(cursor, deleteIncomplete, wantsTableName, nameAt, Failure::Kind::nameMissing);
     }
-    PComparison condition;
-    if (!readCondition(cursor, condition)) {
+    if (!readCondition(cursor)) {
         return fail(cursor, deleteIncomplete, wantsCondition);
     }
     cursor.rest();

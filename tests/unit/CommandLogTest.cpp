@@ -2,7 +2,7 @@
 // line its row rebuilds as a reference to the row. These cases cross block
 // ends, give a line longer than a block, keep each form of INSERT INTO line
 // as a row or as text, close the tables the log refers to, and check that
-// every line comes back whole and in order, from getCommands and the saves.
+// every line comes back whole and in order, from the log and the saves.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CaptureOutput.h"
+#include "TestEngine.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
@@ -61,7 +62,7 @@ TEST(CommandLog, LongLogsComeBackWholeAndInOrder) {
     for (const std::string& line : lines) {
         engine.storeCommand(line);
     }
-    ASSERT_EQ(engine.getCommands(), lines);
+    ASSERT_EQ(loggedLines(engine), lines);
 
     engine.save("s");
     engine.save();
@@ -97,7 +98,7 @@ class LoggedShell : public testing::Test {
     bool logged(const std::string& line) {
         const size_t before = engine.viewCommands().size();
         runLine(line, engine, session);
-        const std::vector<std::string> log = engine.getCommands();
+        const std::vector<std::string> log = loggedLines(engine);
         return log.size() == before + 1 && log.back() == line;
     }
     //! True when the line logged last is kept as a reference to a row.
@@ -189,7 +190,7 @@ TEST_F(LoggedShell, ClosedTablesStillSaveTheRowsTheLogRefersTo) {
         }
     }
     EXPECT_TRUE(engine.viewRelations().empty());
-    EXPECT_EQ(engine.getCommands(), lines);
+    EXPECT_EQ(loggedLines(engine), lines);
     // Every line but the SAVE: the CLOSE lines too, so that a replay ends
     // with no table, as the session did.
     EXPECT_EQ(fileText("s.txt"), fileOf({lines.begin(), lines.end() - 1}));
@@ -219,7 +220,7 @@ TEST_F(LoggedShell, RowLinesOfInterleavedTablesAreSavedInOrder) {
     std::vector<std::string> all = lines;
     all.emplace_back("SAVE s ;");
     all.emplace_back("SAVE t ;");
-    EXPECT_EQ(engine.getCommands(), all);
+    EXPECT_EQ(loggedLines(engine), all);
 }
 
 TEST_F(LoggedShell, NestedReplaysLogTheirInsertsAsRows) {
@@ -316,15 +317,6 @@ TEST(CommandLogRecord, ALineLeftOutStaysOnlyWhenLinesFollowIt) {
 // for each of its rows, as one run.
 
 namespace {
-
-std::vector<std::string> linesOf(const CommandLog& log) {
-    std::vector<std::string> lines;
-    std::string scratch;
-    for (size_t i = 0; i < log.size(); ++i) {
-        lines.emplace_back(log.line(i, scratch));
-    }
-    return lines;
-}
 
 TEST(CommandLogQueries, AQueryIsLeftOutAndOneThatMadeATableLeavesItsLines) {
     Relation made("Kept",
