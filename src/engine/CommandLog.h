@@ -15,19 +15,18 @@
 // however long it is. A line is found by its run (a binary search over the
 // runs) and its place in it.
 //
-// A statement's line is logged in two steps, so that one place decides how
-// it is kept: begin() makes room for it before the statement runs (so that
-// recording it afterwards cannot fail for want of memory), and record()
-// decides, from what the statement did, whether it is kept as text, as a row
-// line, or not at all. Between the two the line is pending, held as a view of
-// the caller's text: it is not yet among the lines (a SAVE being run does
-// not write itself), and a line begun inside it (a line that an OPEN
-// replays) first makes it a text line, so that the OPEN comes before the
-// lines it replays.
+// A statement's line is logged in two steps: begin() makes room for it
+// before the statement runs (so that recording it afterwards cannot fail for
+// want of memory), and record() keeps it as the verdict on it says (text, a
+// row line, a table's lines, or nothing), a verdict the statement layer
+// alone decides (statements/LogVerdict.h). Between the two the line is
+// pending, held as a view of the caller's text: it is not yet among the
+// lines (a SAVE being run does not write itself), and a line begun inside it
+// (a line that an OPEN replays) first makes it a text line, so that the OPEN
+// comes before the lines it replays.
 //
-// A query (a statement only a person at a terminal has) is not kept, but for
-// one that made a table: its line is replaced by the lines that rebuild the
-// table, a CREATE TABLE line as text and a row line for each of its rows.
+// A line replaced by a table's lines (a query that made the table) becomes
+// the table's CREATE TABLE line as text and a row line for each of its rows.
 //
 // A row line relies on its row staying as it was when it was logged, and on
 // its table keeping its name, its columns and their types and living as long

@@ -87,8 +87,9 @@ class DBEngine {
     //! passed on), the catalog and its name index are left exactly as they
     //! were.
     void createTable(Relation table);
-    //! Gives the row to insertTuple of every table with this name, in catalog
-    //! order; gives how many of them refused it, being of another width. When
+    //! Gives the row to every table with this name, in catalog order, as
+    //! insertRow does; gives how many of them refused it, being of another
+    //! width. When
     //! memory runs out (std::bad_alloc, passed on), no table has the row.
     size_t insertValues(std::string_view name, std::vector<std::string> row);
     //! Gives the row, whose cells are copied from where they are, to

@@ -26,9 +26,9 @@ constexpr std::string_view insertRelationForm = "Not yet implemented.";
 constexpr std::string_view stringForInteger = "Incorrect type matching. Tried to insert string.\n";
 constexpr std::string_view integerForString = "Incorrect type matching. Tried to insert integer.\n";
 
-// Where the values of a row begin in the line, and the first of them that
-// opened a quote it did not close, as "Fish does: what a hint needs to count
-// the values given and to find a value that blanks split.
+// What a hint needs to count the values a line gives and to find a value
+// that blanks split: where the row's values begin in the line, and the first
+// value that opened a quote it did not close (as "Fish does in "Fish Cake").
 struct ValuesRead {
     const TokenList* line = nullptr;
     size_t first = 0;      //!< the index in the line of the first value

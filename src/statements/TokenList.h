@@ -1,11 +1,10 @@
 // TokenList: the tokens of one line, in order, as views into the line.
 //
 // A token is a maximal run of characters that are not white space (see
-// isWhiteSpace). The
-// list keeps no text of its own: each token is its start in the line (4
-// bytes: a line is at most maxLineLength, 64 MiB, long, so every start fits)
-// and its length (1 byte, or a mark that the token is long and is measured
-// again in the line), so a line of one-character tokens
+// isWhiteSpace). The list keeps no text of its own: each token is its start
+// in the line (4 bytes: a line is at most maxLineLength, 64 MiB, long, so
+// every start fits) and its length (1 byte, or a mark that the token is long
+// and is measured again in the line), so a line of one-character tokens
 // costs 2.5 bytes of list per byte of line. Up to `inlineCapacity` tokens are
 // held inside the list itself, without an allocation. The line's text must
 // outlive the list and its copies. Tokens can be dropped from the front
