@@ -52,11 +52,6 @@ bool unionCompatible(const Relation& first, const Relation& second) {
     return first.getAttributeNames() == second.getAttributeNames();
 }
 
-// True when `stop` has been asked for; polled at every 4096th row.
-bool stopAskedAt(const StopRequest* stop, int32_t row) {
-    return (row & 4095) == 0 && stopAsked(stop);
-}
-
 }  // namespace
 
 AlgebraResult DBEngine::setUnion(Relation first, const Relation& second,
@@ -71,8 +66,9 @@ AlgebraResult DBEngine::setUnion(Relation first, const Relation& second,
     const auto count = static_cast<size_t>(second.getRowCount());
     RowIndex present = indexRows(result, count);
     RowsAhead rows(second, present);
+    StopPoll poll(stop);
     while (rows.next()) {
-        if (stopAskedAt(stop, rows.row())) {
+        if (poll.stoppedAt(rows.row())) {
             return {Relation("TEMP", result.getEmptyAttributes())};
         }
         // Added to the index as the row the result is about to get.
@@ -115,8 +111,9 @@ AlgebraResult DBEngine::setMinus(const Relation& first, const Relation& second,
     Relation result("TEMP", first.getEmptyAttributes());
     const RowIndex inSecond = indexRows(second);
     RowsAhead rows(first, inSecond);
+    StopPoll poll(stop);
     while (rows.next()) {
-        if (stopAskedAt(stop, rows.row())) {
+        if (poll.stoppedAt(rows.row())) {
             return {Relation("TEMP", first.getEmptyAttributes())};
         }
         if (!inSecond.contains(rows.cells(), rows.hash())) {
@@ -139,9 +136,11 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second,
     }
     const std::vector<Attribute>& left = first.viewAttributes();
     const std::vector<Attribute>& right = second.viewAttributes();
-    // Polled once a row of the first table, for each column.
-    const auto stopped = [&] {
-        if (!stopAsked(stop)) {
+    // Polled as any loop over rows is, at the result's row k * q, a row of
+    // the first table at a time; a stop leaves the result without rows.
+    StopPoll poll(stop);
+    const auto stopped = [&](int32_t k) {
+        if (!poll.stoppedAt(int64_t{k} * q)) {
             return false;
         }
         for (Attribute& column : columns) {
@@ -151,8 +150,9 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second,
     };
     if (p > 0 && q > 0) {
         for (size_t c = 0; c < left.size(); ++c) {
+            poll = StopPoll(stop);  // each column goes through the rows again
             for (int32_t k = 0; k < p; ++k) {
-                if (stopped()) {
+                if (stopped(k)) {
                     return Relation("TEMP", std::move(columns));
                 }
                 for (int32_t l = 0; l < q; ++l) {
@@ -161,8 +161,9 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second,
             }
         }
         for (size_t c = 0; c < right.size(); ++c) {
+            poll = StopPoll(stop);
             for (int32_t k = 0; k < p; ++k) {
-                if (stopped()) {
+                if (stopped(k)) {
                     return Relation("TEMP", std::move(columns));
                 }
                 for (int32_t l = 0; l < q; ++l) {

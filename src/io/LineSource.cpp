@@ -108,7 +108,7 @@ LineSource::Result LineSource::nextLine(std::string_view& line, std::string& spa
         if (skipping) {
             skipping = lineEnd == nullptr;
             // Skipping a line of many gigabytes takes long: a stop ends it.
-            if (skipping && stopRequest != nullptr && stopRequest->requested()) {
+            if (skipping && stopAsked(stopRequest)) {
                 skipping = false;
                 finished = true;
                 stoppedBy = true;

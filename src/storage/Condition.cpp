@@ -18,8 +18,9 @@ std::optional<Relation> equality(std::string_view attributeName, std::string_vie
     // whole at once, so that the result takes no more memory than its cells.
     const auto filter = [&](const auto& matching) {
         RowBlocks blocks(table);
+        StopPoll poll(stop);
         while (blocks.next()) {
-            if ((blocks.first() & 4095) == 0 && stopAsked(stop)) {
+            if (poll.stoppedAt(blocks.first())) {
                 return false;
             }
             for (size_t r = 0; r < blocks.size(); ++r) {
