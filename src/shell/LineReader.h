@@ -53,10 +53,12 @@
 
 class LineReader {
   public:
-    //! Chooses line editing or plain reading from what standard input and
-    //! output are. Completion reads the catalog of `engine` and lists save
-    //! names through `files`; both must outlive the reader.
-    LineReader(const DBEngine& engine, FileSystem& files);
+    //! Edits lines when `atTerminal` (standard input and output are both
+    //! terminals, as the session knows: Session::explains) and the build has
+    //! readline, and reads them plainly otherwise. Completion reads the
+    //! catalog of `engine` and lists save names through `files`; both must
+    //! outlive the reader.
+    LineReader(const DBEngine& engine, FileSystem& files, bool atTerminal);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;

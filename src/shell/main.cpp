@@ -107,7 +107,7 @@ int main() {
         session.out() << greeting;
         session.setManualPage(manualCommand(files, builtManual));
     }
-    LineReader reader(engine, files);
+    LineReader reader(engine, files, session.explains());
     std::string line;
     int status = 0;
     while (reader.readLine("Enter DBMS Commands: ", line)) {
