@@ -34,6 +34,7 @@ void DBEngine::createTable(Relation table) {
 }
 
 void DBEngine::Named::add(Relation* table, uint64_t place) {
+#ifndef DBSHELL_PLAIN
     if (single == nullptr) {
         single = table;
         singlePlace = place;
@@ -47,6 +48,7 @@ void DBEngine::Named::add(Relation* table, uint64_t place) {
         places = std::move(placed);
         return;
     }
+#endif
     // Room in both lists first (twice over, as push_back grows), so that
     // they stay of one length when memory runs out.
     if (more.size() == more.capacity()) {
