@@ -52,6 +52,9 @@ struct AddedRow {
     const Relation* table = nullptr;          //!< nullptr when no row was added
     int32_t row = -1;                         //!< its position in `table`
     std::span<const std::string_view> cells;  //!< the cells as the statement read them
+    //! The statement's line holds exactly the row's line (isRowLine), as the
+    //! statement found from its tokens.
+    bool lineIsRowLine = false;
 };
 
 //! What the log keeps of a line. The statement layer decides it from what

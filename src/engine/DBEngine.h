@@ -25,11 +25,13 @@
 #include <vector>
 
 #include "engine/CommandLog.h"
+#include "engine/Join.h"
 #include "io/FileSystem.h"
 #include "io/SaveFile.h"
 #include "io/StopRequest.h"
 #include "storage/Attribute.h"
 #include "storage/Relation.h"
+#include "storage/RowCondition.h"
 
 //! What a save did: the lines it wrote, or why it wrote nothing.
 struct SaveResult {
@@ -42,11 +44,12 @@ struct SaveResult {
 //! Why an algebra operation was refused.
 enum class AlgebraFailure : uint8_t {
     none,
-    noSuchAttribute,     //!< selection: no column has the name
-    unionIncompatible,   //!< union: the ordered column names differ
-    diffIncompatible,    //!< difference: the ordered column names differ
-    renameCountsDiffer,  //!< rename: the two name lists differ in length
-    renameNamesDiffer,   //!< rename: the old names are not the table's own, in order
+    noSuchAttribute,        //!< selection: no column has the name
+    unionIncompatible,      //!< union: the ordered column names differ
+    diffIncompatible,       //!< difference: the ordered column names differ
+    renameCountsDiffer,     //!< rename: the two name lists differ in length
+    renameNamesDiffer,      //!< rename: the old names are not the table's own, in order
+    intersectIncompatible,  //!< intersection: the ordered column names differ
 };
 
 //! The table an algebra operation built, and why it was refused, if it was:
@@ -197,13 +200,25 @@ class DBEngine {
     //! The caller keeps the product within the 2^31 - 1 rows a table holds.
     Relation crossProduct(const Relation& first, const Relation& second,
                           const StopRequest* stop = nullptr) const;
+    //! "TEMP": the rows of `table` for which `condition` holds, in order
+    //! (see filterRows).
+    Relation selectWhere(const Relation& table, const RowCondition& condition,
+                         const StopRequest* stop = nullptr) const;
+    //! The pairs of rows of `left` and `right` that `spec` relates, through
+    //! a hash of its keys when it has some (see joinTables).
+    JoinResult join(const Relation& left, const Relation& right, const JoinSpec& spec,
+                    const StopRequest* stop = nullptr) const;
+    //! "TEMP": the rows of the first table found in the second, in order,
+    //! repeats kept, found by their hash. Refused as setUnion is, with
+    //! intersectIncompatible, giving back the first table's columns.
+    AlgebraResult setIntersect(const Relation& first, const Relation& second,
+                               const StopRequest* stop = nullptr) const;
 
   private:
     struct NameHash {
         using is_transparent = void;
-        size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>{}(name);
-        }
+        //! The keyed hash of the shell's tables (storage/Hash.h).
+        size_t operator()(std::string_view name) const;
     };
     //! The tables of one name, in catalog order, and where each stands in
     //! the catalog. Most names have one table, held without an allocation:

@@ -64,7 +64,10 @@ AlgebraResult DBEngine::setUnion(Relation first, const Relation& second,
     Relation result = std::move(first);
     result.setTableName("TEMP");
     const auto count = static_cast<size_t>(second.getRowCount());
-    RowIndex present = indexRows(result, count);
+    RowIndex present = indexRows(result, count, stop);
+    if (stopAsked(stop)) {
+        return {Relation("TEMP", result.getEmptyAttributes())};
+    }
     RowsAhead rows(second, present);
     StopPoll poll(stop);
     while (rows.next()) {
@@ -109,7 +112,10 @@ AlgebraResult DBEngine::setMinus(const Relation& first, const Relation& second,
     // Only the second table is indexed: each row of the first is looked up
     // in it once, and kept, as often as it occurs, when it is not there.
     Relation result("TEMP", first.getEmptyAttributes());
-    const RowIndex inSecond = indexRows(second);
+    const RowIndex inSecond = indexRows(second, 0, stop);
+    if (stopAsked(stop)) {
+        return {Relation("TEMP", first.getEmptyAttributes())};
+    }
     RowsAhead rows(first, inSecond);
     StopPoll poll(stop);
     while (rows.next()) {
@@ -173,4 +179,39 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second,
         }
     }
     return Relation("TEMP", std::move(columns));
+}
+
+Relation DBEngine::selectWhere(const Relation& table, const RowCondition& condition,
+                               const StopRequest* stop) const {
+    return filterRows(table, condition, stop);
+}
+
+JoinResult DBEngine::join(const Relation& left, const Relation& right, const JoinSpec& spec,
+                          const StopRequest* stop) const {
+    return joinTables(left, right, spec, stop);
+}
+
+AlgebraResult DBEngine::setIntersect(const Relation& first, const Relation& second,
+                                     const StopRequest* stop) const {
+    if (!unionCompatible(first, second)) {
+        return {Relation("TEMP", first.getEmptyAttributes()),
+                AlgebraFailure::intersectIncompatible};
+    }
+    // As setMinus, keeping the rows it leaves out.
+    Relation result("TEMP", first.getEmptyAttributes());
+    const RowIndex inSecond = indexRows(second, 0, stop);
+    if (stopAsked(stop)) {
+        return {Relation("TEMP", first.getEmptyAttributes())};
+    }
+    RowsAhead rows(first, inSecond);
+    StopPoll poll(stop);
+    while (rows.next()) {
+        if (poll.stoppedAt(rows.row())) {
+            return {Relation("TEMP", first.getEmptyAttributes())};
+        }
+        if (inSecond.contains(rows.cells(), rows.hash())) {
+            result.insertRow(rows.cells());
+        }
+    }
+    return {std::move(result)};
 }

@@ -131,10 +131,23 @@ void offerAt(const FormItem& item, Walk& walk) {
     }
 }
 
+// The comparison operators a condition offers after an operand.
+constexpr std::string_view comparisonOperators[] = {"=", "!=", "<>", "<", "<=", ">", ">="};
+
+// Offers the columns a condition of the group being typed may name: the
+// term's before a WHERE, the two terms' before a JOIN's ON.
+void offerConditionColumns(const QueryParse& parsed, Walk& walk) {
+    const bool pair = parsed.groupWord != nullptr && parsed.groupWord->op == QueryOp::join;
+    if (const auto columns = columnsOfLastTerm(parsed.query, walk.engine, pair)) {
+        walk.candidates.offerAll(*columns);
+    }
+}
+
 // Offers what may come next in a query whose words are w[i...]: a table
 // where an operand goes; the query words after a term (INTO too, outside
-// parentheses); the columns of the term before a WHERE or COLUMNS group
-// inside it, where a column goes.
+// parentheses; AS after a name; ON after a JOIN's right term); the columns
+// of the term inside a COLUMNS group, and inside a condition the columns,
+// the operators after an operand, AND and OR after a comparison.
 void offerInQuery(size_t i, Walk& walk) {
     const QueryParse parsed = parseQuery(walk.tokens, i, walk.tokens.size());
     if (!parsed.reachedEnd) {
@@ -151,16 +164,42 @@ void offerInQuery(size_t i, Walk& walk) {
             if (!parsed.inParentheses) {
                 walk.candidates.offer(word::into);
             }
+            if (parsed.afterName) {
+                walk.candidates.offer(word::as);
+            }
+            if (parsed.afterJoin) {
+                walk.candidates.offer(word::on);
+            }
             break;
-        case QueryNext::inGroup: {
-            const QueryWord& group = *parsed.groupWord;
-            if (group.namesColumns() && (group.op != QueryOp::where || parsed.groupAt == 0)) {
+        case QueryNext::inGroup:
+            if (parsed.groupWord->op == QueryOp::columns) {
                 if (const auto columns = columnsOfLastTerm(parsed.query, walk.engine)) {
                     walk.candidates.offerAll(*columns);
                 }
             }
             break;
-        }
+        case QueryNext::inCondition:
+            switch (parsed.conditionNext) {
+                case ConditionNext::operand:
+                    walk.candidates.offer(word::conditionNot);
+                    offerConditionColumns(parsed, walk);
+                    break;
+                case ConditionNext::afterOperand:
+                    walk.candidates.offerAll(comparisonOperators);
+                    offerConditionColumns(parsed, walk);
+                    break;
+                case ConditionNext::secondOperand:
+                    offerConditionColumns(parsed, walk);
+                    break;
+                case ConditionNext::operatorOnly:
+                    walk.candidates.offerAll(comparisonOperators);
+                    break;
+                case ConditionNext::afterComparison:
+                    walk.candidates.offer(word::conditionAnd);
+                    walk.candidates.offer(word::conditionOr);
+                    break;
+            }
+            break;
         default:
             break;
     }

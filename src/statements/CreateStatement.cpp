@@ -23,18 +23,6 @@ constexpr std::string_view createIncomplete = "Syntax error! 3";  // the list en
 constexpr std::string_view createBadType = "Syntax error! 4";     // no length can be read
 constexpr std::string_view createBadComma = "Syntax error! 5";    // ", ," or ", )"
 
-// Fills in the type text and length of a definition from its type token, as
-// readTypeToken reads it. Gives false when no length can be read.
-bool readType(std::string_view token, PAttribute& definition) {
-    const std::optional<DeclaredType> declared = readTypeToken(token);
-    if (!declared) {
-        return false;
-    }
-    definition.setPAttributeType(std::string(declared->type));
-    definition.setPAttributeSize(declared->length);
-    return true;
-}
-
 // A malformed definition or key list: the message to stop with and what the
 // statement wanted at the cursor's front token.
 struct Malformed {
@@ -64,11 +52,23 @@ std::optional<Malformed> skipItemComma(TokenCursor& cursor) {
     return std::nullopt;
 }
 
-// Reads the definitions up to the closing ")", which is consumed: each an
-// optional "," then a name and a type token. Gives what to stop with when
-// they are malformed.
-std::optional<Malformed> readDefinitions(TokenCursor& cursor,
-                                         std::vector<PAttribute>& definitions) {
+// The most columns the definitions from the cursor's front can make: half
+// the tokens before the first ")" that are not ",", a name and a type each.
+size_t mostColumns(const TokenCursor& cursor) {
+    size_t words = 0;
+    for (size_t ahead = 0; ahead < cursor.remaining() && !cursor.is(word::closeParen, ahead);
+         ++ahead) {
+        words += cursor.is(word::comma, ahead) ? 0U : 1U;
+    }
+    return (words + 1) / 2;
+}
+
+// Reads the definitions up to the closing ")", which is consumed, making the
+// columns in place: each an optional "," then a name and a type token. Gives
+// what to stop with when they are malformed.
+std::optional<Malformed> readDefinitions(TokenCursor& cursor, std::vector<Attribute>& columns) {
+    // Room for them all at once: a table's columns are one allocation.
+    columns.reserve(mostColumns(cursor));
     while (!cursor.is(word::closeParen)) {
         if (cursor.atEnd()) {
             return Malformed{createIncomplete, wantsCloseOrColumn};
@@ -76,19 +76,18 @@ std::optional<Malformed> readDefinitions(TokenCursor& cursor,
         if (std::optional<Malformed> error = skipItemComma(cursor)) {
             return error;
         }
-        PAttribute definition;
         const std::string_view name = cursor.take();
         if (cursor.atEnd()) {
             // The ";" ending the line was read as a name: the ")" is missing.
             return name == word::end ? Malformed{createIncomplete, word::closeParen, 1}
                                      : Malformed{createIncomplete, wantsType};
         }
-        definition.setPAttributeName(std::string(name));
-        if (!readType(cursor.front(), definition)) {
+        const std::optional<DeclaredType> type = readTypeToken(cursor.front());
+        if (!type) {
             return Malformed{createBadType, wantsType, 0, Failure::Kind::badType};
         }
         cursor.skip();
-        definitions.push_back(std::move(definition));
+        columns.emplace_back(std::string(name), std::string(type->type), false, type->length);
     }
     cursor.skip();
     return std::nullopt;
@@ -101,7 +100,7 @@ std::optional<Malformed> readDefinitions(TokenCursor& cursor,
 // and its definitions, chained in order, are marked the first time it is
 // named only, so the clause costs time linear in its length and in the
 // definitions, however often a name repeats in either.
-std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<PAttribute>& definitions) {
+std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<Attribute>& definitions) {
     if (!(cursor.is(word::primary) && cursor.is(word::key, 1))) {
         return std::nullopt;
     }
@@ -120,7 +119,7 @@ std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<PAttribu
     std::vector<size_t> nextOfName(definitions.size(), none);  // the next definition of a name
     for (size_t i = 0; i < definitions.size(); ++i) {
         const auto [entry, added] =
-            byName.try_emplace(definitions[i].getPAttribute(), Named{i, i, false});
+            byName.try_emplace(definitions[i].getName(), Named{i, i, false});
         if (!added) {
             nextOfName[entry->second.last] = i;
             entry->second.last = i;
@@ -137,7 +136,7 @@ std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<PAttribu
         if (found != byName.end() && !found->second.marked) {
             found->second.marked = true;
             for (size_t d = found->second.first; d != none; d = nextOfName[d]) {
-                definitions[d].setPAttributeKey();
+                definitions[d].markKey();
             }
         }
         cursor.skip();
@@ -203,22 +202,16 @@ Outcome runCreate(TokenList& args, DBEngine& engine, Session& session) {
                    : fail(cursor, createNoParen, word::openParen);
     }
     cursor.skip();
-    std::vector<PAttribute> definitions;
-    std::optional<Malformed> error = readDefinitions(cursor, definitions);
+    std::vector<Attribute> columns;
+    std::optional<Malformed> error = readDefinitions(cursor, columns);
     size_t lowerCaseKey = 0;
     if (!error) {
         lowerCaseKey = session.explains() ? lowerCaseKeyAt(cursor) : 0;
-        error = readKeyClause(cursor, definitions);
+        error = readKeyClause(cursor, columns);
     }
     if (error) {
         return failAt(cursor, error->message, error->expected, cursor.lineIndex() - error->back,
                       error->kind);
-    }
-    std::vector<Attribute> columns;
-    columns.reserve(definitions.size());
-    for (const PAttribute& definition : definitions) {
-        columns.emplace_back(definition.getPAttribute(), definition.getPAttributeType(),
-                             definition.getPAttributeKey(), definition.getPAttributeSize());
     }
     const bool nameInUse = session.explains() && !engine.findTables(relation.getName()).empty();
     const bool noColumns = columns.empty();

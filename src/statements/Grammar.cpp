@@ -48,6 +48,10 @@ constexpr FormItem queryForm[] = {
     {Kind::newTable},
     {Kind::word, word::end},
 };
+constexpr FormItem explainForm[] = {
+    {Kind::expression},
+    {Kind::word, word::end},
+};
 
 // In the order the dispatcher tests them.
 constexpr Statement table[] = {
@@ -83,13 +87,20 @@ constexpr Statement table[] = {
      .form = queryForm,
      .usage = "QUERY query [ INTO table ] ;  (shows the rows; INTO keeps them)",
      .typedOnly = true},
+    {.keyword = keyword::explain,
+     .handler = runExplain,
+     .form = explainForm,
+     .usage = "EXPLAIN query ;  (how the query runs: its operations as a tree)",
+     .typedOnly = true},
 };
 
 constexpr QueryWord queryWordTable[] = {
     {.text = word::unite, .op = QueryOp::unite},
     {.text = word::minus, .op = QueryOp::minus},
+    {.text = word::intersect, .op = QueryOp::intersect},
     {.text = word::times, .op = QueryOp::times},
-    {.text = word::where, .op = QueryOp::where, .group = "( column value = )"},
+    {.text = word::join, .op = QueryOp::join, .group = "[ ON ( condition ) ]"},
+    {.text = word::where, .op = QueryOp::where, .group = "( condition )"},
     {.text = word::columns, .op = QueryOp::columns, .group = "( column , ... )"},
     {.text = word::rename, .op = QueryOp::rename, .group = "( name , ... )"},
 };

@@ -36,6 +36,13 @@ inline constexpr std::string_view equals = "=";
 inline constexpr std::string_view unite = "UNION";
 inline constexpr std::string_view minus = "MINUS";
 inline constexpr std::string_view times = "TIMES";
+inline constexpr std::string_view intersect = "INTERSECT";
+inline constexpr std::string_view join = "JOIN";
+inline constexpr std::string_view on = "ON";
+inline constexpr std::string_view as = "AS";
+inline constexpr std::string_view conditionAnd = "AND";
+inline constexpr std::string_view conditionOr = "OR";
+inline constexpr std::string_view conditionNot = "NOT";
 inline constexpr std::string_view columns = "COLUMNS";
 inline constexpr std::string_view rename = "RENAME";
 
@@ -82,13 +89,17 @@ struct Statement {
 //! What one step of a query does: read a stored table, or what one of the
 //! query words does. The query's words and the steps of its program share it.
 enum class QueryOp : uint8_t {
-    table,    //!< a stored table, read by its name (no word stands for it)
-    unite,    //!< UNION: the engine's union
-    minus,    //!< MINUS: the rows of the left found nowhere in the right
-    times,    //!< TIMES: the engine's cross product
-    where,    //!< WHERE ( column value = ): the selection by equality
-    columns,  //!< COLUMNS ( column , ... ): the projection
-    rename,   //!< RENAME ( name , ... ): a new name for every column
+    table,      //!< a stored table, read by its name (no word stands for it)
+    alias,      //!< AS alias: the term's columns come from the table of that name
+    unite,      //!< UNION: the engine's union
+    minus,      //!< MINUS: the rows of the left found nowhere in the right
+    intersect,  //!< INTERSECT: the rows of the left found in the right
+    times,      //!< TIMES: the engine's cross product
+    join,       //!< JOIN [ ON ( condition ) ]: the natural join, or the rows of the
+                //!< product for which the condition holds
+    where,      //!< WHERE ( condition ): the rows for which it holds
+    columns,    //!< COLUMNS ( column , ... ): the projection
+    rename,     //!< RENAME ( name , ... ): a new name for every column
 };
 
 //! A word of a query expression. A binary word joins the term before it to
@@ -100,7 +111,8 @@ struct QueryWord {
     QueryOp op;                   //!< any but QueryOp::table
     std::string_view group = {};  //!< the group that follows a suffix, as a person types it
     bool binary() const {
-        return op == QueryOp::unite || op == QueryOp::minus || op == QueryOp::times;
+        return op == QueryOp::unite || op == QueryOp::minus || op == QueryOp::intersect ||
+               op == QueryOp::times || op == QueryOp::join;
     }
     //! True when the group names columns of the term before it.
     bool namesColumns() const { return op == QueryOp::where || op == QueryOp::columns; }

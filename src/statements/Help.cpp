@@ -59,6 +59,10 @@ void writeQueryForms(std::ostream& out) {
         if (word.binary()) {
             binary += binary.empty() ? "" : ", ";
             binary += word.text;
+            if (!word.group.empty()) {
+                binary += ' ';
+                binary += word.group;
+            }
         } else {
             suffixes += "  ";
             suffixes += word.text;
@@ -71,9 +75,13 @@ void writeQueryForms(std::ostream& out) {
     if (last != std::string::npos) {
         binary.replace(last, 2, " or ");
     }
-    out << "    query: a table, or ( query ), each followed by any of\n"
+    out << "    query: a table, or ( query ), each with an optional AS alias, then any of\n"
         << "    " << suffixes << "\n"
-        << "    and joined to the next by " << binary << ", read left to right\n";
+        << "    and joined to the next, left to right, by\n"
+        << "      " << binary << "\n"
+        << "    condition: a op b, or a b op, op one of = != <> < <= > >=; with AND, OR,\n"
+        << "      NOT and ( ); a and b each a column (T.col: the one from table T), a\n"
+        << "      \"quoted\" text or a number; numeric columns compare as numbers\n";
 }
 
 }  // namespace

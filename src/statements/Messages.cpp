@@ -28,6 +28,8 @@ std::string_view messageFor(AlgebraFailure failure) {
         case AlgebraFailure::diffIncompatible:
             return "Failure to diff: the relations are not union-compatible.\n"
                    "returning the first relation.\n";
+        case AlgebraFailure::intersectIncompatible:
+            return "Failure to intersect: the relations are not union-compatible.\n";
         case AlgebraFailure::renameCountsDiffer:
             return "FAILURE TO RENAME: number of attributes do not match.\n";
         case AlgebraFailure::renameNamesDiffer:

@@ -53,6 +53,7 @@ struct Failure {
         missingTable,      //!< no table has the name at `token`
         fileError,         //!< a save file could not be written or read
         replayRefused,     //!< OPEN of the file would replay it inside itself or past a limit
+        ownOutput,         //!< SAVE of the file the shell's standard output writes into
         outOfMemory,       //!< memory ran out; the statement changed nothing
         valueCount,        //!< INSERT INTO's values ran past the end of the line
         relationValues,    //!< INSERT INTO ... VALUES FROM RELATION, not implemented
@@ -69,14 +70,20 @@ struct Failure {
         secondStatement,  //!< a statement keyword after the first statement's ";"
                           //!< (also SHOW's, SAVE's, OPEN's and CLOSE's surplus warning)
         // A query's refusals:
-        unbalanced,      //!< a ")" at `token` closes no "("
-        notEquals,       //!< WHERE compares with the operator at `token`, not "="
-        noSuchColumn,    //!< the column at `token` is none of the term's columns
-        notCompatible,   //!< UNION or MINUS (at `token`) of two terms of other columns
-        nameCount,       //!< RENAME (at `token`) gives not one name per column
-        tableExists,     //!< INTO names, at `token`, a table there is
-        notRebuildable,  //!< INTO of a result that the lines of a save file could not rebuild
-        tooDeep,         //!< parentheses nest too deep at `token`
+        unbalanced,       //!< a ")" at `token` closes no "("
+        notEquals,        //!< WHERE compares with the operator at `token`, not "="
+        noSuchColumn,     //!< the column at `token` is none of the term's columns
+        notCompatible,    //!< UNION or MINUS (at `token`) of two terms of other columns
+        nameCount,        //!< RENAME (at `token`) gives not one name per column
+        tableExists,      //!< INTO names, at `token`, a table there is
+        notRebuildable,   //!< INTO of a result that the lines of a save file could not rebuild
+        tooDeep,          //!< parentheses nest too deep at `token`
+        ambiguousColumn,  //!< the name at `token` names each of the term's columns
+        intoInReplay,     //!< QUERY ... INTO in a replayed file, which makes no table
+        // A query's notes, a hint alone at a terminal:
+        quotedNumber,  //!< the quoted number at `token` compared as text with a numeric column
+        boundToRight,  //!< the suffix at `token` applied to the right operand alone
+        joinedOn,      //!< the natural join at `token` joined on the columns (none: a product)
     };
     //! The facts of a value INSERT INTO refused (stringValue, integerValue,
     //! tooManyValues, valueCount, relationValues).
@@ -99,11 +106,14 @@ struct Failure {
     };
     //! The facts of a query's refusal: the column names of the term it
     //! concerns and of the term on the right of a UNION or MINUS, and the
-    //! names a RENAME gives.
+    //! names a RENAME gives. A note of a suffix bound to a binary word's
+    //! right operand: that word's token and the first of its left operand's.
     struct TermFacts {
         std::vector<std::string> columns;
         std::vector<std::string> rightColumns;
         size_t namesGiven = 0;
+        size_t binaryToken = 0;
+        size_t leftFrom = 0;
     };
 
     Failure() = default;

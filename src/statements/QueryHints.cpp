@@ -50,7 +50,35 @@ std::string noSuchColumnHint(const Failure& failure, const TokenList& line) {
     if (nearest != nullptr) {
         return text + ": did you mean " + *nearest + "?";
     }
-    return text + "; the columns there are " + listed(failure.term().columns);
+    text += "; the columns there are " + listed(failure.term().columns);
+    if (!failure.expected.empty()) {
+        // In a condition: a word that is no column was perhaps meant as text.
+        text += "; a text value is quoted, as in \"" + name + "\"";
+    }
+    return text;
+}
+
+// The tokens [from, to) of the line, blank-separated.
+std::string tokensOf(const TokenList& line, size_t from, size_t to) {
+    std::string text;
+    for (size_t k = from; k < to; ++k) {
+        text += k == from ? "" : " ";
+        text += token(line, k);
+    }
+    return text;
+}
+
+// A suffix of a binary word's right operand that names a column of the
+// left: where it bound, and the parentheses that apply it to the whole.
+std::string boundToRightHint(const Failure& failure, const TokenList& line) {
+    const std::string suffix = token(line, failure.token);
+    const std::string left =
+        shortened(tokensOf(line, failure.term().leftFrom, failure.term().binaryToken));
+    const std::string binary = token(line, failure.term().binaryToken);
+    const std::string right =
+        shortened(tokensOf(line, failure.term().binaryToken + 1, failure.token));
+    return suffix + " applied to " + right + " alone, the term on its left; ( " + left + " " +
+           binary + " " + right + " ) " + suffix + " ( ... ) applies it to the whole";
 }
 
 }  // namespace
@@ -61,9 +89,25 @@ std::string queryHint(const Failure& failure, const TokenList& line) {
             return "the ) after " + quoted(before(line, failure.token)) +
                    " closes no (: take it out, or open its ( earlier";
         case Failure::Kind::notEquals:
-            return "a query compares with = alone, as in WHERE ( " +
+            return "a comparison is a b op or a op b, op one of = != <> < <= > >=, as in ( " +
                    token(line, failure.token - 2) + " " + token(line, failure.token - 1) +
                    " = ), " + found(line, failure.token);
+        case Failure::Kind::ambiguousColumn:
+            return "more than one column answers to " + quoted(token(line, failure.token)) +
+                   ": name one of " + listed(failure.term().columns);
+        case Failure::Kind::intoInReplay:
+            return "INTO runs when typed: to a script this line is no statement, so a file "
+                   "builds the same tables wherever it is opened; type the line to keep its "
+                   "result";
+        case Failure::Kind::quotedNumber:
+            return shortened(token(line, failure.token)) +
+                   " is quoted, so it compares as text with " + failure.term().columns.at(0) +
+                   ", a numeric column; unquoted, it compares as a number";
+        case Failure::Kind::boundToRight:
+            return boundToRightHint(failure, line);
+        case Failure::Kind::joinedOn:
+            return failure.term().columns.empty() ? "no shared column: the product"
+                                                  : "joined on " + listed(failure.term().columns);
         case Failure::Kind::noSuchColumn:
             return noSuchColumnHint(failure, line);
         case Failure::Kind::notCompatible:
@@ -82,11 +126,11 @@ std::string queryHint(const Failure& failure, const TokenList& line) {
                    name + " ; drops it, or choose another name";
         }
         case Failure::Kind::notRebuildable:
-            return "a save file holds each name and cell as one token, and a name or a cell of "
-                   "this result holds a blank; COLUMNS can leave such a column out";
+            return std::string(failure.expected);  // the reason, chosen where it was found
         case Failure::Kind::tooDeep:
             return "parentheses nest at most " + std::to_string(maxQueryDepth) +
-                   " deep; UNION, MINUS and TIMES read left to right without them";
+                   " deep; UNION, MINUS, INTERSECT, TIMES and JOIN read left to right without "
+                   "them";
         default:
             return {};
     }

@@ -3,8 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "storage/Values.h"
-
 namespace {
 
 constexpr std::string_view missingOperand = "Syntax error! 1";
@@ -18,8 +16,33 @@ constexpr std::string_view wantsOperand = "a table name or (";
 constexpr std::string_view wantsNewName = "the new table's name";
 constexpr std::string_view wantsColumn = "a column name";
 constexpr std::string_view wantsNewColumn = "a new column name";
-constexpr std::string_view wantsValue = "a value";
 constexpr std::string_view wantsAnotherName = "a name, , or )";
+constexpr std::string_view wantsAlias = "a name for the term's table";
+constexpr std::string_view wantsConditionOperand = "a column, a quoted value, a number, NOT or (";
+constexpr std::string_view wantsSecondOperand = "a column, a quoted value or a number";
+constexpr std::string_view wantsOperatorOrOperand = "an operator (= != <> < <= > >=) or an operand";
+constexpr std::string_view wantsOperator = "an operator: = != <> < <= > >=";
+constexpr std::string_view wantsConnective = "AND, OR or )";
+
+// The comparison operators, as typed.
+constexpr struct {
+    std::string_view text;
+    CompareOp op;
+} operators[] = {
+    {"=", CompareOp::equal},           {"!=", CompareOp::notEqual},
+    {"<>", CompareOp::notEqual},       {"<", CompareOp::less},
+    {"<=", CompareOp::lessOrEqual},    {">", CompareOp::greater},
+    {">=", CompareOp::greaterOrEqual},
+};
+
+const CompareOp* findOperator(std::string_view token) {
+    for (const auto& each : operators) {
+        if (each.text == token) {
+            return &each.op;
+        }
+    }
+    return nullptr;
+}
 
 // The query words, listed as a person reads them: "UNION, MINUS, ..., WHERE".
 std::string listedWords() {
@@ -83,7 +106,14 @@ class Parser {
     // A token that cannot name a table: it has a meaning of its own here.
     bool isReserved(std::string_view token) const {
         return findQueryWord(token) != nullptr || token == word::into || token == word::openParen ||
-               token == word::closeParen;
+               token == word::closeParen || token == word::as || token == word::on;
+    }
+
+    // A token that cannot be a condition's operand.
+    static bool isConditionWord(std::string_view token) {
+        return token == word::openParen || token == word::closeParen ||
+               token == word::conditionAnd || token == word::conditionOr ||
+               token == word::conditionNot || findOperator(token) != nullptr;
     }
 
     void reached(QueryNext next) {
@@ -92,8 +122,15 @@ class Parser {
         out.inParentheses = depth > 0;
     }
 
+    // The tokens ended inside a condition, where `next` was wanted.
+    bool ranOutInCondition(ConditionNext next, std::string_view expected) {
+        out.conditionNext = next;
+        return ranOut(QueryNext::inCondition, badGroup, expected);
+    }
+
     bool fail(Failure::Kind kind, std::string_view message, std::string_view expected) {
-        Failure why(kind);
+        Failure why;
+        why.kind = kind;
         why.message.reserve(message.size() + 1);
         why.message += message;
         why.message += '\n';
@@ -121,6 +158,7 @@ class Parser {
 
     // term { binary term }, each binary step after its right term.
     bool expression() {
+        const size_t start = lineIndex();
         if (!term()) {
             return false;
         }
@@ -131,16 +169,55 @@ class Parser {
             }
             const size_t at = lineIndex();
             ++pos;
-            if (!term()) {
+            if (!term(at, start)) {
                 return false;
             }
-            emit(word->op, at, 0);
+            if (word->op != QueryOp::join) {
+                emit(word->op, at, 0);
+                continue;
+            }
+            if (!joined(*word, at)) {
+                return false;
+            }
         }
         reached(QueryNext::afterTerm);
+        out.afterJoin = lastWasJoin;
+        out.afterName = lastWasName;
         return true;
     }
 
-    bool term() {
+    // A JOIN after its right term: ON and its condition, if they follow,
+    // then the suffixes that apply to the join.
+    bool joined(const QueryWord& join, size_t at) {
+        lastWasJoin = true;
+        size_t condition = QueryStep::noCondition;
+        size_t first = 0;
+        if (is(word::on)) {
+            lastWasJoin = false;
+            ++pos;
+            out.groupWord = &join;
+            if (atEnd()) {
+                return ranOut(QueryNext::group, badGroup, word::openParen);
+            }
+            if (!is(word::openParen)) {
+                return fail(Failure::Kind::syntax, badGroup, word::openParen);
+            }
+            ++pos;
+            first = out.query.conditions.size();
+            if (!conditionGroup(condition)) {
+                return false;
+            }
+            out.groupWord = nullptr;
+        }
+        emit(QueryOp::join, at, 0);
+        out.query.steps.back().condition = condition;
+        out.query.steps.back().conditionFirst = first;
+        return suffixes();
+    }
+
+    // A term; the right operand of the binary word at `binaryAt`, whose left
+    // operand starts at `leftFrom`, when `binaryAt` is not 0.
+    bool term(size_t binaryAt = 0, size_t leftFrom = 0) {
         if (atEnd()) {
             return ranOut(QueryNext::operand, missingOperand, wantsOperand);
         }
@@ -155,14 +232,39 @@ class Parser {
             emit(QueryOp::table, lineIndex(), 1);
             ++pos;
         }
+        lastWasJoin = false;
+        lastWasName = true;
+        if (is(word::as)) {
+            const size_t at = lineIndex();
+            ++pos;
+            if (atEnd()) {
+                return ranOut(QueryNext::operand, missingOperand, wantsAlias);
+            }
+            if (isReserved(tokens[pos])) {
+                return fail(Failure::Kind::syntax, missingOperand, wantsAlias);
+            }
+            addName(tokens[pos], lineIndex());
+            emit(QueryOp::alias, at, 1);
+            ++pos;
+            lastWasName = false;
+        }
+        return suffixes(binaryAt, leftFrom);
+    }
+
+    // The suffixes that follow a term, up to a token that is none; see term.
+    bool suffixes(size_t binaryAt = 0, size_t leftFrom = 0) {
         while (!atEnd()) {
             const QueryWord* word = findQueryWord(tokens[pos]);
             if (word == nullptr || word->binary()) {
                 return true;
             }
+            lastWasJoin = false;
+            lastWasName = false;
             if (!group(*word)) {
                 return false;
             }
+            out.query.steps.back().binaryToken = binaryAt;
+            out.query.steps.back().leftFrom = leftFrom;
         }
         return true;
     }
@@ -202,44 +304,161 @@ class Parser {
         }
         ++pos;
         out.groupWord = &word;
-        const bool read = word.op == QueryOp::where ? condition() : nameList(word);
-        if (!read) {
+        if (word.op == QueryOp::where) {
+            size_t condition = QueryStep::noCondition;
+            const size_t first = out.query.conditions.size();
+            if (!conditionGroup(condition)) {
+                return false;
+            }
+            out.groupWord = nullptr;
+            emit(QueryOp::where, at, 0);
+            out.query.steps.back().condition = condition;
+            out.query.steps.back().conditionFirst = first;
+            return true;
+        }
+        if (!nameList(word)) {
             return false;
         }
         out.groupWord = nullptr;
-        emit(word.op, at, word.op == QueryOp::where ? 2 : out.groupAt);
+        emit(word.op, at, out.groupAt);
         out.groupAt = 0;
         return true;
     }
 
-    // WHERE's column, value and "=", then ")".
-    bool condition() {
-        constexpr std::string_view wanted[] = {wantsColumn, wantsValue, word::equals};
-        std::string_view read[3];
-        for (size_t i = 0; i < 3; ++i) {
-            out.groupAt = i;
-            if (atEnd()) {
-                return ranOut(QueryNext::inGroup, badGroup, wanted[i]);
-            }
-            if (is(word::closeParen)) {
-                return fail(Failure::Kind::syntax, badGroup, wanted[i]);
-            }
-            read[i] = tokens[pos++];
+    // A condition and the ")" that closes its group, after the "(".
+    bool conditionGroup(size_t& root) {
+        if (!disjunction(root)) {
+            return false;
         }
-        if (read[2] != word::equals) {
-            --pos;
-            return fail(Failure::Kind::notEquals, notEquals, word::equals);
-        }
-        out.groupAt = 3;
+        return closeCondition();
+    }
+
+    // The ")" after a condition, or what is wrong where it belongs.
+    bool closeCondition() {
         if (atEnd()) {
-            return ranOut(QueryNext::inGroup, badGroup, word::closeParen);
+            return ranOutInCondition(ConditionNext::afterComparison, wantsConnective);
         }
         if (!is(word::closeParen)) {
-            return fail(Failure::Kind::syntax, badGroup, word::closeParen);
+            return fail(Failure::Kind::syntax, badGroup, wantsConnective);
         }
         ++pos;
-        addName(read[0], lineIndex() - 4);
-        addName(cellOfValue(read[1]), lineIndex() - 3);
+        return true;
+    }
+
+    size_t addNode(ConditionNode node) {
+        out.query.conditions.push_back(node);
+        return out.query.conditions.size() - 1;
+    }
+
+    // conj { OR conj }
+    bool disjunction(size_t& node) {
+        if (!conjunction(node)) {
+            return false;
+        }
+        while (is(word::conditionOr)) {
+            const size_t at = lineIndex();
+            ++pos;
+            size_t right = 0;
+            if (!conjunction(right)) {
+                return false;
+            }
+            node = addNode({ConditionNode::Kind::either, CompareOp::equal, node, right, at});
+        }
+        return true;
+    }
+
+    // neg { AND neg }
+    bool conjunction(size_t& node) {
+        if (!negation(node)) {
+            return false;
+        }
+        while (is(word::conditionAnd)) {
+            const size_t at = lineIndex();
+            ++pos;
+            size_t right = 0;
+            if (!negation(right)) {
+                return false;
+            }
+            node = addNode({ConditionNode::Kind::both, CompareOp::equal, node, right, at});
+        }
+        return true;
+    }
+
+    // NOT neg | ( cond ) | a comparison; NOTs in a row are read in a loop.
+    bool negation(size_t& node) {
+        std::vector<size_t> nots;
+        while (is(word::conditionNot)) {
+            nots.push_back(lineIndex());
+            ++pos;
+        }
+        if (atEnd()) {
+            return ranOutInCondition(ConditionNext::operand, wantsConditionOperand);
+        }
+        if (is(word::openParen)) {
+            if (depth == maxQueryDepth) {
+                return fail(Failure::Kind::tooDeep, tooDeep, {});
+            }
+            ++depth;
+            ++pos;
+            if (!disjunction(node) || !closeCondition()) {
+                return false;
+            }
+            --depth;
+        } else if (!comparison(node)) {
+            return false;
+        }
+        for (size_t i = nots.size(); i-- > 0;) {
+            node = addNode({ConditionNode::Kind::negate, CompareOp::equal, node, 0, nots[i]});
+        }
+        return true;
+    }
+
+    // An operand that stands at the front, or what is wrong there.
+    bool operand(ConditionNext next, std::string_view expected, size_t& name) {
+        if (atEnd()) {
+            return ranOutInCondition(next, expected);
+        }
+        if (isConditionWord(tokens[pos])) {
+            return fail(Failure::Kind::syntax, badGroup, expected);
+        }
+        addName(tokens[pos], lineIndex());
+        name = out.query.names.size() - 1;
+        ++pos;
+        return true;
+    }
+
+    // operand op operand, or operand operand op.
+    bool comparison(size_t& node) {
+        size_t left = 0;
+        if (!operand(ConditionNext::operand, wantsConditionOperand, left)) {
+            return false;
+        }
+        if (atEnd()) {
+            return ranOutInCondition(ConditionNext::afterOperand, wantsOperatorOrOperand);
+        }
+        const size_t at = lineIndex();
+        if (const CompareOp* op = findOperator(tokens[pos])) {
+            ++pos;
+            size_t right = 0;
+            if (!operand(ConditionNext::secondOperand, wantsSecondOperand, right)) {
+                return false;
+            }
+            node = addNode({ConditionNode::Kind::compare, *op, left, right, at});
+            return true;
+        }
+        size_t right = 0;
+        if (!operand(ConditionNext::afterOperand, wantsOperatorOrOperand, right)) {
+            return false;
+        }
+        if (atEnd()) {
+            return ranOutInCondition(ConditionNext::operatorOnly, wantsOperator);
+        }
+        const CompareOp* op = findOperator(tokens[pos]);
+        if (op == nullptr) {
+            return fail(Failure::Kind::notEquals, notEquals, wantsOperator);
+        }
+        node = addNode({ConditionNode::Kind::compare, *op, left, right, lineIndex()});
+        ++pos;
         return true;
     }
 
@@ -284,6 +503,8 @@ class Parser {
     size_t end;
     QueryParse& out;
     size_t depth = 0;
+    bool lastWasJoin = false;  //!< the last term read is a JOIN's right one, without ON
+    bool lastWasName = false;  //!< the last term read is a name or ( ... ), without suffixes
 };
 
 }  // namespace

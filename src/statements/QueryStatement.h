@@ -25,3 +25,13 @@
 //! out. A stop (Ctrl-C) while it runs or writes keeps no table. Its outcome
 //! is a query's (Outcome::asQuery), naming the table INTO made.
 Outcome runQuery(TokenList& args, DBEngine& engine, Session& session);
+
+//! EXPLAIN query ;
+//! Reads and runs the query as QUERY does (so a stop ends it as it ends a
+//! query, and it is refused as a query is), and writes, instead of its rows,
+//! its operations as a tree, one a line, each input indented under the
+//! operation that reads it: the operation, how it ran (a join's keys and
+//! whether it ran through a hash, and on which side, or tried every pair),
+//! its rows and its columns, qualified. INTO is refused as a token that does
+//! not belong ("Syntax error! 5"). Its outcome is a query's, making nothing.
+Outcome runExplain(TokenList& args, DBEngine& engine, Session& session);

@@ -108,9 +108,12 @@ constexpr std::string_view wantsUnquoted = "an unquoted value";
 // optionally followed by ",", and checks the ")" after them, which is left
 // unconsumed. `line` is the list the cursor reads. A value is a string when it begins with a double
 // quote, an integer otherwise. The cells are views into the line. Gives the failed outcome when the
-// values do not fit.
+// values do not fit. `rowForm` tells whether the values are written as the row's line writes them:
+// a "," between each two and none after the last, and each string value its cell in quotes; and
+// `valueBytes` gets the bytes of the value tokens.
 std::optional<Outcome> readValues(TokenCursor& cursor, const TokenList& line, const Relation& table,
-                                  Session& session, std::span<std::string_view> cells) {
+                                  Session& session, std::span<std::string_view> cells,
+                                  bool& rowForm, size_t& valueBytes) {
     const std::vector<Attribute>& columns = table.viewAttributes();
     std::string_view* cell = cells.data();
     const Attribute* const first = columns.data();
@@ -135,9 +138,14 @@ std::optional<Outcome> readValues(TokenCursor& cursor, const TokenList& line, co
         if (isString && read.openQuote == 0 && value.rfind('"') == 0) {
             read.openQuote = cursor.lineIndex();  // "Fish: a quote left open
         }
-        *cell++ = isString ? cellText(value) : value;
+        *cell = isString ? cellText(value) : value;
+        rowForm = rowForm && (!isString || cell->size() + 2 == value.size());
+        valueBytes += value.size();
+        ++cell;
         cursor.skip();
-        if (cursor.is(word::comma)) {
+        const bool comma = cursor.is(word::comma);
+        rowForm = rowForm && comma == (column + 1 != last);
+        if (comma) {
             cursor.skip();
         }
     }
@@ -275,9 +283,20 @@ Outcome runInsert(TokenList& args, DBEngine& engine, Session& session) {
     // views into the line, kept in the session's room until the line is logged.
     std::vector<std::string_view>& cells = session.rowCells();
     cells.resize(table.viewAttributes().size());
-    if (std::optional<Outcome> failed = readValues(cursor, args, table, session, cells)) {
+    bool rowForm = true;
+    size_t valueBytes = 0;
+    if (std::optional<Outcome> failed =
+            readValues(cursor, args, table, session, cells, rowForm, valueBytes)) {
         return std::move(*failed);
     }
+    // The line is the row's own line when its tokens are the row line's, in
+    // order (the words, the name, the values in the row's form, ")" and the
+    // ";" last), and it is as long: every token is then followed by one
+    // white space character but the last, and the tokenizer saw no other than
+    // blanks. A table without columns has no row line.
+    const bool lineIsRowLine = rowForm && !cells.empty() && cursor.remaining() == 2 &&
+                               args.blanksOnly() &&
+                               args.text().size() == rowLineLength(table, valueBytes);
     // Tables of the name but of another width refuse the row, each with the message.
     for (size_t refused = engine.insertRow(tables, cells); refused > 0; --refused) {
         reportFailure(Failure(Failure::Kind::plain, messageFor(TableChange::sizesDiffer)), args,
@@ -285,7 +304,8 @@ Outcome runInsert(TokenList& args, DBEngine& engine, Session& session) {
     }
     cursor.skip();
     cursor.rest();
-    return Outcome::goOn().withAddedRow(AddedRow{&table, table.getRowCount() - 1, cells});
+    return Outcome::goOn().withAddedRow(
+        AddedRow{&table, table.getRowCount() - 1, cells, lineIsRowLine});
 }
 
 Outcome runUpdate(TokenList& args, DBEngine& engine, Session& session) {

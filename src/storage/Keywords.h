@@ -49,6 +49,8 @@ inline constexpr std::string_view close = "CLOSE";
 inline constexpr std::string_view help = "HELP";
 //! Asks the tables a question; only a person who types the lines is answered.
 inline constexpr std::string_view query = "QUERY";
+//! Shows how a query runs; only a person who types the lines is answered.
+inline constexpr std::string_view explain = "EXPLAIN";
 
 }  // namespace keyword
 

@@ -6,6 +6,11 @@
 #     WHERE ( and COLUMNS (, the columns of the term to the left, and the
 #     completed query runs as typed;
 #   - a mistake gets its message and a hint;
+#   - a join typed with Tab completing JOIN, its table, ON and, inside ON (,
+#     the columns of both terms, its rows and the line that says what a
+#     natural join joined on;
+#   - a file OPEN replays at a terminal: its QUERY ... INTO is refused with a
+#     hint and makes no table, its QUERY without INTO shows its rows;
 #   - INTO keeps a table that SAVE writes as CREATE TABLE and INSERT INTO
 #     lines, which a script's OPEN rebuilds;
 #   - Ctrl-C stops a long query's rows with one line of message, and the
@@ -75,10 +80,66 @@ ends_with " name
 $bare_prompt" || fail "the rows of the completed query"
 
 # --- A mistake and its hint ---------------------------------------------------------
-run_line 'QUERY Pets WHERE ( age 3 < ) ;'
-shows_row 'Syntax error! 4' || fail "no message for WHERE with <"
-shows_hint 'a query compares with = alone, as in WHERE ( age 3 = ), found "<"' ||
-  fail "no hint for WHERE with <"
+run_line 'QUERY Pets WHERE ( kind = dog ) ;'
+shows_row 'Failure to return: the requested attribute does not exist.' ||
+  fail "no message for a word that is no column"
+shows_hint 'a text value is quoted, as in "dog"' || fail "no hint for a word that is no column"
+
+# --- A join, Tab inside ON ------------------------------------------------------------
+run_line 'CREATE TABLE Owners ( owner VARCHAR(8) , pet VARCHAR(10) ) ;'
+run_line 'INSERT INTO Owners VALUES FROM ( "Ann" , "Rex" ) ;'
+run_line 'INSERT INTO Owners VALUES FROM ( "Bob" , "Tom" ) ;'
+type_text 'QUERY Pets AS P JO'
+keys Tab
+wait_until "JOIN completed after a term" shows_line 'QUERY Pets AS P JOIN '
+type_text 'Ow'
+keys Tab
+wait_until "the joined table completed" shows_line 'QUERY Pets AS P JOIN Owners '
+type_text 'O'
+keys Tab
+wait_until "ON completed after a JOIN's right term" shows_line 'QUERY Pets AS P JOIN Owners ON '
+type_text '( pe'
+keys Tab
+wait_until "a column of the right term completed inside ON (" \
+  shows_line 'QUERY Pets AS P JOIN Owners ON ( pet '
+type_text '= na'
+keys Tab
+line='QUERY Pets AS P JOIN Owners ON ( pet = name ) COLUMNS ( owner P.name age ) ;'
+wait_until "a column of the left term completed inside ON (" \
+  shows_line 'QUERY Pets AS P JOIN Owners ON ( pet = name '
+run_line ') COLUMNS ( owner P.name age ) ;' "$line"
+ends_with " owner | name | age
+-------+------+-----
+ Ann   | Rex  | 3
+ Bob   | Tom  | 12
+(2 rows)
+$bare_prompt" || fail "the rows of the completed join"
+run_line 'QUERY Owners RENAME ( owner name ) JOIN Pets ;'
+ends_with " owner | name | kind | age
+-------+------+------+-----
+ Ann   | Rex  | dog  | 3
+ Bob   | Tom  | cat  | 12
+(2 rows)
+  hint: joined on name
+$bare_prompt" || fail "the natural join and what it joined on"
+
+# --- A file OPEN replays at a terminal: INTO makes no table --------------------------
+printf '%s\n' 'QUERY Pets INTO Kept ;' 'QUERY Pets WHERE ( age > 4 ) COLUMNS ( name ) ;' \
+  > "$work/queries.txt"
+run_line 'OPEN queries ;'
+shows_row 'FAILURE TO QUERY: INTO in a replayed file makes no table.' ||
+  fail "no message for INTO in a replayed file"
+shows_hint 'queries.txt:1: INTO runs when typed' || fail "no hint for INTO in a replayed file"
+ends_with " name
+------
+ Tom
+ Fido
+(2 rows)
+opened queries.txt: 2 lines replayed, no table changed
+$bare_prompt" || fail "the replayed QUERY without INTO shows no rows, or OPEN no summary"
+run_line 'SHOW Kept ;'
+shows_row 'FAILURE TO FIND: could not locate a Relation with this name.' ||
+  fail "INTO in a replayed file made a table"
 
 # --- INTO, SAVE and a script's OPEN -----------------------------------------------
 run_line 'QUERY Pets WHERE ( kind "dog" = ) INTO Dogs ;'
@@ -88,6 +149,9 @@ expected_file='CREATE TABLE Pets ( name VARCHAR(10) , kind VARCHAR(8) , age INTE
 INSERT INTO Pets VALUES FROM ( "Rex" , "dog" , 3 ) ;
 INSERT INTO Pets VALUES FROM ( "Tom" , "cat" , 12 ) ;
 INSERT INTO Pets VALUES FROM ( "Fido" , "dog" , 5 ) ;
+CREATE TABLE Owners ( owner VARCHAR(8) , pet VARCHAR(10) ) ;
+INSERT INTO Owners VALUES FROM ( "Ann" , "Rex" ) ;
+INSERT INTO Owners VALUES FROM ( "Bob" , "Tom" ) ;
 CREATE TABLE Dogs ( name VARCHAR(10) , kind VARCHAR(8) , age INTEGER ) ;
 INSERT INTO Dogs VALUES FROM ( "Rex" , "dog" , 3 ) ;
 INSERT INTO Dogs VALUES FROM ( "Fido" , "dog" , 5 ) ;'
@@ -138,6 +202,9 @@ ends_with " n | s
 (1 row)
 $bare_prompt" || fail "the query after the stopped one"
 
+# Tables changed and never saved: the first Ctrl-D is held, the second leaves.
+keys C-d
+wait_until "the first Ctrl-D is held" eval 'visible | grep -q "^not leaving yet: "'
 keys C-d
 wait_until "the shell ends on Ctrl-D" has_ended
 [ "$(exit_status)" = 0 ] || fail "Ctrl-D ended the shell with status $(exit_status)"

@@ -42,8 +42,8 @@ class Completion : public ::testing::Test {
 };
 
 TEST_F(Completion, CandidatesByPlaceInTheStatement) {
-    const Words keywords{"CLOSE", "CREATE", "DELETE", "EXIT", "HELP",  "INSERT",
-                         "OPEN",  "QUERY",  "SAVE",   "SHOW", "UPDATE"};
+    const Words keywords{"CLOSE",  "CREATE", "DELETE", "EXIT", "EXPLAIN", "HELP",
+                         "INSERT", "OPEN",   "QUERY",  "SAVE", "SHOW",    "UPDATE"};
     const Words tables{"Food", "MoarFood", "pets"};
     const Words types{"CHAR(", "INTEGER", "VARCHAR("};
     const struct {
@@ -80,6 +80,7 @@ TEST_F(Completion, CandidatesByPlaceInTheStatement) {
         {"INSERT INTO", {"INTO"}},
         {"INSERT TO ", {}},
         {"EXIT ", {}},
+        {"EXPLAIN Food J", {"JOIN"}},
         {"show ", {}},
         {"sho Fo", {}},
         // CREATE TABLE: types after each definition's name, then PRIMARY KEY.
@@ -102,23 +103,38 @@ TEST_F(Completion, CandidatesByPlaceInTheStatement) {
         {"DELETE FROM MoarFood ", {}},
         {"UPDATE Nothing SET ( ", {}},
         // A query: tables where an operand goes, the query words after a
-        // term (INTO outside parentheses), the columns of the term before a
-        // WHERE or COLUMNS group where a column goes.
+        // term (INTO outside parentheses, AS after a name, ON after a JOIN's
+        // right term), the columns of the term where a column goes (a shared
+        // name qualified too), the operators after an operand, AND and OR
+        // after a comparison.
         {"QUERY ", tables},
         {"QUERY Food UNION M", {"MoarFood"}},
         {"QUERY ( ( ", tables},
-        {"QUERY Food ", {"COLUMNS", "INTO", "MINUS", "RENAME", "TIMES", "UNION", "WHERE"}},
-        {"QUERY ( Food WHERE ( Dish x = ) ",
-         {"COLUMNS", "MINUS", "RENAME", "TIMES", "UNION", "WHERE"}},
+        {"QUERY Food ",
+         {"AS", "COLUMNS", "INTERSECT", "INTO", "JOIN", "MINUS", "RENAME", "TIMES", "UNION",
+          "WHERE"}},
+        {"QUERY ( Food WHERE ( Dish \"x\" = ) ",
+         {"COLUMNS", "INTERSECT", "JOIN", "MINUS", "RENAME", "TIMES", "UNION", "WHERE"}},
         {"QUERY Food U", {"UNION"}},
-        {"QUERY Food WHERE ( ", {"Dish", "Drink"}},
-        {"QUERY Food WHERE ( Dish ", {}},
+        {"QUERY Food WHERE ( ", {"Dish", "Drink", "NOT"}},
+        {"QUERY Food WHERE ( D", {"Dish", "Drink"}},
+        {"QUERY Food WHERE ( Dish ", {"!=", "<", "<=", "<>", "=", ">", ">=", "Dish", "Drink"}},
+        {"QUERY Food WHERE ( Dish \"x\" ", {"!=", "<", "<=", "<>", "=", ">", ">="}},
+        {"QUERY Food WHERE ( Dish = D", {"Dish", "Drink"}},
+        {"QUERY Food WHERE ( Dish = \"x\" ", {"AND", "OR"}},
+        {"QUERY Food WHERE ( NOT ( Dish = \"x\" OR ", {"Dish", "Drink", "NOT"}},
+        {"QUERY Food AS F JOIN MoarFood ",
+         {"AS", "COLUMNS", "INTERSECT", "INTO", "JOIN", "MINUS", "ON", "RENAME", "TIMES", "UNION",
+          "WHERE"}},
+        {"QUERY Food AS F JOIN MoarFood ON ( ", {"Dish", "Drink", "NOT", "Snack"}},
+        {"QUERY Food AS F JOIN Food ON ( F.D", {"F.Dish", "F.Drink"}},
+        {"QUERY ( Food TIMES MoarFood ) WHERE ( S", {"Snack"}},
         {"QUERY Food COLUMNS ( Dish , D", {"Dish", "Drink"}},
         {"QUERY Food UNION MoarFood COLUMNS ( ", {"Snack"}},
         {"QUERY ( Food TIMES MoarFood ) COLUMNS ( ", {"Dish", "Drink", "Snack"}},
-        {"QUERY Food RENAME ( a b ) WHERE ( ", {"a", "b"}},
+        {"QUERY Food RENAME ( a b ) WHERE ( ", {"NOT", "a", "b"}},
         {"QUERY Food RENAME ( ", {}},
-        {"QUERY Nothing WHERE ( ", {}},
+        {"QUERY Nothing WHERE ( ", {"NOT"}},
         {"QUERY Food INTO ", {}},
         {"QUERY Food ) ", {}},
         // Save names: NAME for each NAME.txt that could be typed as a token.

@@ -4,6 +4,8 @@
 // INTO through SAVE and a script's OPEN; a stop and a product too large.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -83,10 +85,8 @@ TEST_F(Query, ExpressionsAndTheirRows) {
         {"Pets WHERE ( kind \"dog\" = )",
          petsHeader + " Rex  | dog  | 3\n Fido | dog  | 5\n(2 rows)\n"},
         {"Pets WHERE ( age 12 = )", petsHeader + " Tom  | cat  | 12\n(1 row)\n"},
-        {"Pets WHERE ( kind dog = )",
-         petsHeader + " Rex  | dog  | 3\n Fido | dog  | 5\n(2 rows)\n"},
         {"Pets WHERE ( kind \"Dog\" = )", petsHeader + "(0 rows)\n"},
-        {"( Pets TIMES Kinds ) WHERE ( kind \"cat\" = ) COLUMNS ( name , legs )",
+        {"( Pets TIMES Kinds ) WHERE ( Pets.kind \"cat\" = ) COLUMNS ( name , legs )",
          " name | legs\n------+------\n Tom  | 4\n Tom  | 4\n Tom  | 2\n(3 rows)\n"},
         // Suffixes bind to the term on their left, tighter than the binary words.
         {"Pets UNION Birds WHERE ( kind \"bird\" = )",
@@ -109,14 +109,14 @@ TEST_F(Query, ExpressionsAndTheirRows) {
         {"Kinds COLUMNS ( legs kind legs )",
          " legs | kind | legs\n------+------+------\n 4    | dog  | 4\n 4    | cat  | 4\n"
          " 2    | bird | 2\n(3 rows)\n"},
-        {"( Kinds TIMES Kinds ) WHERE ( kind \"cat\" = ) COLUMNS ( kind )",
+        {"( Kinds AS a TIMES Kinds AS b ) WHERE ( a.kind \"cat\" = ) COLUMNS ( kind )",
          " kind | kind\n------+------\n cat  | dog\n cat  | cat\n cat  | bird\n(3 rows)\n"},
         // RENAME: the name at each position, swaps too.
         {"Kinds RENAME ( legs , kind ) WHERE ( kind 2 = )",
          " legs | kind\n------+------\n bird | 2\n(1 row)\n"},
         {"( Kinds TIMES Kinds ) RENAME ( a b c d ) WHERE ( c \"cat\" = ) COLUMNS ( a c )",
          " a    | c\n------+-----\n dog  | cat\n cat  | cat\n bird | cat\n(3 rows)\n"},
-        {"Food COLUMNS ( Breakfast ) WHERE ( Breakfast Waffles = )",
+        {"Food COLUMNS ( Breakfast ) WHERE ( Breakfast \"Waffles\" = )",
          " Breakfast\n-----------\n Waffles\n(1 row)\n"},
     };
     for (const auto& c : cases) {
@@ -141,14 +141,15 @@ TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
         {"( Pets INTO X )", "Syntax error! 2\n", "wants ) next, found \"INTO\""},
         {"Pets )", "Syntax error! 2\n", "the ) after \"QUERY Pets\" closes no ("},
         {"Pets WHERE kind", "Syntax error! 3\n", "WHERE wants ( next, found \"kind\""},
-        {"Pets WHERE ( kind \"dog\" )", "Syntax error! 3\n", "wants = next, found \")\""},
+        {"Pets WHERE ( kind \"dog\" )", "Syntax error! 4\n",
+         "op one of = != <> < <= > >=, as in ( kind \"dog\" = ), found \")\""},
         {"Pets COLUMNS ( )", "Syntax error! 3\n", "wants a column name next"},
         {"Pets COLUMNS ( name , , age )", "Syntax error! 3\n", "found \",\""},
         {"Pets COLUMNS ( name", "Syntax error! 3\n", "wants a name, , or ) next"},
-        {"Pets WHERE ( age 3 < )", "Syntax error! 4\n",
-         "a query compares with = alone, as in WHERE ( age 3 = ), found \"<\""},
+        {"Pets WHERE ( age 3 =< )", "Syntax error! 4\n", "as in ( age 3 = ), found \"=<\""},
         {"Pets Birds", "Syntax error! 5\n",
-         "wants UNION, MINUS, TIMES, WHERE, COLUMNS, RENAME, INTO or ; next, found \"Birds\""},
+         "wants UNION, MINUS, INTERSECT, TIMES, JOIN, WHERE, COLUMNS, RENAME, INTO or ; next, "
+         "found \"Birds\""},
         {"( Pets Birds )", "Syntax error! 5\n", "RENAME or ) next"},
         {"Pets INTO X Y", "Syntax error! 5\n", "wants ; next, found \"Y\""},
         {"Pets UNION Brids", "FAILURE TO FIND: could not locate a Relation with this name.\n",
@@ -165,10 +166,25 @@ TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
          "the left has name, kind, age, the right kind, legs"},
         {"Pets MINUS Kinds", "Failure to diff: the relations are not union-compatible.\n",
          "MINUS wants the same column names"},
+        {"Pets WHERE ( kind = dog )",
+         "Failure to return: the requested attribute does not exist.\n",
+         "the columns there are name, kind, age; a text value is quoted, as in \"dog\""},
+        {"Pets WHERE ( age > 1 AND nme = \"Rex\" )",
+         "Failure to return: the requested attribute does not exist.\n", "did you mean name?"},
+        {"Pets JOIN Kinds ON ( kind = \"dog\" )",
+         "FAILURE TO QUERY: the column name is ambiguous.\n",
+         "more than one column answers to \"kind\": name one of Pets.kind, Kinds.kind"},
+        {"Pets INTERSECT Kinds", "Failure to intersect: the relations are not union-compatible.\n",
+         "INTERSECT wants the same column names"},
+        {"Pets WHERE ( age > 1 OR )", "Syntax error! 3\n",
+         "wants a column, a quoted value, a number, NOT or ( next, found \")\""},
+        {"Pets WHERE ( ( age > 1 )", "Syntax error! 3\n", "wants AND, OR or ) next"},
         {"Pets INTO Birds", "FAILURE TO CREATE: a Relation with this name exists already.\n",
          "CLOSE Birds ; drops it"},
-        {"Food INTO F", "FAILURE TO CREATE: a save file could not rebuild this table.\n",
-         "holds a blank"},
+        // A start-up column's type text, VARCHAR(20), would come back as
+        // VARCHAR of length 20.
+        {"Food COLUMNS ( Breakfast ) INTO F",
+         "FAILURE TO CREATE: a save file could not rebuild this table.\n", "keeps a type only"},
     };
     for (const auto& c : cases) {
         const std::string line = "QUERY " + std::string(c.query) + " ;";
@@ -215,8 +231,6 @@ TEST_F(Query, IntoKeepsATableThatASaveFileRebuildsInAScript) {
     EXPECT_EQ(answer("QUERY Pets WHERE ( kind \"dog\" = ) RENAME ( n , k , years ) INTO Dogs ;"),
               " n    | k   | years\n------+-----+-------\n Rex  | dog | 3\n Fido | dog | 5\n"
               "(2 rows)\n");
-    EXPECT_EQ(answer("QUERY Food COLUMNS ( Breakfast ) INTO Breakfasts ;").substr(0, 12),
-              " Breakfast\n-");
     EXPECT_EQ(answer("QUERY Pets WHERE ( kind \"fish\" = ) INTO NoFish ;"),
               petsHeader + "(0 rows)\n");
     answer("QUERY Dogs ;");
@@ -232,14 +246,6 @@ TEST_F(Query, IntoKeepsATableThatASaveFileRebuildsInAScript) {
     runLine("OPEN kept ;", script, replay);
     ASSERT_NE(script.findTable("Dogs"), nullptr) << out.str();
     EXPECT_EQ(dump(*script.findTable("Dogs")) + dump(*script.findTable("NoFish")), expected);
-    // A start-up column's type text, VARCHAR(20), comes back as CREATE TABLE
-    // makes it, with the same label, length and key flag.
-    const Relation* breakfasts = script.findTable("Breakfasts");
-    ASSERT_NE(breakfasts, nullptr);
-    EXPECT_EQ(rowsOf(*breakfasts), rowsOf(*engine.findTable("Breakfasts")));
-    const Attribute& column = breakfasts->viewAttributes().at(0);
-    EXPECT_EQ(column.getTypeLabel(), "VARCHAR(20)");
-    EXPECT_TRUE(column.isKey());
     // The lines the log holds for them are a script's, with no QUERY among them.
     for (const std::string& line : loggedLines(script)) {
         EXPECT_FALSE(line.starts_with("QUERY")) << line;
@@ -288,6 +294,81 @@ TEST_F(Query, AResultPastTheMemoryCeilingIsRefusedAndLeavesNothing) {
     EXPECT_EQ(loggedLines(engine).size(), 11u);
     EXPECT_EQ(answer("QUERY Kinds WHERE ( legs 2 = ) ;"),
               " kind | legs\n------+------\n bird | 2\n(1 row)\n");
+}
+
+TEST_F(Query, NotesFollowTheRowsAtATerminal) {
+    const struct {
+        const char* query;
+        const char* hint;
+    } cases[] = {
+        {"Pets JOIN Kinds COLUMNS ( kind )", "  hint: joined on kind\n"},
+        {"Pets JOIN Food", "  hint: no shared column: the product\n"},
+        {"Pets WHERE ( age = \"3\" )",
+         "  hint: \"3\" is quoted, so it compares as text with age, a numeric column; unquoted, "
+         "it compares as a number\n"},
+        {"Pets TIMES Kinds WHERE ( kind = \"dog\" )",
+         "  hint: WHERE applied to Kinds alone, the term on its left; ( Pets TIMES Kinds ) WHERE "
+         "( ... ) applies it to the whole\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = "QUERY " + std::string(c.query) + " ;";
+        const std::string text = answer(line, true);
+        ASSERT_GE(text.size(), std::string(c.hint).size()) << line;
+        EXPECT_EQ(text.substr(text.size() - std::string(c.hint).size()), c.hint) << text;
+        EXPECT_EQ(answer(line).find("hint"), std::string::npos) << "only at a terminal";
+    }
+}
+
+TEST_F(Query, ExplainShowsTheOperationsAsATree) {
+    std::ostringstream out;
+    Session session(out, files, true, true);
+    runLine(
+        "EXPLAIN ( Pets AS P TIMES Kinds AS K ) WHERE ( P.kind = K.kind ) COLUMNS ( name P.kind "
+        "age legs ) UNION ( Pets JOIN Kinds ) ;",
+        engine, session);
+    const std::string text = out.str();
+    const std::string announced = "Command: EXPLAIN\n";
+    ASSERT_NE(text.find(announced), std::string::npos) << text;
+    EXPECT_EQ(
+        text.substr(text.find(announced) + announced.size()),
+        "UNION: 3 rows; P.name, P.kind, P.age, K.legs\n"
+        "  COLUMNS: 3 rows; P.name, P.kind, P.age, K.legs\n"
+        "    TIMES, WHERE (hash join on P.kind = K.kind, built on the right): 3 rows; P.name, "
+        "P.kind, P.age, K.kind, K.legs\n"
+        "      AS P: 3 rows; P.name, P.kind, P.age\n"
+        "        Pets: 3 rows; Pets.name, Pets.kind, Pets.age\n"
+        "      AS K: 3 rows; K.kind, K.legs\n"
+        "        Kinds: 3 rows; Kinds.kind, Kinds.legs\n"
+        "  JOIN (hash join on kind, built on the right): 3 rows; Pets.name, Pets.kind, "
+        "Pets.age, Kinds.legs\n"
+        "    Pets: 3 rows; Pets.name, Pets.kind, Pets.age\n"
+        "    Kinds: 3 rows; Kinds.kind, Kinds.legs\n"
+        "  hint: joined on kind\n");
+    EXPECT_EQ(engine.viewCommands().size(), 11u);  // never logged
+}
+
+TEST_F(Query, IntoFromAnOpenedFileMakesNoTableAndTheRestRuns) {
+    {
+        std::ofstream file("replayed.txt");
+        file << "QUERY Pets INTO Kept ;\nQUERY Kinds WHERE ( legs < 3 ) ;\n";
+    }
+    std::ostringstream out;
+    Session session(out, files, true, true);
+    runLine("OPEN replayed ;", engine, session);
+    const std::string text = out.str();
+    EXPECT_NE(text.find("FAILURE TO QUERY: INTO in a replayed file makes no table.\n"
+                        "  hint: replayed.txt:1: INTO runs when typed"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" kind | legs\n------+------\n bird | 2\n(1 row)\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(engine.findTable("Kept"), nullptr);
+    // The file's lines are logged as a script logs them, and a save rebuilds no Kept.
+    runLine("SAVE again ;", engine, session);
+    std::ifstream saved("again.txt");
+    const std::string lines((std::istreambuf_iterator<char>(saved)),
+                            std::istreambuf_iterator<char>());
+    EXPECT_EQ(lines.find("Kept"), std::string::npos) << lines;
 }
 
 TEST_F(Query, AScriptHasNoQuery) {

@@ -30,7 +30,8 @@ inline void insertRowAndLog(DBEngine& engine, std::span<Relation* const> tables,
     }
     engine.recordLine(
         mark, LineVerdict{.keep = LineVerdict::Keep::row,
-                          .row = AddedRow{tables.front(), tables.front()->getRowCount() - 1, row}});
+                          .row = AddedRow{tables.front(), tables.front()->getRowCount() - 1, row,
+                                          isRowLine(line, *tables.front(), row)}});
 }
 
 //! Every line `log` holds, in order, each as a save writes it.
