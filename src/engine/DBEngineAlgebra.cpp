@@ -52,6 +52,30 @@ bool unionCompatible(const Relation& first, const Relation& second) {
     return first.getAttributeNames() == second.getAttributeNames();
 }
 
+// "TEMP": the rows of `first`, in order and as often as they occur, that are
+// (`found`) or are not found in `second`. Only the second table is
+// indexed: each row of the first is looked up in it once. A stop gives the
+// columns without rows.
+Relation rowsFoundIn(const Relation& first, const Relation& second, bool found,
+                     const StopRequest* stop) {
+    Relation result("TEMP", first.getEmptyAttributes());
+    const RowIndex inSecond = indexRows(second, 0, stop);
+    if (stopAsked(stop)) {
+        return Relation("TEMP", first.getEmptyAttributes());
+    }
+    RowsAhead rows(first, inSecond);
+    StopPoll poll(stop);
+    while (rows.next()) {
+        if (poll.stoppedAt(rows.row())) {
+            return Relation("TEMP", first.getEmptyAttributes());
+        }
+        if (inSecond.contains(rows.cells(), rows.hash()) == found) {
+            result.insertRow(rows.cells());
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 AlgebraResult DBEngine::setUnion(Relation first, const Relation& second,
@@ -109,24 +133,7 @@ AlgebraResult DBEngine::setMinus(const Relation& first, const Relation& second,
     if (!unionCompatible(first, second)) {
         return {first, AlgebraFailure::diffIncompatible};
     }
-    // Only the second table is indexed: each row of the first is looked up
-    // in it once, and kept, as often as it occurs, when it is not there.
-    Relation result("TEMP", first.getEmptyAttributes());
-    const RowIndex inSecond = indexRows(second, 0, stop);
-    if (stopAsked(stop)) {
-        return {Relation("TEMP", first.getEmptyAttributes())};
-    }
-    RowsAhead rows(first, inSecond);
-    StopPoll poll(stop);
-    while (rows.next()) {
-        if (poll.stoppedAt(rows.row())) {
-            return {Relation("TEMP", first.getEmptyAttributes())};
-        }
-        if (!inSecond.contains(rows.cells(), rows.hash())) {
-            result.insertRow(rows.cells());
-        }
-    }
-    return {std::move(result)};
+    return {rowsFoundIn(first, second, false, stop)};
 }
 
 Relation DBEngine::crossProduct(const Relation& first, const Relation& second,
@@ -197,21 +204,5 @@ AlgebraResult DBEngine::setIntersect(const Relation& first, const Relation& seco
         return {Relation("TEMP", first.getEmptyAttributes()),
                 AlgebraFailure::intersectIncompatible};
     }
-    // As setMinus, keeping the rows it leaves out.
-    Relation result("TEMP", first.getEmptyAttributes());
-    const RowIndex inSecond = indexRows(second, 0, stop);
-    if (stopAsked(stop)) {
-        return {Relation("TEMP", first.getEmptyAttributes())};
-    }
-    RowsAhead rows(first, inSecond);
-    StopPoll poll(stop);
-    while (rows.next()) {
-        if (poll.stoppedAt(rows.row())) {
-            return {Relation("TEMP", first.getEmptyAttributes())};
-        }
-        if (inSecond.contains(rows.cells(), rows.hash())) {
-            result.insertRow(rows.cells());
-        }
-    }
-    return {std::move(result)};
+    return {rowsFoundIn(first, second, true, stop)};
 }

@@ -74,6 +74,19 @@ std::string upper(std::string_view text) {
     return result;
 }
 
+std::string listed(const std::vector<std::string>& names) {
+    constexpr size_t shown = 8;
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < shown; ++i) {
+        text += i == 0 ? "" : ", ";
+        text += names[i];
+    }
+    if (names.size() > shown) {
+        text += " and " + std::to_string(names.size() - shown) + " more";
+    }
+    return text;
+}
+
 std::string counted(size_t count, std::string_view noun) {
     std::string text = std::to_string(count);
     text += ' ';
