@@ -118,10 +118,10 @@ void echo(const char* text, size_t n, Output& out) {
 }
 
 // Where the values go: one mapping as large as the file, which holds more
-// than its values, faulted in 2 MiB at a time ahead of the values written,
+// than its values, faulted in 256 KiB at a time ahead of the values written,
 // as the shell's columns are, and touched only as far as they reach.
 struct Store {
-    static constexpr size_t step = size_t{2} << 20;
+    static constexpr size_t step = size_t{256} << 10;
     char* at = nullptr;
     char* ready = nullptr;  // faulted in up to here
     char* end = nullptr;

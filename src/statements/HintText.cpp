@@ -115,6 +115,33 @@ std::string_view nearestKeyword(std::string_view token) {
     return nearest;
 }
 
+size_t nameDistance(std::string_view typed, std::string_view candidate) {
+    const std::string wanted = upper(typed);
+    const std::string name = upper(candidate);
+    if (wanted == name) {
+        return 0;
+    }
+    if (!wanted.empty() && name.starts_with(wanted)) {
+        return 1;
+    }
+    if (wanted.size() >= 2 && !name.empty() && wanted.front() == name.front()) {
+        size_t at = 0;  // where the next typed letter is looked for
+        for (const char letter : wanted) {
+            at = name.find(letter, at);
+            if (at == std::string::npos) {
+                break;
+            }
+            ++at;
+        }
+        if (at != std::string::npos) {
+            return 2;
+        }
+    }
+    constexpr size_t editsAllowed = 2;
+    const size_t edits = editDistance(typed, candidate, editsAllowed);
+    return edits <= editsAllowed ? 3 + edits : farName;
+}
+
 size_t editDistance(std::string_view a, std::string_view b, size_t limit) {
     const size_t longer = std::max(a.size(), b.size());
     const size_t shorter = std::min(a.size(), b.size());

@@ -33,6 +33,15 @@ std::string listed(const std::vector<std::string>& names);
 //! same word in another case, or one within two edits; empty when none is.
 std::string_view nearestKeyword(std::string_view token);
 
+//! How near `candidate` lies to a name a person typed, by what they most
+//! likely meant: 0 for the same name in another case, 1 when the typed name
+//! begins it ("yr" does not, "ye" does "year"), 2 when it holds the typed
+//! letters in order, the first one first ("yr" in "year"), and 3 plus the
+//! edits between the two up to two; farName when none of these holds. The
+//! lowest wins; at a tie, the first candidate.
+inline constexpr size_t farName = 6;
+size_t nameDistance(std::string_view typed, std::string_view candidate);
+
 //! The number of single-character insertions, deletions and substitutions
 //! that turn `a` into `b`, or `limit` + 1 when it is more than `limit`.
 size_t editDistance(std::string_view a, std::string_view b, size_t limit);

@@ -20,12 +20,11 @@ std::string noSuchColumnHint(const Failure& failure, const TokenList& line) {
     if (failure.term().columns.empty()) {
         return "the term before it has no columns";
     }
-    // The nearest column, when one is close: another case, or up to two edits.
-    const std::string wanted = upper(name);
+    // The nearest column, when one is close (see nameDistance).
     const std::string* nearest = nullptr;
-    size_t best = 3;
+    size_t best = farName;
     for (const std::string& column : failure.term().columns) {
-        const size_t distance = upper(column) == wanted ? 0 : editDistance(name, column, best - 1);
+        const size_t distance = nameDistance(name, column);
         if (distance < best) {
             best = distance;
             nearest = &column;
@@ -66,6 +65,26 @@ std::string boundToRightHint(const Failure& failure, const TokenList& line) {
            binary + " " + right + " ) " + suffix + " ( ... ) applies it to the whole";
 }
 
+// The quoted value that blanks split, from the token at k that opens its
+// quote to the one that closes it, as typed; empty when token k opens none.
+std::string splitValue(const TokenList& line, size_t k) {
+    std::string_view opening;
+    if (!tokenAt(line, k, opening) || opening.front() != '"' ||
+        (opening.size() > 1 && opening.back() == '"')) {
+        return {};
+    }
+    std::string value(opening);
+    std::string_view next;
+    for (size_t i = k + 1; tokenAt(line, i, next); ++i) {
+        value += ' ';
+        value += next;
+        if (next.back() == '"') {
+            return value;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string queryHint(const Failure& failure, const TokenList& line) {
@@ -74,6 +93,10 @@ std::string queryHint(const Failure& failure, const TokenList& line) {
             return "the ) after " + quoted(before(line, failure.token)) +
                    " closes no (: take it out, or open its ( earlier";
         case Failure::Kind::notEquals:
+            if (std::string value = splitValue(line, failure.token - 1); !value.empty()) {
+                return "a quoted value cannot hold a blank: the blank splits " + quoted(value) +
+                       " into two tokens, and no cell holds a blank either";
+            }
             return "a comparison is a b op or a op b, op one of = != <> < <= > >=, as in ( " +
                    token(line, failure.token - 2) + " " + token(line, failure.token - 1) +
                    " = ), " + found(line, failure.token);
@@ -119,75 +142,4 @@ std::string queryHint(const Failure& failure, const TokenList& line) {
         default:
             return {};
     }
-}
-
-namespace {
-
-// A word of SQL without the punctuation glued to it: "name," gives "name".
-std::string_view bare(std::string_view word) {
-    while (!word.empty() && (word.back() == ',' || word.back() == ';')) {
-        word.remove_suffix(1);
-    }
-    return word;
-}
-
-// An SQL value as a query writes it: 'text' in double quotes, others as they are.
-std::string valueOf(std::string_view value) {
-    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
-        return "\"" + std::string(value.substr(1, value.size() - 2)) + "\"";
-    }
-    return std::string(value);
-}
-
-constexpr std::string_view queryForm =
-    "QUERY table WHERE ( column value = ) COLUMNS ( column , ... ) ;";
-
-}  // namespace
-
-std::string sqlHabitHint(const TokenList& line) {
-    const size_t count = line.dropped() + line.size();
-    if (upper(line.ofLine(0)) != "SELECT") {
-        return {};
-    }
-    const std::string prefix = "SQL is not read here; a query is written ";
-    // SELECT columns FROM table [ WHERE column = value ] [ ; ]
-    std::vector<std::string> columns;
-    size_t k = 1;
-    for (; k < count && upper(line.ofLine(k)) != "FROM"; ++k) {
-        std::string_view words = line.ofLine(k);
-        // "a,b" holds two names; "*" asks for every column.
-        while (!words.empty()) {
-            const size_t comma = words.find(',');
-            const std::string_view name = words.substr(0, comma);
-            if (!name.empty() && name != "*") {
-                columns.emplace_back(name);
-            }
-            words = comma == std::string_view::npos ? std::string_view() : words.substr(comma + 1);
-        }
-    }
-    if (k + 1 >= count || bare(line.ofLine(k + 1)).empty()) {
-        return prefix + std::string(queryForm);
-    }
-    std::string query = "QUERY " + std::string(bare(line.ofLine(k + 1)));
-    k += 2;
-    if (k < count && upper(line.ofLine(k)) == "WHERE") {
-        if (k + 3 < count && line.ofLine(k + 2) == word::equals) {
-            query += " WHERE ( " + std::string(line.ofLine(k + 1)) + " " +
-                     valueOf(bare(line.ofLine(k + 3))) + " = )";
-        } else {
-            return prefix + std::string(queryForm);
-        }
-    }
-    if (!columns.empty()) {
-        query += " COLUMNS ( ";
-        for (size_t i = 0; i < columns.size(); ++i) {
-            query += i == 0 ? "" : " , ";
-            query += columns[i];
-        }
-        query += " )";
-    }
-    query += " ;";
-    // A query of long names is better read in the manual's form.
-    constexpr size_t longest = 160;
-    return prefix + (query.size() <= longest ? query : std::string(queryForm));
 }

@@ -161,6 +161,36 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
          "QUERY Food WHERE ( kind \"fruit\" = ) COLUMNS ( name , kind ) ;", false},
         {"SELECT name ;", "", "QUERY table WHERE ( column value = ) COLUMNS ( column , ... ) ;",
          false},
+        {"SELECT name AS who FROM P ;", "", "QUERY P COLUMNS ( name ) RENAME ( who ) ;", false},
+        {"SELECT id,name AS who FROM P;", "ERROR! missing semicolon \n",
+         "QUERY P COLUMNS ( id , name ) RENAME ( id , who ) ;", false},
+        {"SELECT * , name FROM P ;", "", "QUERY table WHERE", false},
+        // A line whose tokens ran together is mended whole, once, and what the
+        // mended line would meet next is said too.
+        {"CREATE TABLE S (id INTEGER, name VARCHAR(20), year DECIMAL(4,1));",
+         "ERROR! missing semicolon \n",
+         "tokens run together: \"(id\" wants a blank after (; the line mended: \"CREATE TABLE S ( "
+         "id INTEGER , name VARCHAR(20) , year DECIMAL(4,1) ) ;\"\n",
+         false},
+        {"create table S (id INTEGER) ;", "",
+         "keywords are upper case; tokens run together: \"(id\" wants a blank after (; the line "
+         "mended: \"CREATE table S ( id INTEGER ) ;\"; then: CREATE wants TABLE next, found "
+         "\"table\"\n",
+         false},
+        {"INSERT INTO P VALUES FROM (1, \"Ada Lovelace\");", "ERROR! missing semicolon \n",
+         "the line mended: 'INSERT INTO P VALUES FROM ( 1 , \"Ada Lovelace\" ) ;'; then: a "
+         "quoted value cannot hold a blank",
+         false},
+        {"INSERT INTO Food VALUES FROM ( \"a\" , \"EE\" );", "ERROR! missing semicolon \n",
+         "; is a token of its own: write a blank before it, as in 'INSERT INTO Food VALUES FROM "
+         "( \"a\" , \"EE\" ) ;'\n",
+         false},
+        {"INSERT INTO Food VALUES FROM ( \"a\",\"b\" ) ;",
+         "Incorrect type matching. Tried to insert integer.\nThe values should be: VARCHAR(20)\n"
+         "VARCHAR(20)\n",
+         "tokens run together: '\"a\",\"b\"' wants a blank before ,; the line mended: 'INSERT "
+         "INTO Food VALUES FROM ( \"a\" , \"b\" ) ;'\n",
+         false},
         // ... how many values, whatever the message says
         {"INSERT INTO P VALUES FROM ( 1 , \"y\" , 3 ) ;",
          "Too many values trying to be inserted. Only insert 2 values.The values should be: "

@@ -185,6 +185,27 @@ TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
         // VARCHAR of length 20.
         {"Food COLUMNS ( Breakfast ) INTO F",
          "FAILURE TO CREATE: a save file could not rebuild this table.\n", "keeps a type only"},
+        // A query's tokens glued together or its words in lower case: the query
+        // mended whole, and what it would meet next.
+        {"Pets WHERE(age 3 = )", "Syntax error! 5\n",
+         "tokens run together: \"WHERE(age\" wants a blank before (; the line mended: \"QUERY "
+         "Pets WHERE ( age 3 = ) ;\"\n"},
+        {"(Pets RENAME ( a b c ) )", "Syntax error! 2\n",
+         "tokens run together: \"(Pets\" wants a blank after (; the line mended: \"QUERY ( Pets "
+         "RENAME ( a b c ) ) ;\"\n"},
+        {"Pets where ( age 3 = ) union Birds", "Syntax error! 5\n",
+         "query words are upper case; the line mended: \"QUERY Pets WHERE ( age 3 = ) UNION Birds "
+         ";\"\n"},
+        {"Pets columns ( nme )", "Syntax error! 5\n",
+         "query words are upper case; the line mended: \"QUERY Pets COLUMNS ( nme ) ;\"; then: no "
+         "column is named \"nme\": did you mean name?\n"},
+        // A value cannot hold a blank: the tokenizer splits it.
+        {"Pets WHERE ( name \"Grace Hopper\" = )", "Syntax error! 4\n",
+         "a quoted value cannot hold a blank"},
+        // The nearest name by what a person means: the letters in order.
+        {"Kinds RENAME ( id year ) COLUMNS ( yr )",
+         "Failure to return: the requested attribute does not exist.\n",
+         "no column is named \"yr\": did you mean year?"},
     };
     for (const auto& c : cases) {
         const std::string line = "QUERY " + std::string(c.query) + " ;";
