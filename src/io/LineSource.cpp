@@ -1,7 +1,5 @@
 #include "io/LineSource.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,22 +14,23 @@ constexpr size_t blockSize = size_t{1} << 16;
 
 }  // namespace
 
-Transfer readDescriptor(int fd, char* into, size_t size) {
-    const ssize_t count = ::read(fd, into, size);
-    if (count < 0) {
-        return {0, FileStatus::fromErrno(errno)};
-    }
-    return {static_cast<size_t>(count), {}};
-}
-
 LineSource::LineSource(ReadBlock reader, size_t maxLength, const StopRequest* stop)
     : read(std::move(reader)),
       limit(maxLength),
       stopRequest(stop),
       block(std::make_unique_for_overwrite<char[]>(blockSize)) {}
 
-void LineSource::gather(const char* piece, size_t size) {
-    pending.append(piece, size);  // put to the ceiling as it grows
+void LineSource::gather(LargeVector<char>& into, const char* piece, size_t size) {
+    into.append(piece, size);  // put to the ceiling as it grows
+}
+
+void LineSource::gather(std::string& into, const char* piece, size_t size) {
+    if (into.capacity() - into.size() < size) {
+        const size_t room = std::max(into.size() + size, 2 * into.capacity());
+        admitGrowth(room - into.capacity());
+        into.reserve(room);
+    }
+    into.append(piece, size);
 }
 
 bool LineSource::refill() {
@@ -57,8 +56,8 @@ bool LineSource::refill() {
 
 LineSource::Result LineSource::next(std::string& line) {
     std::string_view view;
-    const Result result = nextLine(view, held);
-    if (result == Result::line) {
+    const Result result = nextLine(view, line, pendingText);
+    if (result == Result::line && view.data() != line.data()) {
         try {
             if (line.capacity() < view.size()) {
                 admitGrowth(view.size() - line.capacity());
@@ -72,26 +71,28 @@ LineSource::Result LineSource::next(std::string& line) {
 }
 
 LineSource::Result LineSource::next(std::string_view& line) {
-    return nextLine(line, held);
+    return nextLine(line, held, pending);
 }
 
-LineSource::Result LineSource::nextLine(std::string_view& line, LargeVector<char>& spanning) {
+template <typename Buffer>
+LineSource::Result LineSource::nextLine(std::string_view& line, Buffer& spanning,
+                                        Buffer& gathering) {
     // A line that lies whole in the block is given as a view into it; one
-    // that the block cuts off is gathered in `pending` and handed over
+    // that the block cuts off is gathered in `gathering` and handed over
     // through `spanning`.
     for (;;) {
         if (position == filled && !refill()) {
             const bool wasSkipping = std::exchange(skipping, false);
             if (status.failed()) {
-                pending.clear();
+                gathering.clear();
                 return Result::readError;
             }
-            if (pending.empty() || wasSkipping) {
-                pending.clear();
+            if (gathering.empty() || wasSkipping) {
+                gathering.clear();
                 return Result::end;
             }
-            spanning.swap(pending);
-            pending.clear();
+            spanning.swap(gathering);
+            gathering.clear();
             line = std::string_view(spanning.data(), spanning.size());
             return Result::line;
         }
@@ -103,35 +104,35 @@ LineSource::Result LineSource::nextLine(std::string_view& line, LargeVector<char
         if (skipping) {
             skipping = lineEnd == nullptr;
             // Skipping a line of many gigabytes takes long: a stop ends it.
-            if (skipping && stopRequest != nullptr && stopRequest->requested()) {
+            if (skipping && stopAsked(stopRequest)) {
                 skipping = false;
                 finished = true;
                 stoppedBy = true;
                 position = filled;
-                pending.clear();
+                gathering.clear();
                 return Result::end;
             }
             continue;
         }
-        if (pending.size() + piece > limit) {
-            pending = LargeVector<char>();
+        if (gathering.size() + piece > limit) {
+            gathering = Buffer();
             skipping = lineEnd == nullptr;
             return Result::tooLong;
         }
-        if (lineEnd != nullptr && pending.empty()) {
+        if (lineEnd != nullptr && gathering.empty()) {
             line = std::string_view(start, piece);
             return Result::line;
         }
         try {
-            gather(start, piece);
+            gather(gathering, start, piece);
         } catch (const std::bad_alloc&) {
-            pending = LargeVector<char>();
+            gathering = Buffer();
             skipping = lineEnd == nullptr;
             return Result::outOfMemory;
         }
         if (lineEnd != nullptr) {
-            spanning.swap(pending);
-            pending.clear();
+            spanning.swap(gathering);
+            gathering.clear();
             line = std::string_view(spanning.data(), spanning.size());
             return Result::line;
         }

@@ -36,7 +36,7 @@ std::string nameMissingHint(const Failure& failure, const TokenList& line) {
 
 std::string badTypeHint(const Failure& failure, const TokenList& line) {
     std::string_view type;
-    if (tokenAt(line, failure.token, type) && upper(type) == word::integer) {
+    if (tokenAt(line, failure.token, type) && upper(type) == integerTypeText) {
         return quoted(type) +
                " is no type: INTEGER is upper case only (other type words, as varchar(20), are "
                "kept as written)";

@@ -75,7 +75,7 @@ class Parser {
             reached(QueryNext::afterTerm);
             return;
         }
-        if (is(word::close)) {
+        if (is(word::closeParen)) {
             fail(Failure::Kind::unbalanced, unbalanced, afterTermWords(false));
             return;
         }
@@ -109,15 +109,15 @@ class Parser {
 
     // A token that cannot name a table: it has a meaning of its own here.
     bool isReserved(std::string_view token) const {
-        return findQueryWord(token) != nullptr || token == word::into || token == word::open ||
-               token == word::close || token == word::as || token == word::on;
+        return findQueryWord(token) != nullptr || token == word::into || token == word::openParen ||
+               token == word::closeParen || token == word::as || token == word::on;
     }
 
     // A token that cannot be a condition's operand.
     static bool isConditionWord(std::string_view token) {
-        return token == word::open || token == word::close || token == word::conditionAnd ||
-               token == word::conditionOr || token == word::conditionNot ||
-               findOperator(token) != nullptr;
+        return token == word::openParen || token == word::closeParen ||
+               token == word::conditionAnd || token == word::conditionOr ||
+               token == word::conditionNot || findOperator(token) != nullptr;
     }
 
     void reached(QueryNext next) {
@@ -201,10 +201,10 @@ class Parser {
             ++pos;
             out.groupWord = &join;
             if (atEnd()) {
-                return ranOut(QueryNext::group, badGroup, word::open);
+                return ranOut(QueryNext::group, badGroup, word::openParen);
             }
-            if (!is(word::open)) {
-                return fail(Failure::Kind::syntax, badGroup, word::open);
+            if (!is(word::openParen)) {
+                return fail(Failure::Kind::syntax, badGroup, word::openParen);
             }
             ++pos;
             first = out.query.conditions.size();
@@ -225,7 +225,7 @@ class Parser {
         if (atEnd()) {
             return ranOut(QueryNext::operand, missingOperand, wantsOperand);
         }
-        if (is(word::open)) {
+        if (is(word::openParen)) {
             if (!parenthesized()) {
                 return false;
             }
@@ -283,12 +283,12 @@ class Parser {
             return false;
         }
         if (atEnd()) {
-            return ranOut(QueryNext::afterTerm, unbalanced, word::close);
+            return ranOut(QueryNext::afterTerm, unbalanced, word::closeParen);
         }
-        if (!is(word::close)) {
+        if (!is(word::closeParen)) {
             // INTO or the like inside parentheses: the ")" is missing.
             return fail(Failure::Kind::syntax, is(word::into) ? unbalanced : strayToken,
-                        is(word::into) ? word::close : afterTermWords(true));
+                        is(word::into) ? word::closeParen : afterTermWords(true));
         }
         ++pos;
         --depth;
@@ -305,10 +305,10 @@ class Parser {
         }
         if (atEnd()) {
             out.groupWord = &word;
-            return ranOut(QueryNext::group, badGroup, word::open);
+            return ranOut(QueryNext::group, badGroup, word::openParen);
         }
-        if (!is(word::open)) {
-            return fail(Failure::Kind::syntax, badGroup, word::open);
+        if (!is(word::openParen)) {
+            return fail(Failure::Kind::syntax, badGroup, word::openParen);
         }
         ++pos;
         out.groupWord = &word;
@@ -365,7 +365,7 @@ class Parser {
         if (atEnd()) {
             return ranOutInCondition(ConditionNext::afterComparison, wantsConnective);
         }
-        if (!is(word::close)) {
+        if (!is(word::closeParen)) {
             return fail(Failure::Kind::syntax, badGroup, wantsConnective);
         }
         ++pos;
@@ -421,7 +421,7 @@ class Parser {
         if (atEnd()) {
             return ranOutInCondition(ConditionNext::operand, wantsConditionOperand);
         }
-        if (is(word::open)) {
+        if (is(word::openParen)) {
             if (depth == maxQueryDepth) {
                 return fail(Failure::Kind::tooDeep, tooDeep, {});
             }
@@ -502,7 +502,7 @@ class Parser {
             if (atEnd()) {
                 return ranOut(QueryNext::inGroup, badGroup, expected);
             }
-            if (is(word::close)) {
+            if (is(word::closeParen)) {
                 if (count == 0 || afterComma) {
                     return fail(Failure::Kind::syntax, badGroup, wantsName);
                 }

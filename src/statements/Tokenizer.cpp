@@ -17,7 +17,9 @@
 // the processor can run is chosen when the program starts (a build with
 // DBSHELL_PLAIN keeps the library's popcount): the 1,000,000-row replay
 // takes 2.9% fewer instructions (516 to 501 million for 200,000 rows).
-#if defined(__x86_64__) && !defined(__POPCNT__) && !defined(DBSHELL_PLAIN)
+// Clang, which builds the fuzz target, names the chosen function apart from
+// the one its callers in other units call, so it builds the plain form.
+#if defined(__x86_64__) && !defined(__POPCNT__) && !defined(DBSHELL_PLAIN) && !defined(__clang__)
 #define DBSHELL_POPCOUNT_CHOSEN __attribute__((flatten, target_clones("popcnt", "default")))
 #else
 #define DBSHELL_POPCOUNT_CHOSEN

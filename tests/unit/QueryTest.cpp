@@ -11,6 +11,7 @@
 
 #include "CaptureOutput.h"
 #include "SmallMachine.h"
+#include "TestEngine.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
@@ -124,7 +125,7 @@ TEST_F(Query, ExpressionsAndTheirRows) {
         EXPECT_TRUE(last.goesOn() && last.failure() == nullptr) << c.query;
     }
     EXPECT_EQ(engine.getRelations().size(), 5u);  // nothing made without INTO
-    EXPECT_EQ(engine.getCommands().size(), 11u);  // nor logged
+    EXPECT_EQ(loggedLines(engine).size(), 11u);   // nor logged
 }
 
 TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
@@ -218,7 +219,7 @@ TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
         EXPECT_EQ(hint.find('\n'), hint.size() - 1) << line << ": one hint line";
     }
     EXPECT_EQ(engine.getRelations().size(), 5u);
-    EXPECT_EQ(engine.getCommands().size(), 11u);
+    EXPECT_EQ(loggedLines(engine).size(), 11u);
 }
 
 TEST_F(Query, NestingIsBoundedWithAMessage) {
@@ -269,7 +270,7 @@ TEST_F(Query, IntoKeepsATableThatASaveFileRebuildsInAScript) {
     ASSERT_NE(script.findTable("Dogs"), nullptr) << out.str();
     EXPECT_EQ(dump(*script.findTable("Dogs")) + dump(*script.findTable("NoFish")), expected);
     // The lines the log holds for them are a script's, with no QUERY among them.
-    for (const std::string& line : script.getCommands()) {
+    for (const std::string& line : loggedLines(script)) {
         EXPECT_FALSE(line.starts_with("QUERY")) << line;
     }
 }
@@ -290,7 +291,7 @@ TEST_F(Query, AStopOrAProductTooLargeKeepsNothing) {
     EXPECT_EQ(answer("QUERY Wide TIMES Wide INTO Huge ;"),
               "ERROR! out of memory, the statement changed nothing\n");
     EXPECT_EQ(engine.findTable("Huge"), nullptr);
-    EXPECT_EQ(engine.getCommands().size(), 11u);
+    EXPECT_EQ(loggedLines(engine).size(), 11u);
 }
 
 TEST_F(Query, AResultPastTheMemoryCeilingIsRefusedAndLeavesNothing) {
@@ -313,7 +314,7 @@ TEST_F(Query, AResultPastTheMemoryCeilingIsRefusedAndLeavesNothing) {
     EXPECT_TRUE(last.goesOn());
     EXPECT_EQ(engine.findTable("Huge"), nullptr);
     EXPECT_EQ(dump(*engine.findTable("Big")), before);
-    EXPECT_EQ(engine.getCommands().size(), 11u);
+    EXPECT_EQ(loggedLines(engine).size(), 11u);
     EXPECT_EQ(answer("QUERY Kinds WHERE ( legs 2 = ) ;"),
               " kind | legs\n------+------\n bird |    2\n(1 row)\n");
 }
@@ -366,7 +367,7 @@ TEST_F(Query, ExplainShowsTheOperationsAsATree) {
         "    Pets: 3 rows; Pets.name, Pets.kind, Pets.age\n"
         "    Kinds: 3 rows; Kinds.kind, Kinds.legs\n"
         "  hint: joined on kind\n");
-    EXPECT_EQ(engine.getCommands().size(), 11u);  // never logged
+    EXPECT_EQ(engine.viewCommands().size(), 11u);  // never logged
 }
 
 TEST_F(Query, IntoFromAnOpenedFileMakesNoTableAndTheRestRuns) {
@@ -398,7 +399,7 @@ TEST_F(Query, AScriptHasNoQuery) {
     Session script(out, files, false);
     runLine("QUERY Pets ;", engine, script);
     EXPECT_EQ(out.str(), "TokenList: QUERY  Pets  ;  \n");
-    EXPECT_EQ(engine.getCommands().back(), "QUERY Pets ;");
+    EXPECT_EQ(loggedLines(engine).back(), "QUERY Pets ;");
 }
 
 }  // namespace
