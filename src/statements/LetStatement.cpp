@@ -32,7 +32,7 @@ Outcome refused(Failure::Kind kind, std::string_view message, size_t token,
 // A token that cannot name a query: it has a meaning of its own in one.
 bool isReserved(std::string_view token) {
     return findQueryWord(token) != nullptr || token == word::into || token == word::as ||
-           token == word::on || token == word::open || token == word::close ||
+           token == word::on || token == word::openParen || token == word::closeParen ||
            token == word::equals || token == word::end;
 }
 

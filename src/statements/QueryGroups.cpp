@@ -72,11 +72,11 @@ class Reader {
                        : afterDirection ? ranOut(GroupPlace::afterItem, wantsAfterDirection)
                                         : ranOut(GroupPlace::afterKey, wantsAfterKey);
             }
-            if (is(word::close) || is(word::comma) || isDirection()) {
+            if (is(word::closeParen) || is(word::comma) || isDirection()) {
                 if (wantsKey || (isDirection() && afterDirection)) {
                     return fail(Failure::Kind::syntax, wantsColumn);
                 }
-                if (is(word::close)) {
+                if (is(word::closeParen)) {
                     return closed();
                 }
                 afterComma = true;
@@ -110,10 +110,10 @@ class Reader {
         add(typed, lineIndex());
         ++pos;
         if (atEnd()) {
-            return ranOut(GroupPlace::functionClose, word::close);
+            return ranOut(GroupPlace::functionClose, word::closeParen);
         }
-        if (!is(word::close)) {
-            return fail(Failure::Kind::syntax, word::close);
+        if (!is(word::closeParen)) {
+            return fail(Failure::Kind::syntax, word::closeParen);
         }
         return closed();
     }
@@ -125,7 +125,7 @@ class Reader {
         if (atEnd()) {
             return ranOut(GroupPlace::inFunction, wantsFunctionColumn);
         }
-        if (is(word::close) || is(word::comma)) {
+        if (is(word::closeParen) || is(word::comma)) {
             return fail(Failure::Kind::syntax, wantsFunctionColumn);
         }
         if (is(word::all) && !called.takesAll) {
@@ -134,10 +134,10 @@ class Reader {
         const size_t column = lineIndex();
         const std::string_view name = tokens[pos++];
         if (atEnd()) {
-            return ranOut(GroupPlace::functionClose, word::close);
+            return ranOut(GroupPlace::functionClose, word::closeParen);
         }
-        if (!is(word::close)) {
-            return fail(Failure::Kind::syntax, word::close);
+        if (!is(word::closeParen)) {
+            return fail(Failure::Kind::syntax, word::closeParen);
         }
         ++pos;
         std::string_view alias;
@@ -148,7 +148,7 @@ class Reader {
             if (atEnd()) {
                 return ranOut(GroupPlace::alias, wantsAlias);
             }
-            if (is(word::close) || is(word::comma)) {
+            if (is(word::closeParen) || is(word::comma)) {
                 return fail(Failure::Kind::syntax, wantsAlias);
             }
             aliasToken = lineIndex();
@@ -172,11 +172,11 @@ class Reader {
                        : afterFunction ? ranOut(GroupPlace::afterFunction, wantsAfterItem)
                                        : ranOut(GroupPlace::afterItem, wantsAfterItem);
             }
-            if (is(word::close) || is(word::comma)) {
+            if (is(word::closeParen) || is(word::comma)) {
                 if (wantsNext) {
                     return fail(Failure::Kind::syntax, wantsItem);
                 }
-                if (is(word::close)) {
+                if (is(word::closeParen)) {
                     return closed();
                 }
                 afterComma = true;
@@ -186,7 +186,7 @@ class Reader {
             if (is(word::as)) {
                 return fail(Failure::Kind::syntax, wantsNext ? wantsItem : wantsAfterItem);
             }
-            if (pos + 1 < end && tokens.is(pos + 1, word::open)) {
+            if (pos + 1 < end && tokens.is(pos + 1, word::openParen)) {
                 const GroupFunction* called = findGroupFunction(tokens[pos]);
                 if (called == nullptr) {
                     return fail(Failure::Kind::noSuchFunction, wantsFunction);

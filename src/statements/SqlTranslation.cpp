@@ -40,8 +40,8 @@ std::string defaultName(const std::string& function, const std::string& column) 
 // Reads FUNC ( column ) from words[k]; gives the word after it, or k when
 // none stands there.
 size_t readCall(const std::vector<std::string>& words, size_t k, SqlSelect::Item& item) {
-    if (k + 3 >= words.size() || words[k + 1] != word::open || words[k + 3] != word::close ||
-        findGroupFunction(upper(words[k])) == nullptr) {
+    if (k + 3 >= words.size() || words[k + 1] != word::openParen ||
+        words[k + 3] != word::closeParen || findGroupFunction(upper(words[k])) == nullptr) {
         return k;
     }
     item.function = upper(words[k]);
@@ -73,7 +73,7 @@ std::optional<SqlSelect> readSelect(const TokenList& line) {
         if (const size_t after = readCall(words, k, call); after != k) {
             select.items.push_back(std::move(call));
             k = after - 1;
-        } else if (words[k] == word::open) {
+        } else if (words[k] == word::openParen) {
             return std::nullopt;  // a function GROUP does not have
         } else if (words[k] == "*") {
             star = true;
@@ -130,7 +130,7 @@ std::optional<SqlSelect> readSelect(const TokenList& line) {
                 return true;
             }
             select.orderBy.push_back({words[k], false});
-            return words[k] != word::open;
+            return words[k] != word::openParen;
         })) {
         return std::nullopt;
     }

@@ -17,6 +17,7 @@
 
 #include "CaptureOutput.h"
 #include "FailingAllocation.h"
+#include "TestEngine.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
@@ -69,7 +70,7 @@ class Typed {
     }
     std::string log() const {
         std::string text;
-        for (const std::string& line : engine.getCommands()) {
+        for (const std::string& line : loggedLines(engine)) {
             text += line + '\n';
         }
         return text;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CaptureOutput.h"
+#include "TestEngine.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
@@ -254,7 +255,7 @@ TEST_F(Shaping, NamedQueriesStandWhereATableStands) {
     EXPECT_EQ(answer("QUERY nums ;"),
               "FAILURE TO FIND: could not locate a Relation with this name.\n");
     // No LET is kept in the log, and a script has none.
-    for (const std::string& line : engine.getCommands()) {
+    for (const std::string& line : loggedLines(engine)) {
         EXPECT_FALSE(line.starts_with("LET")) << line;
     }
     std::ostringstream out;
