@@ -124,7 +124,7 @@ LargeVector<int32_t> sortedRows(const Relation& table, std::span<const SortKey> 
         const Attribute& column = table.viewAttributes()[static_cast<size_t>(keys[0].column)];
         if (isNumericType(column.getType())) {
             LargeVector<int32_t> order = sortedByOneInteger(column, keys[0].descending);
-            if (order.size() > 0) {
+            if (!order.empty()) {
                 return stopAsked(stop) ? LargeVector<int32_t>() : std::move(order);
             }
         }
