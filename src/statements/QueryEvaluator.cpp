@@ -302,8 +302,37 @@ class Run {
         static constexpr std::string_view words[] = {"DISTINCT", "ORDER", "FIRST", "GROUP"};
         const auto word =
             words[static_cast<size_t>(step.op) - static_cast<size_t>(QueryOp::distinct)];
-        term.node = record(std::string(word), {}, term, {term.node});
+        term.node = record(std::string(word), shapingDetail(step.op, names), term, {term.node});
         return true;
+    }
+
+    // How a shaping step ran, as EXPLAIN says it: its keys, its grouping
+    // columns, its count.
+    static std::string shapingDetail(QueryOp op, std::span<const std::string_view> names) {
+        std::string detail;
+        const auto add = [&](std::string_view piece) {
+            detail += detail.empty() ? "" : ", ";
+            detail += piece;
+        };
+        switch (op) {
+            case QueryOp::order:
+                for (size_t k = 0; k + 1 < names.size(); k += 2) {
+                    add(names[k]);
+                    detail += names[k + 1] == word::descending ? " DESC" : "";
+                }
+                return "sorted by " + detail;
+            case QueryOp::first:
+                return "the first " + std::string(names[0]);
+            case QueryOp::group:
+                for (size_t k = 0; k + 2 < names.size(); k += 3) {
+                    if (names[k].empty()) {
+                        add(names[k + 1]);
+                    }
+                }
+                return detail.empty() ? "one group" : "hashed on " + detail;
+            default:
+                return "hashed on every column";
+        }
     }
 
     // A suffix of a binary word's right operand that names a column its

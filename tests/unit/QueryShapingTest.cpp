@@ -166,6 +166,17 @@ TEST_F(Shaping, SuffixesAndTheirRows) {
     EXPECT_EQ(engine.getRelations().size(), 4u);  // nothing made without INTO
 }
 
+TEST_F(Shaping, ExplainSaysHowEachStepShaped) {
+    EXPECT_EQ(
+        answer("EXPLAIN Marks DISTINCT GROUP ( year , COUNT ( * ) ) ORDER ( count DESC , "
+               "year ) FIRST ( 2 ) ;"),
+        "FIRST (the first 2): 2 rows; Marks.year, count\n"
+        "  ORDER (sorted by count DESC, year): 3 rows; Marks.year, count\n"
+        "    GROUP (hashed on year): 3 rows; Marks.year, count\n"
+        "      DISTINCT (hashed on every column): 6 rows; Marks.name, Marks.year, Marks.score\n"
+        "        Marks: 7 rows; Marks.name, Marks.year, Marks.score\n");
+}
+
 TEST_F(Shaping, RefusalsWithTheirHints) {
     const struct {
         const char* query;
