@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "engine/Keywords.h"
 #include "io/SaveFile.h"
 #include "memory/LargeMemory.h"
 #include "storage/Hash.h"
+#include "storage/Keywords.h"
 
 // --- Catalog ---------------------------------------------------------------
 
@@ -36,9 +36,49 @@ void DBEngine::createTable(Relation table) {
     }
     ++nextPlace;
     ++relationCount;
+    forgetNamedQuery(added->second->getTableName());
+}
+
+const std::string* DBEngine::findNamedQuery(std::string_view name) const {
+    for (const auto& [named, text] : namedQueries) {
+        if (named == name) {
+            return &text;
+        }
+    }
+    return nullptr;
+}
+
+void DBEngine::nameQuery(std::string_view name, std::string text) {
+    for (auto& [named, query] : namedQueries) {
+        if (named == name) {
+            query = std::move(text);
+            return;
+        }
+    }
+    namedQueries.emplace_back(std::string(name), std::move(text));
+}
+
+bool DBEngine::forgetNamedQuery(std::string_view name) {
+    for (auto it = namedQueries.begin(); it != namedQueries.end(); ++it) {
+        if (it->first == name) {
+            namedQueries.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> DBEngine::namedQueryNames() const {
+    std::vector<std::string> names;
+    names.reserve(namedQueries.size());
+    for (const auto& named : namedQueries) {
+        names.push_back(named.first);
+    }
+    return names;
 }
 
 void DBEngine::Named::add(Relation* table, uint64_t place) {
+#ifndef DBSHELL_PLAIN
     if (single == nullptr) {
         single = table;
         singlePlace = place;
@@ -52,6 +92,7 @@ void DBEngine::Named::add(Relation* table, uint64_t place) {
         places = std::move(placed);
         return;
     }
+#endif
     // Room in both lists first (twice over, as push_back grows), so that
     // they stay of one length when memory runs out.
     if (more.size() == more.capacity()) {
@@ -171,16 +212,6 @@ void DBEngine::deleteRelation(const std::string& name) {
 
 std::string_view DBEngine::storeCommand(std::string_view line) {
     return commands.append(line);
-}
-
-std::vector<std::string> DBEngine::getCommands() const {
-    std::vector<std::string> lines;
-    lines.reserve(commands.size());
-    std::string scratch;
-    for (size_t i = 0; i < commands.size(); ++i) {
-        lines.emplace_back(commands.line(i, scratch));
-    }
-    return lines;
 }
 
 bool isSkippedWhenSaving(std::string_view line) {

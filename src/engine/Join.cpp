@@ -221,10 +221,6 @@ class Join {
         return spec.rest.holds(combined);
     }
 
-    bool stopped(const RowBlocks& blocks) const {
-        return (blocks.first() & 4095) == 0 && stopAsked(stop);
-    }
-
     // No key: each left row with every right row, in order.
     Pass everyPair(Output& out) {
         const int32_t q = right.getRowCount();
@@ -250,8 +246,9 @@ class Join {
     Pass probeWithLeft(const KeyTable& built, Output& out) {
         KeyHasher hasher(spec.keys);
         RowBlocks blocks(left);
+        StopPoll poll(stop);
         while (blocks.next()) {
-            if (stopped(blocks)) {
+            if (poll.stoppedAt(blocks.first())) {
                 return Pass::stopped;
             }
             for (size_t l = 0; l < blocks.size(); ++l) {
@@ -277,8 +274,9 @@ class Join {
         const std::vector<Attribute>& leftColumns = left.viewAttributes();
         std::vector<std::string_view> leftCells(leftColumns.size());
         RowBlocks blocks(right);
+        StopPoll poll(stop);
         while (blocks.next()) {
-            if (stopped(blocks)) {
+            if (poll.stoppedAt(blocks.first())) {
                 return Pass::stopped;
             }
             for (size_t i = 0; i < blocks.size(); ++i) {
@@ -313,8 +311,9 @@ class Join {
     Pass fromPairs(const std::vector<std::pair<int32_t, int32_t>>& pairs, Output& out) {
         const std::vector<Attribute>& leftColumns = left.viewAttributes();
         std::vector<std::string_view> leftCells(leftColumns.size());
+        StopPoll poll(stop);
         for (size_t i = 0; i < pairs.size(); ++i) {
-            if ((i & 4095) == 0 && stopAsked(stop)) {
+            if (poll.stoppedAt(static_cast<int64_t>(i))) {
                 return Pass::stopped;
             }
             for (size_t k = 0; k < leftColumns.size(); ++k) {

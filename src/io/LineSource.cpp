@@ -1,7 +1,5 @@
 #include "io/LineSource.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,14 +13,6 @@ namespace {
 constexpr size_t blockSize = size_t{1} << 16;
 
 }  // namespace
-
-Transfer readDescriptor(int fd, char* into, size_t size) {
-    const ssize_t count = ::read(fd, into, size);
-    if (count < 0) {
-        return {0, FileStatus::fromErrno(errno)};
-    }
-    return {static_cast<size_t>(count), {}};
-}
 
 LineSource::LineSource(ReadBlock reader, size_t maxLength, const StopRequest* stop)
     : read(std::move(reader)),
@@ -114,7 +104,7 @@ LineSource::Result LineSource::nextLine(std::string_view& line, Buffer& spanning
         if (skipping) {
             skipping = lineEnd == nullptr;
             // Skipping a line of many gigabytes takes long: a stop ends it.
-            if (skipping && stopRequest != nullptr && stopRequest->requested()) {
+            if (skipping && stopAsked(stopRequest)) {
                 skipping = false;
                 finished = true;
                 stoppedBy = true;

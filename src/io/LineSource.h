@@ -26,14 +26,10 @@ inline constexpr size_t maxLineLength = size_t{64} << 20;
 //! neither logged nor run.
 inline constexpr std::string_view lineTooLongMessage = "ERROR! line longer than 64 MiB, skipped\n";
 
-//! read(2) of at most `size` bytes of the descriptor `fd` into `into`, as a
-//! ReadBlock gives it: the count, or the errno of the failure.
-Transfer readDescriptor(int fd, char* into, size_t size);
-
 class LineSource {
   public:
     //! Fills `into` with up to `size` bytes; gives the count, 0 at the end of
-    //! input, or the errno of a failed read (EINTR: the source reads again).
+    //! input, or the status of a failed read (EINTR: the source reads again).
     using ReadBlock = std::function<Transfer(char* into, size_t size)>;
 
     enum class Result {

@@ -4,12 +4,12 @@
 #include <cctype>
 #include <span>
 
-#include "engine/Keywords.h"
 #include "statements/Grammar.h"
 #include "statements/QueryEvaluator.h"
 #include "statements/QueryParser.h"
 #include "statements/TokenList.h"
 #include "statements/Tokenizer.h"
+#include "storage/Keywords.h"
 
 namespace {
 
@@ -66,6 +66,41 @@ class Candidates {
 void offerTables(const DBEngine& engine, Candidates& candidates) {
     for (const std::unique_ptr<Relation>& table : engine.viewRelations()) {
         candidates.offer(table->getTableName());
+    }
+}
+
+// Where a table stands in a query: the tables and the named queries.
+void offerOperands(const DBEngine& engine, Candidates& candidates) {
+    offerTables(engine, candidates);
+    candidates.offerAll(engine.namedQueryNames());
+}
+
+// Inside ORDER ( or GROUP (: the term's columns where a column may stand,
+// ASC and DESC after a key, the functions where an item may begin, AS after
+// a function's ")".
+void offerInShapingGroup(const QueryParse& parsed, const DBEngine& engine, Candidates& candidates) {
+    const QueryOp op = parsed.groupWord->op;
+    const GroupPlace place = parsed.groupPlace;
+    const bool column = place == GroupPlace::item || place == GroupPlace::afterKey ||
+                        place == GroupPlace::afterItem || place == GroupPlace::afterFunction ||
+                        place == GroupPlace::inFunction;
+    if (op == QueryOp::first || !column) {
+        return;
+    }
+    if (const auto columns = columnsOfLastTerm(parsed.query, engine)) {
+        candidates.offerAll(*columns);
+    }
+    if (place == GroupPlace::afterKey) {
+        candidates.offer(word::ascending);
+        candidates.offer(word::descending);
+    }
+    if (op == QueryOp::group && place != GroupPlace::inFunction) {
+        for (const GroupFunction& function : groupFunctions()) {
+            candidates.offer(function.text);
+        }
+    }
+    if (place == GroupPlace::afterFunction) {
+        candidates.offer(word::as);
     }
 }
 
@@ -155,13 +190,14 @@ void offerInQuery(size_t i, Walk& walk) {
     }
     switch (parsed.next) {
         case QueryNext::operand:
-            offerTables(walk.engine, walk.candidates);
+            offerOperands(walk.engine, walk.candidates);
             break;
         case QueryNext::afterTerm:
             for (const QueryWord& word : queryWords()) {
                 walk.candidates.offer(word.text);
             }
-            if (!parsed.inParentheses) {
+            // INTO ends a QUERY's expression, not a LET's.
+            if (!parsed.inParentheses && walk.words.front() != keyword::let) {
                 walk.candidates.offer(word::into);
             }
             if (parsed.afterName) {
@@ -172,6 +208,10 @@ void offerInQuery(size_t i, Walk& walk) {
             }
             break;
         case QueryNext::inGroup:
+            if (parsed.groupWord->shapesRows()) {
+                offerInShapingGroup(parsed, walk.engine, walk.candidates);
+                break;
+            }
             if (parsed.groupWord->op == QueryOp::columns) {
                 if (const auto columns = columnsOfLastTerm(parsed.query, walk.engine)) {
                     walk.candidates.offerAll(*columns);
@@ -245,7 +285,7 @@ void walkForm(std::span<const FormItem> form, size_t i, Walk& walk) {
                 // Each definition is an optional "," then a name and a type:
                 // a type goes after an odd number of words other than ",".
                 const auto start = w.begin() + static_cast<std::ptrdiff_t>(i);
-                const auto close = std::find(start, w.end(), word::close);
+                const auto close = std::find(start, w.end(), word::closeParen);
                 if (close == w.end()) {
                     const auto named = std::count_if(
                         start, close, [](std::string_view typed) { return typed != word::comma; });

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Keywords.h"
 #include "shell/Completion.h"
 #include "shell/PromptSignals.h"
+#include "storage/Keywords.h"
 
 namespace {
 
@@ -110,9 +110,9 @@ bool readerExists = false;
 }  // namespace
 #endif
 
-LineReader::LineReader([[maybe_unused]] const DBEngine& engine, [[maybe_unused]] FileSystem& files)
-    : atTerminal_(isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1),
-      typed([](char* into, size_t size) {
+LineReader::LineReader([[maybe_unused]] const DBEngine& engine, [[maybe_unused]] FileSystem& files,
+                       bool atTerminal)
+    : atTerminal_(atTerminal), typed([](char* into, size_t size) {
           std::cout.flush();
           return readDescriptor(STDIN_FILENO, into, size);
       }) {

@@ -11,6 +11,7 @@
 #include "statements/ParsedRecords.h"
 #include "statements/Report.h"
 #include "statements/TokenCursor.h"
+#include "storage/SaveLines.h"
 
 namespace {
 
@@ -21,55 +22,6 @@ constexpr std::string_view createNoParen = "Syntax error! 2";
 constexpr std::string_view createIncomplete = "Syntax error! 3";  // the list ends too early
 constexpr std::string_view createBadType = "Syntax error! 4";     // no length can be read
 constexpr std::string_view createBadComma = "Syntax error! 5";    // ", ," or ", )"
-
-// Reads an optional sign and decimal digits from the front of `text`, up to
-// the first other character. Gives nothing when there is no digit or the
-// number does not fit a signed 32-bit integer.
-std::optional<int32_t> readLength(std::string_view text) {
-    bool negative = false;
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const size_t firstDigit = i;
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > int64_t{INT32_MAX} + 1) {
-            return std::nullopt;
-        }
-    }
-    if (i == firstDigit) {
-        return std::nullopt;
-    }
-    value = negative ? -value : value;
-    if (value > INT32_MAX || value < INT32_MIN) {
-        return std::nullopt;
-    }
-    return static_cast<int32_t>(value);
-}
-
-// A column's type as its type token declares it: exactly "INTEGER" has
-// length 0; otherwise the text before the first "(" is the type and the
-// number after it the length (VARCHAR(20), CHAR(8), VARCHAR(20 without its
-// ")"). Nothing when no length can be read.
-struct ColumnType {
-    std::string_view text;
-    int32_t length = 0;
-};
-std::optional<ColumnType> readType(std::string_view token) {
-    if (token == word::integer) {
-        return ColumnType{token, 0};
-    }
-    const size_t paren = token.find('(');
-    const size_t digits = paren == std::string_view::npos ? 0 : paren + 1;
-    std::optional<int32_t> length = readLength(token.substr(digits));
-    if (!length) {
-        return std::nullopt;
-    }
-    return ColumnType{token.substr(0, paren), *length};
-}
 
 // A malformed definition or key list: the message to stop with and what the
 // statement wanted at the cursor's front token.
@@ -94,7 +46,7 @@ std::optional<Malformed> skipItemComma(TokenCursor& cursor) {
     if (cursor.atEnd()) {
         return Malformed{createIncomplete, wantsColumnName};
     }
-    if (cursor.is(word::comma) || cursor.is(word::close)) {
+    if (cursor.is(word::comma) || cursor.is(word::closeParen)) {
         return Malformed{createBadComma, wantsColumnName};
     }
     return std::nullopt;
@@ -104,7 +56,8 @@ std::optional<Malformed> skipItemComma(TokenCursor& cursor) {
 // the tokens before the first ")" that are not ",", a name and a type each.
 size_t mostColumns(const TokenCursor& cursor) {
     size_t words = 0;
-    for (size_t ahead = 0; ahead < cursor.remaining() && !cursor.is(word::close, ahead); ++ahead) {
+    for (size_t ahead = 0; ahead < cursor.remaining() && !cursor.is(word::closeParen, ahead);
+         ++ahead) {
         words += cursor.is(word::comma, ahead) ? 0U : 1U;
     }
     return (words + 1) / 2;
@@ -116,7 +69,7 @@ size_t mostColumns(const TokenCursor& cursor) {
 std::optional<Malformed> readDefinitions(TokenCursor& cursor, std::vector<Attribute>& columns) {
     // Room for them all at once: a table's columns are one allocation.
     columns.reserve(mostColumns(cursor));
-    while (!cursor.is(word::close)) {
+    while (!cursor.is(word::closeParen)) {
         if (cursor.atEnd()) {
             return Malformed{createIncomplete, wantsCloseOrColumn};
         }
@@ -126,15 +79,15 @@ std::optional<Malformed> readDefinitions(TokenCursor& cursor, std::vector<Attrib
         const std::string_view name = cursor.take();
         if (cursor.atEnd()) {
             // The ";" ending the line was read as a name: the ")" is missing.
-            return name == word::end ? Malformed{createIncomplete, word::close, 1}
+            return name == word::end ? Malformed{createIncomplete, word::closeParen, 1}
                                      : Malformed{createIncomplete, wantsType};
         }
-        const std::optional<ColumnType> type = readType(cursor.front());
+        const std::optional<DeclaredType> type = readTypeToken(cursor.front());
         if (!type) {
             return Malformed{createBadType, wantsType, 0, Failure::Kind::badType};
         }
         cursor.skip();
-        columns.emplace_back(std::string(name), std::string(type->text), false, type->length);
+        columns.emplace_back(std::string(name), std::string(type->type), false, type->length);
     }
     cursor.skip();
     return std::nullopt;
@@ -152,7 +105,7 @@ std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<Attribut
         return std::nullopt;
     }
     cursor.skip(2);
-    if (!cursor.is(word::open)) {
+    if (!cursor.is(word::openParen)) {
         return std::nullopt;
     }
     constexpr size_t none = static_cast<size_t>(-1);
@@ -172,7 +125,7 @@ std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<Attribut
             entry->second.last = i;
         }
     }
-    while (!cursor.is(word::close)) {
+    while (!cursor.is(word::closeParen)) {
         if (cursor.atEnd()) {
             return Malformed{createIncomplete, wantsCloseOrColumn};
         }
@@ -241,12 +194,12 @@ Outcome runCreate(TokenList& args, DBEngine& engine, Session& session) {
         return failAt(cursor, createIncomplete, "the new table's name", nameAt,
                       Failure::Kind::nameMissing);
     }
-    if (!cursor.is(word::open)) {
+    if (!cursor.is(word::openParen)) {
         // CREATE TABLE ( ... : the "(" was read as the name, which is missing.
-        return relation.getName() == word::open
+        return relation.getName() == word::openParen
                    ? failAt(cursor, createNoParen, "the new table's name", nameAt,
                             Failure::Kind::nameMissing)
-                   : fail(cursor, createNoParen, word::open);
+                   : fail(cursor, createNoParen, word::openParen);
     }
     cursor.skip();
     std::vector<Attribute> columns;
@@ -262,10 +215,18 @@ Outcome runCreate(TokenList& args, DBEngine& engine, Session& session) {
     }
     const bool nameInUse = session.explains() && !engine.findTables(relation.getName()).empty();
     const bool noColumns = columns.empty();
+    // The table takes the name from a named query, which it forgets.
+    const bool namedQuery = engine.findNamedQuery(relation.getName()) != nullptr;
     engine.createTable(relation.getName(), std::move(columns));
     cursor.rest();
     if (session.explains()) {
         noteCreated(args, nameAt, nameInUse, noColumns, lowerCaseKey, engine, session);
+        if (namedQuery) {
+            Failure note;
+            note.kind = Failure::Kind::namedQueryDropped;
+            note.token = nameAt;
+            reportFailure(note, args, engine, session);
+        }
     }
     return Outcome::goOn().withCatalogChanged();
 }

@@ -17,25 +17,22 @@
 #include <string_view>
 
 #include "engine/DBEngine.h"
-#include "engine/Keywords.h"
 #include "statements/Outcome.h"
 #include "statements/Session.h"
 #include "statements/TokenList.h"
+#include "storage/Keywords.h"
+#include "storage/SaveLines.h"
 
 //! The words that follow a statement keyword.
 namespace word {
 
-// INTO, VALUES, FROM and the punctuation are defined beside the keywords
-// (engine/Keywords.h), as the command log writes INSERT INTO lines too.
-inline constexpr std::string_view table = "TABLE";
+// TABLE, PRIMARY, KEY, INTO, VALUES, FROM and the punctuation are defined
+// beside the keywords (storage/Keywords.h), as a save file's lines are
+// written in them too.
 inline constexpr std::string_view relation = "RELATION";
-inline constexpr std::string_view primary = "PRIMARY";
-inline constexpr std::string_view key = "KEY";
 inline constexpr std::string_view set = "SET";
 inline constexpr std::string_view where = "WHERE";
 inline constexpr std::string_view equals = "=";
-//! The one type word without a length, upper case only.
-inline constexpr std::string_view integer = "INTEGER";
 inline constexpr std::string_view unite = "UNION";
 inline constexpr std::string_view minus = "MINUS";
 inline constexpr std::string_view times = "TIMES";
@@ -48,6 +45,13 @@ inline constexpr std::string_view conditionOr = "OR";
 inline constexpr std::string_view conditionNot = "NOT";
 inline constexpr std::string_view columns = "COLUMNS";
 inline constexpr std::string_view rename = "RENAME";
+inline constexpr std::string_view distinct = "DISTINCT";
+inline constexpr std::string_view order = "ORDER";
+inline constexpr std::string_view first = "FIRST";
+inline constexpr std::string_view group = "GROUP";
+inline constexpr std::string_view ascending = "ASC";
+inline constexpr std::string_view descending = "DESC";
+inline constexpr std::string_view all = "*";
 
 }  // namespace word
 
@@ -103,6 +107,10 @@ enum class QueryOp : uint8_t {
     where,      //!< WHERE ( condition ): the rows for which it holds
     columns,    //!< COLUMNS ( column , ... ): the projection
     rename,     //!< RENAME ( name , ... ): a new name for every column
+    distinct,   //!< DISTINCT: each row once
+    order,      //!< ORDER ( column [ ASC | DESC ] , ... ): the rows sorted
+    first,      //!< FIRST ( n ): the first n rows
+    group,      //!< GROUP ( item , ... ): a row per group, with aggregates
 };
 
 //! A word of a query expression. A binary word joins the term before it to
@@ -116,6 +124,12 @@ struct QueryWord {
     bool binary() const {
         return op == QueryOp::unite || op == QueryOp::minus || op == QueryOp::intersect ||
                op == QueryOp::times || op == QueryOp::join;
+    }
+    //! True for a suffix followed by a group in parentheses.
+    bool takesGroup() const { return !binary() && op != QueryOp::distinct; }
+    //! True for a suffix whose group QueryGroups reads: ORDER, FIRST, GROUP.
+    bool shapesRows() const {
+        return op == QueryOp::order || op == QueryOp::first || op == QueryOp::group;
     }
     //! True when the group names columns of the term before it.
     bool namesColumns() const { return op == QueryOp::where || op == QueryOp::columns; }
@@ -139,5 +153,15 @@ size_t secondStatementIn(const TokenList& tokens);
 //! True when `token` is `word` in any mix of upper and lower case (ASCII).
 bool sameWordAnyCase(std::string_view token, std::string_view word);
 
+//! A function of GROUP's items.
+struct GroupFunction {
+    std::string_view text;
+    bool takesAll;  //!< COUNT ( * ) counts rows
+};
+//! COUNT, SUM, MIN, MAX and AVG, in that order.
+std::span<const GroupFunction> groupFunctions();
+//! The function `token` names, or nullptr.
+const GroupFunction* findGroupFunction(std::string_view token);
+
 //! The column type words completion offers in a definition.
-inline constexpr std::string_view typeWords[] = {"CHAR(", word::integer, "VARCHAR("};
+inline constexpr std::string_view typeWords[] = {"CHAR(", integerTypeText, "VARCHAR("};

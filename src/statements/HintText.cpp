@@ -4,8 +4,8 @@
 #include <cctype>
 #include <vector>
 
-#include "engine/Keywords.h"
 #include "statements/Grammar.h"
+#include "storage/Keywords.h"
 
 namespace {
 
@@ -72,6 +72,19 @@ std::string upper(std::string_view text) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     return result;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    constexpr size_t shown = 8;
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < shown; ++i) {
+        text += i == 0 ? "" : ", ";
+        text += names[i];
+    }
+    if (names.size() > shown) {
+        text += " and " + std::to_string(names.size() - shown) + " more";
+    }
+    return text;
 }
 
 std::string counted(size_t count, std::string_view noun) {

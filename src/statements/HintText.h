@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "statements/TokenList.h"
 
@@ -25,6 +26,9 @@ std::string before(const TokenList& line, size_t k);
 std::string upper(std::string_view text);
 //! `count` and the noun, singular for one: "1 value", "3 values".
 std::string counted(size_t count, std::string_view noun);
+//! Names as a hint lists them: the first eight, separated by ", ", and how
+//! many more there are ("a, b and 3 more").
+std::string listed(const std::vector<std::string>& names);
 //! The statement keyword or HELP that `token` most likely stands for: the
 //! same word in another case, or one within two edits; empty when none is.
 std::string_view nearestKeyword(std::string_view token);

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "engine/Keywords.h"
 #include "statements/Grammar.h"
 #include "statements/HintText.h"
 #include "statements/SqlTranslation.h"
+#include "storage/Keywords.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ bool isLeaveWord(std::string_view token) {
 }
 
 bool continuesStatement(std::string_view token) {
-    return token == word::close || token == word::comma;
+    return token == word::closeParen || token == word::comma;
 }
 
 std::string unknownStatementHint(const TokenList& line) {
@@ -68,7 +68,7 @@ std::string missingSemicolonHint(const TokenList& line) {
     if (isLeaveWord(first)) {
         return std::string(leaveHint);  // exit, exit; and quit alike
     }
-    if (continuesStatement(last) || last == word::open || continuesStatement(first)) {
+    if (continuesStatement(last) || last == word::openParen || continuesStatement(first)) {
         return std::string(oneLineHint);
     }
     if (std::string query = sqlHabitHint(line); !query.empty()) {

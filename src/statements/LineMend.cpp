@@ -164,7 +164,7 @@ std::optional<MendedLine> lineToMend(const Failure& failure, const TokenList& li
     std::string& first = tokens.front();
     if (upper(first) == "SELECT" || isLeaveWord(first) || continuesStatement(first) ||
         (failure.kind == Failure::Kind::missingSemicolon &&
-         (continuesStatement(last) || last == word::open))) {
+         (continuesStatement(last) || last == word::openParen))) {
         return std::nullopt;  // SQL, another shell's way out, or a statement over lines
     }
     if (findStatement(first) == nullptr && first != keyword::help) {

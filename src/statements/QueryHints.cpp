@@ -10,21 +10,6 @@
 
 namespace {
 
-// Names as a hint lists them: the first few, separated by ", ", and how
-// many more there are.
-std::string listed(const std::vector<std::string>& names) {
-    constexpr size_t shown = 8;
-    std::string text;
-    for (size_t i = 0; i < names.size() && i < shown; ++i) {
-        text += i == 0 ? "" : ", ";
-        text += names[i];
-    }
-    if (names.size() > shown) {
-        text += " and " + std::to_string(names.size() - shown) + " more";
-    }
-    return text;
-}
-
 std::string token(const TokenList& line, size_t k) {
     std::string_view text;
     return tokenAt(line, k, text) ? std::string(text) : std::string();

@@ -75,8 +75,12 @@ class Parser {
             reached(QueryNext::afterTerm);
             return;
         }
-        if (is(word::close)) {
+        if (is(word::closeParen)) {
             fail(Failure::Kind::unbalanced, unbalanced, afterTermWords(false));
+            return;
+        }
+        if (is(word::ascending) || is(word::descending)) {
+            fail(Failure::Kind::outsideOrder, strayToken, afterTermWords(false));
             return;
         }
         if (!is(word::into)) {
@@ -105,15 +109,15 @@ class Parser {
 
     // A token that cannot name a table: it has a meaning of its own here.
     bool isReserved(std::string_view token) const {
-        return findQueryWord(token) != nullptr || token == word::into || token == word::open ||
-               token == word::close || token == word::as || token == word::on;
+        return findQueryWord(token) != nullptr || token == word::into || token == word::openParen ||
+               token == word::closeParen || token == word::as || token == word::on;
     }
 
     // A token that cannot be a condition's operand.
     static bool isConditionWord(std::string_view token) {
-        return token == word::open || token == word::close || token == word::conditionAnd ||
-               token == word::conditionOr || token == word::conditionNot ||
-               findOperator(token) != nullptr;
+        return token == word::openParen || token == word::closeParen ||
+               token == word::conditionAnd || token == word::conditionOr ||
+               token == word::conditionNot || findOperator(token) != nullptr;
     }
 
     void reached(QueryNext next) {
@@ -197,10 +201,10 @@ class Parser {
             ++pos;
             out.groupWord = &join;
             if (atEnd()) {
-                return ranOut(QueryNext::group, badGroup, word::open);
+                return ranOut(QueryNext::group, badGroup, word::openParen);
             }
-            if (!is(word::open)) {
-                return fail(Failure::Kind::syntax, badGroup, word::open);
+            if (!is(word::openParen)) {
+                return fail(Failure::Kind::syntax, badGroup, word::openParen);
             }
             ++pos;
             first = out.query.conditions.size();
@@ -221,7 +225,7 @@ class Parser {
         if (atEnd()) {
             return ranOut(QueryNext::operand, missingOperand, wantsOperand);
         }
-        if (is(word::open)) {
+        if (is(word::openParen)) {
             if (!parenthesized()) {
                 return false;
             }
@@ -279,12 +283,12 @@ class Parser {
             return false;
         }
         if (atEnd()) {
-            return ranOut(QueryNext::afterTerm, unbalanced, word::close);
+            return ranOut(QueryNext::afterTerm, unbalanced, word::closeParen);
         }
-        if (!is(word::close)) {
+        if (!is(word::closeParen)) {
             // INTO or the like inside parentheses: the ")" is missing.
             return fail(Failure::Kind::syntax, is(word::into) ? unbalanced : strayToken,
-                        is(word::into) ? word::close : afterTermWords(true));
+                        is(word::into) ? word::closeParen : afterTermWords(true));
         }
         ++pos;
         --depth;
@@ -295,15 +299,22 @@ class Parser {
     bool group(const QueryWord& word) {
         const size_t at = lineIndex();
         ++pos;
+        if (!word.takesGroup()) {
+            emit(word.op, at, 0);
+            return true;
+        }
         if (atEnd()) {
             out.groupWord = &word;
-            return ranOut(QueryNext::group, badGroup, word::open);
+            return ranOut(QueryNext::group, badGroup, word::openParen);
         }
-        if (!is(word::open)) {
-            return fail(Failure::Kind::syntax, badGroup, word::open);
+        if (!is(word::openParen)) {
+            return fail(Failure::Kind::syntax, badGroup, word::openParen);
         }
         ++pos;
         out.groupWord = &word;
+        if (word.shapesRows()) {
+            return shapingGroup(word, at);
+        }
         if (word.op == QueryOp::where) {
             size_t condition = QueryStep::noCondition;
             const size_t first = out.query.conditions.size();
@@ -325,6 +336,22 @@ class Parser {
         return true;
     }
 
+    // ORDER's, FIRST's or GROUP's group, read by its own reader.
+    bool shapingGroup(const QueryWord& word, size_t at) {
+        const GroupRead read =
+            readShapingGroup(word.op, tokens, pos, end, out.query.names, out.query.nameTokens);
+        if (!read.whole) {
+            out.groupPlace = read.place;
+            if (read.ranOut) {
+                return ranOut(QueryNext::inGroup, badGroup, read.expected);
+            }
+            return fail(read.kind, badGroup, read.expected);
+        }
+        out.groupWord = nullptr;
+        emit(word.op, at, read.names);
+        return true;
+    }
+
     // A condition and the ")" that closes its group, after the "(".
     bool conditionGroup(size_t& root) {
         if (!disjunction(root)) {
@@ -338,7 +365,7 @@ class Parser {
         if (atEnd()) {
             return ranOutInCondition(ConditionNext::afterComparison, wantsConnective);
         }
-        if (!is(word::close)) {
+        if (!is(word::closeParen)) {
             return fail(Failure::Kind::syntax, badGroup, wantsConnective);
         }
         ++pos;
@@ -394,7 +421,7 @@ class Parser {
         if (atEnd()) {
             return ranOutInCondition(ConditionNext::operand, wantsConditionOperand);
         }
-        if (is(word::open)) {
+        if (is(word::openParen)) {
             if (depth == maxQueryDepth) {
                 return fail(Failure::Kind::tooDeep, tooDeep, {});
             }
@@ -475,7 +502,7 @@ class Parser {
             if (atEnd()) {
                 return ranOut(QueryNext::inGroup, badGroup, expected);
             }
-            if (is(word::close)) {
+            if (is(word::closeParen)) {
                 if (count == 0 || afterComma) {
                     return fail(Failure::Kind::syntax, badGroup, wantsName);
                 }

@@ -1,15 +1,14 @@
 // TokenList: the tokens of one line, in order, as views into the line.
 //
 // A token is a maximal run of characters that are not white space (see
-// isWhiteSpace). The
-// list keeps no text of its own: each token is its start in the line (4
-// bytes: a line is at most maxLineLength, 64 MiB, long, so every start fits)
-// and its length (1 byte, or a mark that the token is long, whose length is
-// then kept apart with its index, 8 bytes more), so a line of one-character tokens
-// costs 2.5 bytes of list per byte of line. Up to `inlineCapacity` tokens are
-// held inside the list itself, without an allocation. The line's text must
-// outlive the list and its copies. Tokens can be dropped from the front
-// without moving the others. Not thread-safe.
+// isWhiteSpace). The list keeps no text of its own: each token is its start
+// in the line (4 bytes: a line is at most maxLineLength, 64 MiB, long, so
+// every start fits) and its length (1 byte, or a mark that the token is long,
+// whose length is then kept apart with its index, 8 bytes more), so a line
+// of one-character tokens costs 2.5 bytes of list per byte of line. Up to
+// `inlineCapacity` tokens are held inside the list itself, without an
+// allocation. The line's text must outlive the list and its copies. Tokens
+// can be dropped from the front without moving the others. Not thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Keywords.h"
+#include "storage/Keywords.h"
 
 class TokenList {
   public:

@@ -69,7 +69,8 @@ class Attribute {
   public:
     //! Empty name and type text, not a key, no cells, declared length 0.
     Attribute() = default;
-    //! The given name, type text and key flag; no cells; declared length 20.
+    //! The given name, type text and key flag; no cells; declared length 20
+    //! (defaultTypeLength).
     Attribute(std::string columnName, std::string typeText, bool isKeyColumn);
     //! As above, with the given declared length.
     Attribute(std::string columnName, std::string typeText, bool isKeyColumn,
@@ -164,7 +165,8 @@ class Attribute {
     void setName(std::string newName) { name = std::move(newName); }
     //! The type text, exactly as given to the constructor.
     const std::string& getType() const { return type; }
-    //! True when the type text is exactly "INTEGER": its cells are integers.
+    //! True when the type text is exactly "INTEGER": its cells are integers
+    //! (see cellKindOf).
     bool isIntegerType() const { return integerType; }
     bool isKey() const { return key; }
     //! Makes the column part of the primary key; nothing clears it.
@@ -174,8 +176,9 @@ class Attribute {
     //! The declared length.
     int32_t getLength() const { return length; }
 
-    //! The type text as shown to users: a type text of exactly "VARCHAR"
-    //! gets the declared length in parentheses, any other is shown as stored.
+    //! The type text as shown to users (see typeLabel): a type text of
+    //! exactly "VARCHAR" gets the declared length in parentheses, any other
+    //! is shown as stored.
     std::string getTypeLabel() const;
 
     //! Every cell, in order, each followed by a line feed: the column's text

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "io/StopRequest.h"
 #include "storage/Relation.h"
 
 class RowBlocks {
@@ -44,3 +46,49 @@ class RowBlocks {
     std::vector<uint64_t> starts;         //!< where each column's next cell starts
     std::vector<std::string_view> cells;  //!< the block's cells, row after row
 };
+
+//! "TEMP": the rows of `table` for which `holds(row)` (a row's cells, as
+//! RowBlocks gives them) is true, in order. The rows are read twice: first
+//! for the size of each result column, which is then made whole at once, so
+//! that the result takes no more memory than its cells. `stop` is polled as
+//! any loop over rows polls it (StopPoll); a stop gives the columns without
+//! rows.
+template <typename Holds>
+Relation rowsWhere(const Relation& table, Holds&& holds, const StopRequest* stop) {
+    std::vector<Attribute> columns = table.getEmptyAttributes();
+    const auto filter = [&](const auto& matching) {
+        RowBlocks blocks(table);
+        StopPoll poll(stop);
+        while (blocks.next()) {
+            if (poll.stoppedAt(blocks.first())) {
+                return false;
+            }
+            for (size_t r = 0; r < blocks.size(); ++r) {
+                const std::span<const std::string_view> row = blocks.row(r);
+                if (holds(row)) {
+                    matching(row);
+                }
+            }
+        }
+        return true;
+    };
+    size_t matches = 0;
+    std::vector<size_t> bytes(columns.size(), 0);
+    const bool counted = filter([&](std::span<const std::string_view> row) {
+        ++matches;
+        for (size_t k = 0; k < row.size(); ++k) {
+            bytes[k] += row[k].size();
+        }
+    });
+    for (size_t k = 0; k < columns.size() && counted; ++k) {
+        columns[k].reserve(matches, bytes[k]);
+    }
+    if (!counted || !filter([&](std::span<const std::string_view> row) {
+            for (size_t k = 0; k < row.size(); ++k) {
+                columns[k].addCell(row[k]);
+            }
+        })) {
+        return Relation("TEMP", table.getEmptyAttributes());
+    }
+    return Relation("TEMP", std::move(columns));
+}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CaptureOutput.h"
+#include "TestEngine.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
 #include "statements/Dispatcher.h"
@@ -430,7 +431,7 @@ TEST(Hints, ReplayedLinesNameTheirFileAndLineAndExitEndsOnlyTheReplays) {
         EXPECT_EQ(engine.findTable("T")->getRowCount(), 1);
         // Neither the failed INSERT nor the EXIT is kept for a save file.
         EXPECT_EQ(
-            engine.getCommands(),
+            loggedLines(engine),
             (std::vector<std::string>{"OPEN outer ;", "CREATE TABLE T ( n INTEGER ) ;",
                                       "OPEN inner ;", "INSERT INTO T VALUES FROM ( 2 ) ;", ""}));
     }

@@ -11,6 +11,7 @@
 
 #include "CaptureOutput.h"
 #include "SmallMachine.h"
+#include "TestEngine.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
@@ -79,40 +80,41 @@ TEST_F(Query, ExpressionsAndTheirRows) {
         const char* query;
         std::string rows;
     } cases[] = {
-        {"Pets", petsHeader + " Rex  | dog  | 3\n Tom  | cat  | 12\n Fido | dog  | 5\n(3 rows)\n"},
+        {"Pets",
+         petsHeader + " Rex  | dog  |   3\n Tom  | cat  |  12\n Fido | dog  |   5\n(3 rows)\n"},
         // WHERE: the first column of the name; a quoted value without its quotes.
         {"Pets WHERE ( kind \"dog\" = )",
-         petsHeader + " Rex  | dog  | 3\n Fido | dog  | 5\n(2 rows)\n"},
-        {"Pets WHERE ( age 12 = )", petsHeader + " Tom  | cat  | 12\n(1 row)\n"},
+         petsHeader + " Rex  | dog  |   3\n Fido | dog  |   5\n(2 rows)\n"},
+        {"Pets WHERE ( age 12 = )", petsHeader + " Tom  | cat  |  12\n(1 row)\n"},
         {"Pets WHERE ( kind \"Dog\" = )", petsHeader + "(0 rows)\n"},
         {"( Pets TIMES Kinds ) WHERE ( Pets.kind \"cat\" = ) COLUMNS ( name , legs )",
-         " name | legs\n------+------\n Tom  | 4\n Tom  | 4\n Tom  | 2\n(3 rows)\n"},
+         " name | legs\n------+------\n Tom  |    4\n Tom  |    4\n Tom  |    2\n(3 rows)\n"},
         // Suffixes bind to the term on their left, tighter than the binary words.
         {"Pets UNION Birds WHERE ( kind \"bird\" = )",
-         " name   | kind | age\n--------+------+-----\n Rex    | dog  | 3\n Tom    | cat  | 12\n"
-         " Fido   | dog  | 5\n Tweety | bird | 1\n(4 rows)\n"},
+         " name   | kind | age\n--------+------+-----\n Rex    | dog  |   3\n Tom    | cat  |  12\n"
+         " Fido   | dog  |   5\n Tweety | bird |   1\n(4 rows)\n"},
         {"( Pets UNION Birds ) WHERE ( kind \"bird\" = )",
-         " name   | kind | age\n--------+------+-----\n Tweety | bird | 1\n(1 row)\n"},
+         " name   | kind | age\n--------+------+-----\n Tweety | bird |   1\n(1 row)\n"},
         // Binary words left to right.
         {"Pets MINUS Birds UNION Birds",
-         " name   | kind | age\n--------+------+-----\n Tom    | cat  | 12\n Fido   | dog  | 5\n"
-         " Tweety | bird | 1\n Rex    | dog  | 3\n(4 rows)\n"},
+         " name   | kind | age\n--------+------+-----\n Tom    | cat  |  12\n Fido   | dog  |   5\n"
+         " Tweety | bird |   1\n Rex    | dog  |   3\n(4 rows)\n"},
         {"Pets MINUS ( Birds UNION Birds )",
-         petsHeader + " Tom  | cat  | 12\n Fido | dog  | 5\n(2 rows)\n"},
+         petsHeader + " Tom  | cat  |  12\n Fido | dog  |   5\n(2 rows)\n"},
         // MINUS keeps a row as often as it occurs; UNION adds a new one once.
         {"( Pets TIMES Kinds ) COLUMNS ( legs ) MINUS Kinds COLUMNS ( legs ) WHERE ( legs 2 = )",
-         " legs\n------\n 4\n 4\n 4\n 4\n 4\n 4\n(6 rows)\n"},
+         " legs\n------\n    4\n    4\n    4\n    4\n    4\n    4\n(6 rows)\n"},
         {"Kinds COLUMNS ( legs ) UNION ( Pets TIMES Kinds ) COLUMNS ( legs )",
-         " legs\n------\n 4\n 4\n 2\n(3 rows)\n"},
+         " legs\n------\n    4\n    4\n    2\n(3 rows)\n"},
         // COLUMNS in request order, each time; every column of a name.
         {"Kinds COLUMNS ( legs kind legs )",
-         " legs | kind | legs\n------+------+------\n 4    | dog  | 4\n 4    | cat  | 4\n"
-         " 2    | bird | 2\n(3 rows)\n"},
+         " legs | kind | legs\n------+------+------\n    4 | dog  |    4\n    4 | cat  |    4\n"
+         "    2 | bird |    2\n(3 rows)\n"},
         {"( Kinds AS a TIMES Kinds AS b ) WHERE ( a.kind \"cat\" = ) COLUMNS ( kind )",
          " kind | kind\n------+------\n cat  | dog\n cat  | cat\n cat  | bird\n(3 rows)\n"},
         // RENAME: the name at each position, swaps too.
         {"Kinds RENAME ( legs , kind ) WHERE ( kind 2 = )",
-         " legs | kind\n------+------\n bird | 2\n(1 row)\n"},
+         " legs | kind\n------+------\n bird |    2\n(1 row)\n"},
         {"( Kinds TIMES Kinds ) RENAME ( a b c d ) WHERE ( c \"cat\" = ) COLUMNS ( a c )",
          " a    | c\n------+-----\n dog  | cat\n cat  | cat\n bird | cat\n(3 rows)\n"},
         {"Food COLUMNS ( Breakfast ) WHERE ( Breakfast \"Waffles\" = )",
@@ -123,7 +125,7 @@ TEST_F(Query, ExpressionsAndTheirRows) {
         EXPECT_TRUE(last.goesOn() && last.failure() == nullptr) << c.query;
     }
     EXPECT_EQ(engine.getRelations().size(), 5u);  // nothing made without INTO
-    EXPECT_EQ(engine.getCommands().size(), 11u);  // nor logged
+    EXPECT_EQ(loggedLines(engine).size(), 11u);   // nor logged
 }
 
 TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
@@ -147,9 +149,9 @@ TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
         {"Pets COLUMNS ( name", "Syntax error! 3\n", "wants a name, , or ) next"},
         {"Pets WHERE ( age 3 =< )", "Syntax error! 4\n", "as in ( age 3 = ), found \"=<\""},
         {"Pets Birds", "Syntax error! 5\n",
-         "wants UNION, MINUS, INTERSECT, TIMES, JOIN, WHERE, COLUMNS, RENAME, INTO or ; next, "
-         "found \"Birds\""},
-        {"( Pets Birds )", "Syntax error! 5\n", "RENAME or ) next"},
+         "wants UNION, MINUS, INTERSECT, TIMES, JOIN, WHERE, COLUMNS, RENAME, DISTINCT, ORDER, "
+         "FIRST, GROUP, INTO or ; next, found \"Birds\""},
+        {"( Pets Birds )", "Syntax error! 5\n", "GROUP or ) next"},
         {"Pets INTO X Y", "Syntax error! 5\n", "wants ; next, found \"Y\""},
         {"Pets UNION Brids", "FAILURE TO FIND: could not locate a Relation with this name.\n",
          "did you mean Birds?"},
@@ -217,7 +219,7 @@ TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
         EXPECT_EQ(hint.find('\n'), hint.size() - 1) << line << ": one hint line";
     }
     EXPECT_EQ(engine.getRelations().size(), 5u);
-    EXPECT_EQ(engine.getCommands().size(), 11u);
+    EXPECT_EQ(loggedLines(engine).size(), 11u);
 }
 
 TEST_F(Query, NestingIsBoundedWithAMessage) {
@@ -229,7 +231,7 @@ TEST_F(Query, NestingIsBoundedWithAMessage) {
     for (size_t i = 0; i < 100; ++i) {
         deep += " )";
     }
-    EXPECT_EQ(answer(deep + " ;"), " legs\n------\n 4\n 4\n 2\n(3 rows)\n");
+    EXPECT_EQ(answer(deep + " ;"), " legs\n------\n    4\n    4\n    2\n(3 rows)\n");
     const std::string tooDeep = "( " + deep.substr(6) + " )";
     EXPECT_EQ(answer("QUERY " + tooDeep + " ;"),
               "FAILURE TO QUERY: parentheses nest more than 100 deep.\n");
@@ -244,13 +246,14 @@ TEST_F(Query, NestingIsBoundedWithAMessage) {
         line += " UNION Kinds";
     }
     EXPECT_EQ(answer(line + " ;"),
-              " kind | legs\n------+------\n dog  | 4\n cat  | 4\n bird | 2\n(3 rows)\n");
+              " kind | legs\n------+------\n dog  |    4\n cat  |    4\n bird |    2\n(3 rows)\n");
 }
 
 TEST_F(Query, IntoKeepsATableThatASaveFileRebuildsInAScript) {
-    EXPECT_EQ(answer("QUERY Pets WHERE ( kind \"dog\" = ) RENAME ( n , k , years ) INTO Dogs ;"),
-              " n    | k   | years\n------+-----+-------\n Rex  | dog | 3\n Fido | dog | 5\n"
-              "(2 rows)\n");
+    EXPECT_EQ(
+        answer("QUERY Pets WHERE ( kind \"dog\" = ) RENAME ( n , k , years ) INTO Dogs ;"),
+        " n    | k   | years\n------+-----+-------\n Rex  | dog |     3\n Fido | dog |     5\n"
+        "(2 rows)\n");
     EXPECT_EQ(answer("QUERY Pets WHERE ( kind \"fish\" = ) INTO NoFish ;"),
               petsHeader + "(0 rows)\n");
     answer("QUERY Dogs ;");
@@ -267,7 +270,7 @@ TEST_F(Query, IntoKeepsATableThatASaveFileRebuildsInAScript) {
     ASSERT_NE(script.findTable("Dogs"), nullptr) << out.str();
     EXPECT_EQ(dump(*script.findTable("Dogs")) + dump(*script.findTable("NoFish")), expected);
     // The lines the log holds for them are a script's, with no QUERY among them.
-    for (const std::string& line : script.getCommands()) {
+    for (const std::string& line : loggedLines(script)) {
         EXPECT_FALSE(line.starts_with("QUERY")) << line;
     }
 }
@@ -288,7 +291,7 @@ TEST_F(Query, AStopOrAProductTooLargeKeepsNothing) {
     EXPECT_EQ(answer("QUERY Wide TIMES Wide INTO Huge ;"),
               "ERROR! out of memory, the statement changed nothing\n");
     EXPECT_EQ(engine.findTable("Huge"), nullptr);
-    EXPECT_EQ(engine.getCommands().size(), 11u);
+    EXPECT_EQ(loggedLines(engine).size(), 11u);
 }
 
 TEST_F(Query, AResultPastTheMemoryCeilingIsRefusedAndLeavesNothing) {
@@ -311,9 +314,9 @@ TEST_F(Query, AResultPastTheMemoryCeilingIsRefusedAndLeavesNothing) {
     EXPECT_TRUE(last.goesOn());
     EXPECT_EQ(engine.findTable("Huge"), nullptr);
     EXPECT_EQ(dump(*engine.findTable("Big")), before);
-    EXPECT_EQ(engine.getCommands().size(), 11u);
+    EXPECT_EQ(loggedLines(engine).size(), 11u);
     EXPECT_EQ(answer("QUERY Kinds WHERE ( legs 2 = ) ;"),
-              " kind | legs\n------+------\n bird | 2\n(1 row)\n");
+              " kind | legs\n------+------\n bird |    2\n(1 row)\n");
 }
 
 TEST_F(Query, NotesFollowTheRowsAtATerminal) {
@@ -364,7 +367,7 @@ TEST_F(Query, ExplainShowsTheOperationsAsATree) {
         "    Pets: 3 rows; Pets.name, Pets.kind, Pets.age\n"
         "    Kinds: 3 rows; Kinds.kind, Kinds.legs\n"
         "  hint: joined on kind\n");
-    EXPECT_EQ(engine.getCommands().size(), 11u);  // never logged
+    EXPECT_EQ(engine.viewCommands().size(), 11u);  // never logged
 }
 
 TEST_F(Query, IntoFromAnOpenedFileMakesNoTableAndTheRestRuns) {
@@ -380,7 +383,7 @@ TEST_F(Query, IntoFromAnOpenedFileMakesNoTableAndTheRestRuns) {
                         "  hint: replayed.txt:1: INTO runs when typed"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find(" kind | legs\n------+------\n bird | 2\n(1 row)\n"), std::string::npos)
+    EXPECT_NE(text.find(" kind | legs\n------+------\n bird |    2\n(1 row)\n"), std::string::npos)
         << text;
     EXPECT_EQ(engine.findTable("Kept"), nullptr);
     // The file's lines are logged as a script logs them, and a save rebuilds no Kept.
@@ -396,7 +399,7 @@ TEST_F(Query, AScriptHasNoQuery) {
     Session script(out, files, false);
     runLine("QUERY Pets ;", engine, script);
     EXPECT_EQ(out.str(), "TokenList: QUERY  Pets  ;  \n");
-    EXPECT_EQ(engine.getCommands().back(), "QUERY Pets ;");
+    EXPECT_EQ(loggedLines(engine).back(), "QUERY Pets ;");
 }
 
 }  // namespace
