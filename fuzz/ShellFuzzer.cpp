@@ -71,6 +71,7 @@
 #include "statements/Session.h"
 #include "statements/TokenList.h"
 #include "storage/Comparison.h"
+#include "storage/SaveLines.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "statements/Messages.h"
 #include "storage/Comparison.h"
+#include "storage/SaveLines.h"
 #include "storage/Values.h"
 
 namespace {

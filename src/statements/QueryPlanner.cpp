@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "storage/Comparison.h"
+#include "storage/SaveLines.h"
 
 namespace {
 
