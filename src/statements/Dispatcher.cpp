@@ -8,6 +8,7 @@
 #include "statements/Help.h"
 #include "statements/LogVerdict.h"
 #include "statements/Report.h"
+#include "statements/StatementHandlers.h"
 #include "statements/Tokenizer.h"
 
 namespace {
@@ -121,7 +122,7 @@ Outcome dispatchStatement(TokenList& tokens, DBEngine& engine, Session& session)
         // Every handler leaves the tables as they were when memory runs out.
         Outcome outcome = Outcome::goOn();
         try {
-            outcome = statement.handler(tokens, engine, session);
+            outcome = handlerFor(statement)(tokens, engine, session);
         } catch (const std::bad_alloc&) {
             outcome = lineFailure(Failure::Kind::outOfMemory, outOfMemoryMessage, 0);
             reportFailure(*outcome.failure(), tokens, engine, session);

@@ -4,12 +4,6 @@
 #include <cctype>
 #include <iterator>
 
-#include "statements/CatalogStatements.h"
-#include "statements/CreateStatement.h"
-#include "statements/LetStatement.h"
-#include "statements/QueryStatement.h"
-#include "statements/RowStatements.h"
-
 namespace {
 
 using Kind = FormItem::Kind;
@@ -63,44 +57,37 @@ constexpr FormItem explainForm[] = {
 // In the order the dispatcher tests them.
 constexpr Statement table[] = {
     {.keyword = keyword::insert,
-     .handler = runInsert,
      .printsRest = true,
      .form = insertForm,
      .usage = "INSERT INTO table VALUES FROM ( 1 , \"text\" ) ;"},
     {.keyword = keyword::create,
-     .handler = runCreate,
      .printsRest = true,
      .form = createForm,
      .usage = "CREATE TABLE table ( id INTEGER , name VARCHAR(20) ) PRIMARY KEY ( id ) ;"},
     {.keyword = keyword::remove,
-     .handler = runDelete,
      .printsRest = true,
      .form = deleteForm,
      .usage = "DELETE FROM table WHERE ( column value = ) ;",
      .changesNothing = true},
     {.keyword = keyword::update,
-     .handler = runUpdate,
      .printsRest = true,
      .form = updateForm,
      .usage = "UPDATE table SET ( column = value ) WHERE ( column value = ) ;",
      .changesNothing = true},
-    {.keyword = keyword::show, .handler = runShow, .form = tableForm, .usage = "SHOW table ;"},
-    {.keyword = keyword::exit, .handler = runExit, .form = endForm, .usage = "EXIT ;"},
-    {.keyword = keyword::open, .handler = runOpen, .form = saveNameForm, .usage = "OPEN name ;"},
-    {.keyword = keyword::save, .handler = runSave, .form = saveNameForm, .usage = "SAVE name ;"},
-    {.keyword = keyword::close, .handler = runClose, .form = tableForm, .usage = "CLOSE table ;"},
+    {.keyword = keyword::show, .form = tableForm, .usage = "SHOW table ;"},
+    {.keyword = keyword::exit, .form = endForm, .usage = "EXIT ;"},
+    {.keyword = keyword::open, .form = saveNameForm, .usage = "OPEN name ;"},
+    {.keyword = keyword::save, .form = saveNameForm, .usage = "SAVE name ;"},
+    {.keyword = keyword::close, .form = tableForm, .usage = "CLOSE table ;"},
     {.keyword = keyword::query,
-     .handler = runQuery,
      .form = queryForm,
      .usage = "QUERY query [ INTO table ] ;  (shows the rows; INTO keeps them)",
      .typedOnly = true},
     {.keyword = keyword::explain,
-     .handler = runExplain,
      .form = explainForm,
      .usage = "EXPLAIN query ;  (how the query runs: its operations as a tree)",
      .typedOnly = true},
     {.keyword = keyword::let,
-     .handler = runLet,
      .form = letForm,
      .usage = "LET name = query ;  (names the query for the session; LET name ; forgets it)",
      .typedOnly = true},

@@ -1,6 +1,8 @@
-// Grammar: the statement table. For each statement: its keyword, its
-// handler, whether the dispatcher prints what the handler left of its
-// argument list, its form (what may follow each word) and its usage line.
+// Grammar: the statement table. For each statement: its keyword, whether
+// the dispatcher prints what the handler left of its argument list, its form
+// (what may follow each word) and its usage line. Which handler runs it is
+// bound above the handlers (StatementHandlers.h), so that the table names
+// none and the hints and the queries read it too.
 //
 // The dispatcher runs the handler of the statement whose keyword begins a
 // line; completion walks a statement's form to find what may come next; a
@@ -16,9 +18,6 @@
 #include <span>
 #include <string_view>
 
-#include "engine/DBEngine.h"
-#include "statements/Outcome.h"
-#include "statements/Session.h"
 #include "statements/TokenList.h"
 #include "storage/Keywords.h"
 #include "storage/SaveLines.h"
@@ -76,14 +75,8 @@ struct FormItem {
     bool offered = true;         //!< completion offers the word (words and clauses)
 };
 
-//! What a statement's handler does with the tokens after its keyword: it
-//! consumes them in place (the list afterwards holds what it left), may write
-//! messages and warnings, and gives the statement's outcome.
-using Handler = Outcome (*)(TokenList& args, DBEngine& engine, Session& session);
-
 struct Statement {
     std::string_view keyword;
-    Handler handler;
     bool printsRest = false;         //!< the dispatcher prints the tokens the handler left
     std::span<const FormItem> form;  //!< what follows the keyword, up to ";"
     std::string_view usage;          //!< the statement's form as a person types it
