@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <new>
-#include <sstream>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "statements/Dispatcher.h"
 #include "statements/Grammar.h"
 #include "statements/HintText.h"
 #include "statements/Hints.h"
@@ -100,8 +98,14 @@ bool isQueryWord(std::string_view upperWord) {
            upperWord == word::conditionNot;
 }
 
-// The failures whose hint may show the line mended: refusals of the line's
-// form, not notes after a statement that ran nor a file's or memory's.
+// The text in double quotes, whole; in single quotes when it holds a double quote.
+std::string whole(const std::string& text) {
+    const char quote = text.find('"') == std::string::npos ? '"' : '\'';
+    return quote + text + quote;
+}
+
+}  // namespace
+
 bool refusesTheLine(Failure::Kind kind) {
     using Kind = Failure::Kind;
     switch (kind) {
@@ -128,14 +132,6 @@ bool refusesTheLine(Failure::Kind kind) {
             return false;
     }
 }
-
-// The text in double quotes, whole; in single quotes when it holds a double quote.
-std::string whole(const std::string& text) {
-    const char quote = text.find('"') == std::string::npos ? '"' : '\'';
-    return quote + text + quote;
-}
-
-}  // namespace
 
 std::vector<std::string> spacedWords(const TokenList& line) {
     std::vector<std::string> words;
@@ -234,39 +230,4 @@ std::string mendedLineHint(const MendedLine& mended) {
     }
     return text +
            "a statement ends with ; as a token of its own, after a blank: " + whole(mended.text);
-}
-
-std::string nextProblem(const MendedLine& mended, const DBEngine& engine, Session& session) {
-    const std::string_view keyword = std::string_view(mended.text).substr(0, mended.text.find(' '));
-    if (keyword == keyword::save || keyword == keyword::open) {
-        return {};
-    }
-    // Empty tables of the catalog's names and columns, in a session of their own.
-    DBEngine trialEngine(session.files());
-    for (const auto& table : engine.viewRelations()) {
-        std::vector<Attribute> columns;
-        for (const Attribute& column : table->viewAttributes()) {
-            columns.emplace_back(column.getName(), column.getType(), column.isKey(),
-                                 column.getLength());
-        }
-        trialEngine.createTable(table->getTableName(), std::move(columns));
-    }
-    std::ostringstream out;
-    Session trial(out, session.files(), true, true);
-    const Outcome outcome = runLine(mended.text, trialEngine, trial);
-    const Failure* failure = outcome.failure();
-    if (failure == nullptr || !refusesTheLine(failure->kind)) {
-        return {};
-    }
-    const std::string said = out.str();
-    const size_t hint = said.find(hintPrefix);
-    if (hint != std::string::npos) {
-        const size_t from = hint + hintPrefix.size();
-        return "; then: " + said.substr(from, said.find('\n', from) - from);
-    }
-    std::string message = failure->message;
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
-        message.pop_back();
-    }
-    return message.empty() ? std::string() : "; then: " + message;
 }

@@ -1,6 +1,7 @@
 // LineMend: a line a person typed, mended whole the way they would type it
 // again: every token spaced, the statement's keyword and a query's words in
-// upper case, and ";" at the end; and what the mended line would meet next.
+// upper case, and ";" at the end. What the mended line would meet next is
+// tried where a failure is reported (Report.cpp), as trying it runs a line.
 //
 // A hint that shows the mended line shows all of it, never shortened, so
 // that it can be copied and run as it stands.
@@ -30,6 +31,11 @@ struct MendedLine {
 //! value.
 std::vector<std::string> spacedWords(const TokenList& line);
 
+//! True for the failures whose hint may show the line mended: refusals of
+//! the line's form, not notes after a statement that ran nor a file's or
+//! memory's.
+bool refusesTheLine(Failure::Kind kind);
+
 //! The mended line for `failure`, when its hint shows one: a line that does
 //! not end with ";" (a statement keyword first, or one meant), or one that
 //! was refused and whose tokens ran together ("(id", "INTEGER,", ");",
@@ -40,11 +46,3 @@ std::optional<MendedLine> lineToMend(const Failure& failure, const TokenList& li
 
 //! The hint that shows the mended line: what was mended, and the line.
 std::string mendedLineHint(const MendedLine& mended);
-
-//! What the mended line would meet if it were typed now: it runs against
-//! empty tables of the catalog's names and columns, and the first refusal
-//! it meets is given as "; then: " and that refusal's hint (or message);
-//! empty when it would run. SAVE and OPEN, which touch files, are not run.
-//! Only a typed line is tried (see reportFailure).
-//! Prints nothing and changes neither the engine nor the session.
-std::string nextProblem(const MendedLine& mended, const DBEngine& engine, Session& session);

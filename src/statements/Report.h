@@ -8,8 +8,9 @@
 
 //! Writes the failure's message to the session's stream exactly as it
 //! stands. When the session explains itself (a person at a terminal), a hint
-//! line follows (see hintFor), on a line of its own; while OPEN replays a
-//! file, the hint begins with the file and the line that printed the message
+//! line follows (see hintFor; for a typed line it mends, what the mended
+//! line would meet next, tried against empty tables), on a line of its own;
+//! while OPEN replays a file, the hint begins with the file and the line that printed the message
 //! ("pets.txt:4: "; nested replays name the files that opened it too), and a
 //! message without a hint of its own gets that place alone. `line` holds the
 //! tokens of the line that failed (any of them may have been dropped from its
