@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/DBEngine.h"
 #include "statements/Outcome.h"
-#include "statements/Session.h"
 #include "statements/TokenList.h"
 
 struct MendedLine {
