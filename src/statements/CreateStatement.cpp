@@ -7,10 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "statements/Grammar.h"
+#include "language/Grammar.h"
+#include "language/TokenCursor.h"
 #include "statements/ParsedRecords.h"
 #include "statements/Report.h"
-#include "statements/TokenCursor.h"
 #include "storage/SaveLines.h"
 
 namespace {

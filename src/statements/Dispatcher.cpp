@@ -4,12 +4,12 @@
 #include <string_view>
 #include <utility>
 
-#include "statements/Grammar.h"
+#include "language/Grammar.h"
+#include "language/Tokenizer.h"
 #include "statements/Help.h"
 #include "statements/LogVerdict.h"
 #include "statements/Report.h"
 #include "statements/StatementHandlers.h"
-#include "statements/Tokenizer.h"
 
 namespace {
 

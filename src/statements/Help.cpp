@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "statements/Grammar.h"
+#include "language/Grammar.h"
 #include "statements/HintText.h"
 
 namespace {

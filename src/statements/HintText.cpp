@@ -4,7 +4,7 @@
 #include <cctype>
 #include <vector>
 
-#include "statements/Grammar.h"
+#include "language/Grammar.h"
 #include "storage/Keywords.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "statements/TokenList.h"
+#include "language/TokenList.h"
 
 //! A token as a hint shows it: whole, or when longer than 40 bytes, its first
 //! ones and "...", cut before a UTF-8 character that would not fit whole.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "statements/Grammar.h"
+#include "language/Grammar.h"
 #include "statements/HintText.h"
 #include "statements/LineHints.h"
 #include "statements/LineMend.h"

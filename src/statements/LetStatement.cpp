@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "statements/Grammar.h"
+#include "language/Grammar.h"
 #include "statements/QueryEvaluator.h"
 #include "statements/QueryParser.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "statements/TokenList.h"
+#include "language/TokenList.h"
 
 //! After "ERROR! missing semicolon": the line mended (";" a token of its own,
 //! a keyword in the case or spelling meant), that EXIT ; leaves, that a

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "statements/Grammar.h"
+#include "language/Grammar.h"
 #include "statements/HintText.h"
 #include "statements/Hints.h"
 #include "statements/LineHints.h"

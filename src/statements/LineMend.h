@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "statements/Outcome.h"
-#include "statements/TokenList.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 
 struct MendedLine {
     std::string text;             //!< the tokens, a blank between each, ";" last

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "statements/Messages.h"
+#include "display/Messages.h"
 #include "storage/Comparison.h"
 #include "storage/SaveLines.h"
 #include "storage/Values.h"

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "statements/Outcome.h"
+#include "language/Outcome.h"
 #include "statements/QueryColumns.h"
 #include "statements/QueryParser.h"
 #include "storage/Relation.h"

@@ -5,13 +5,13 @@
 #include <string_view>
 #include <utility>
 
+#include "display/Messages.h"
+#include "language/Tokenizer.h"
 #include "memory/LargeMemory.h"
-#include "statements/Messages.h"
 #include "statements/QueryColumns.h"
 #include "statements/QueryConditions.h"
 #include "statements/QueryPlanner.h"
 #include "statements/QueryShaping.h"
-#include "statements/Tokenizer.h"
 
 namespace {
 

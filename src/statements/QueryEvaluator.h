@@ -37,7 +37,7 @@
 
 #include "engine/DBEngine.h"
 #include "io/StopRequest.h"
-#include "statements/Outcome.h"
+#include "language/Outcome.h"
 #include "statements/QueryParser.h"
 #include "storage/Relation.h"
 

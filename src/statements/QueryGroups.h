@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "statements/Grammar.h"
-#include "statements/Outcome.h"
-#include "statements/TokenList.h"
+#include "language/Grammar.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 
 //! Where in a group the tokens ended, for completion.
 enum class GroupPlace : uint8_t {

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "statements/Grammar.h"
+#include "language/Grammar.h"
 #include "statements/HintText.h"
 #include "statements/Hints.h"
 #include "statements/QueryParser.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "statements/Outcome.h"
-#include "statements/TokenList.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 
 //! The hint for a query's failure of the kinds unbalanced, notEquals,
 //! noSuchColumn, notCompatible, nameCount, tableExists, notRebuildable and

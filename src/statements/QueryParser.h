@@ -37,10 +37,10 @@
 #include <string_view>
 #include <vector>
 
-#include "statements/Grammar.h"
-#include "statements/Outcome.h"
+#include "language/Grammar.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 #include "statements/QueryGroups.h"
-#include "statements/TokenList.h"
 #include "storage/RowCondition.h"
 
 //! How deep parentheses may nest in a query.

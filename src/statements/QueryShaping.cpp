@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "display/Messages.h"
 #include "engine/Grouping.h"
 #include "engine/RowOrder.h"
-#include "statements/Grammar.h"
-#include "statements/Messages.h"
+#include "language/Grammar.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "io/StopRequest.h"
-#include "statements/Outcome.h"
+#include "language/Outcome.h"
 #include "statements/QueryColumns.h"
 #include "statements/QueryParser.h"
 #include "storage/Relation.h"

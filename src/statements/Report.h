@@ -2,9 +2,9 @@
 #pragma once
 
 #include "engine/DBEngine.h"
-#include "statements/Outcome.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 #include "statements/Session.h"
-#include "statements/TokenList.h"
 
 //! Writes the failure's message to the session's stream exactly as it
 //! stands. When the session explains itself (a person at a terminal), a hint

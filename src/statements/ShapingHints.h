@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "statements/Outcome.h"
-#include "statements/TokenList.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 
 //! The hint for a failure of the kinds noSuchFunction, allNotCounted,
 //! outsideOrder, notAddable, notInteger, sumOverflow, sameName, nameOfTable,

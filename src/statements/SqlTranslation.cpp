@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "statements/Grammar.h"
+#include "language/Grammar.h"
 #include "statements/HintText.h"
 #include "statements/LineMend.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "statements/TokenList.h"
+#include "language/TokenList.h"
 
 //! The plain forms of SELECT that a query does:
 //!   SELECT [ DISTINCT ] * | item , ... FROM table [ WHERE column = value ]

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "engine/DBEngine.h"
-#include "statements/Grammar.h"
-#include "statements/Outcome.h"
+#include "language/Grammar.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 #include "statements/Session.h"
-#include "statements/TokenList.h"
 
 //! What a statement's handler does with the tokens after its keyword: it
 //! consumes them in place (the list afterwards holds what it left), may write

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "statements/Grammar.h"
+#include "language/Grammar.h"
 #include "statements/HintText.h"
 
 namespace {

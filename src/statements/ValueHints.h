@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "statements/Outcome.h"
-#include "statements/TokenList.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 
 //! For a value failure (stringValue, integerValue, tooManyValues) or values
 //! that ran past the end of the line (valueCount): that blanks split a quoted

@@ -15,10 +15,10 @@
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
 #include "io/StopRequest.h"
+#include "language/Tokenizer.h"
 #include "statements/Dispatcher.h"
 #include "statements/Session.h"
 #include "statements/SqlTranslation.h"
-#include "statements/Tokenizer.h"
 
 namespace {
 

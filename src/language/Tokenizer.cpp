@@ -1,4 +1,4 @@
-#include "statements/Tokenizer.h"
+#include "language/Tokenizer.h"
 
 #include <algorithm>
 #include <bit>

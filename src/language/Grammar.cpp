@@ -1,4 +1,4 @@
-#include "statements/Grammar.h"
+#include "language/Grammar.h"
 
 #include <algorithm>
 #include <cctype>

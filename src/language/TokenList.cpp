@@ -1,4 +1,4 @@
-#include "statements/TokenList.h"
+#include "language/TokenList.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "statements/TableDisplay.h"
+#include "display/TableDisplay.h"
 
 #include <algorithm>
 #include <array>

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <utility>
 
-#include "statements/Messages.h"
-#include "statements/Outcome.h"
-#include "statements/TokenList.h"
+#include "display/Messages.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 
 class TokenCursor {
   public:

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "io/OutputSink.h"
-#include "statements/TokenList.h"
+#include "language/TokenList.h"
 
 //! Splits the line into its tokens, in order; they are views into `line`,
 //! which must outlive them. Prints nothing.

@@ -1,4 +1,4 @@
-#include "statements/Messages.h"
+#include "display/Messages.h"
 
 std::string_view messageFor(TableChange change) {
     switch (change) {

@@ -18,7 +18,7 @@
 #include <span>
 #include <string_view>
 
-#include "statements/TokenList.h"
+#include "language/TokenList.h"
 #include "storage/Keywords.h"
 #include "storage/SaveLines.h"
 
