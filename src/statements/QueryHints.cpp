@@ -166,7 +166,7 @@ std::string sqlHabitHint(const TokenList& line) {
         return {};
     }
     const std::string prefix = "SQL is not read here; a query is written ";
-    // SELECT columns FROM table [ WHERE column = value ] [ ; ]
+    // SELECT columns FROM table [ alias ] { , table [ alias ] } [ WHERE condition ] [ ; ]
     std::vector<std::string> columns;
     size_t k = 1;
     for (; k < count && upper(line.ofLine(k)) != "FROM"; ++k) {
@@ -184,15 +184,75 @@ std::string sqlHabitHint(const TokenList& line) {
     if (k + 1 >= count || bare(line.ofLine(k + 1)).empty()) {
         return prefix + std::string(queryForm);
     }
-    std::string query = "QUERY " + std::string(bare(line.ofLine(k + 1)));
-    k += 2;
-    if (k < count && upper(line.ofLine(k)) == "WHERE") {
-        if (k + 3 < count && line.ofLine(k + 2) == word::equals) {
-            query += " WHERE ( " + std::string(line.ofLine(k + 1)) + " " +
-                     valueOf(bare(line.ofLine(k + 3))) + " = )";
-        } else {
-            return prefix + std::string(queryForm);
+    // FROM t [ [ AS ] alias ] { , t [ [ AS ] alias ] }, up to WHERE or the end.
+    std::vector<std::string> from;
+    std::string item;
+    for (++k; k < count && upper(line.ofLine(k)) != "WHERE"; ++k) {
+        std::string_view words = line.ofLine(k);
+        if (upper(words) == word::as) {
+            continue;
         }
+        while (!words.empty()) {
+            const size_t comma = words.find(',');
+            const std::string_view name = bare(words.substr(0, comma));
+            if (!name.empty()) {
+                item += item.empty() ? "" : " AS ";
+                item += name;
+            }
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            from.push_back(std::move(item));
+            item.clear();
+            words = words.substr(comma + 1);
+        }
+    }
+    if (!item.empty()) {
+        from.push_back(std::move(item));
+    }
+    if (from.empty()) {
+        return prefix + std::string(queryForm);
+    }
+    // WHERE's condition, its words as they are but for SQL's 'text' and
+    // the words AND, OR and NOT in upper case.
+    std::vector<std::string> condition;
+    for (++k; k < count; ++k) {
+        const std::string_view words = bare(line.ofLine(k));
+        const std::string upperCase = upper(words);
+        if (upperCase == word::conditionAnd || upperCase == word::conditionOr ||
+            upperCase == word::conditionNot) {
+            condition.push_back(upperCase);
+        } else if (!words.empty()) {
+            condition.push_back(valueOf(words));
+        }
+    }
+    const auto conditionText = [&] {
+        std::string text = "( ";
+        for (const std::string& each : condition) {
+            text += each + " ";
+        }
+        return text + ")";
+    };
+    std::string query = "QUERY " + from[0];
+    if (from.size() > 1) {
+        // One equality of two columns of one name is the natural join;
+        // any other condition is the join's.
+        for (size_t t = 1; t < from.size(); ++t) {
+            query += " JOIN " + from[t];
+        }
+        const auto bareName = [](const std::string& name) {
+            return name.substr(name.find('.') == std::string::npos ? 0 : name.find('.') + 1);
+        };
+        const bool natural = condition.size() == 3 && condition[1] == word::equals &&
+                             bareName(condition[0]) == bareName(condition[2]) &&
+                             condition[0] != condition[2];
+        if (!condition.empty() && !natural) {
+            query += " ON " + conditionText();
+        }
+    } else if (condition.size() == 3 && condition[1] == word::equals) {
+        query += " WHERE ( " + condition[0] + " " + condition[2] + " = )";
+    } else if (!condition.empty()) {
+        query += " WHERE " + conditionText();
     }
     if (!columns.empty()) {
         query += " COLUMNS ( ";

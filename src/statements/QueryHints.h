@@ -15,6 +15,8 @@
 std::string queryHint(const Failure& failure, const TokenList& line);
 
 //! For a line that begins with SELECT, in any case: the query that does what
-//! its plain forms ask (SELECT * or SELECT columns FROM table, WHERE column =
-//! value), or the query's form; empty for any other line.
+//! its plain forms ask (SELECT * or SELECT columns FROM tables, each with an
+//! optional alias, WHERE condition: tables joined, naturally where the
+//! condition is one equality of columns of one name, else on the condition),
+//! or the query's form; empty for any other line.
 std::string sqlHabitHint(const TokenList& line);

@@ -160,6 +160,13 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
          "QUERY Food WHERE ( kind \"fruit\" = ) COLUMNS ( name , kind ) ;", false},
         {"SELECT name ;", "", "QUERY table WHERE ( column value = ) COLUMNS ( column , ... ) ;",
          false},
+        {"SELECT a , b FROM t WHERE x > 1 AND y <> 'z' ;", "",
+         "QUERY t WHERE ( x > 1 AND y <> \"z\" ) COLUMNS ( a , b ) ;", false},
+        {"SELECT s.name FROM students s, enrolments e WHERE s.id = e.sid ;", "",
+         "QUERY students AS s JOIN enrolments AS e ON ( s.id = e.sid ) COLUMNS ( s.name ) ;",
+         false},
+        {"select * from Sailors AS S , Reserves R where S.sid = R.sid ;", "",
+         "QUERY Sailors AS S JOIN Reserves AS R ;", false},
         // ... how many values, whatever the message says
         {"INSERT INTO P VALUES FROM ( 1 , \"y\" , 3 ) ;",
          "Too many values trying to be inserted. Only insert 2 values.The values should be: "
