@@ -102,39 +102,23 @@ bool RowCondition::holdsAt(uint32_t at, std::span<const std::string_view> row) c
 
 Relation filterRows(const Relation& table, const RowCondition& condition, const StopRequest* stop) {
     assert(!condition.empty());
+    // One read of the rows: the result's columns grow without copying and
+    // take memory only as they are written (see LargeMemory), so they need
+    // not be sized by a first read, which would test every row twice.
     std::vector<Attribute> columns = table.getEmptyAttributes();
-    const auto filter = [&](const auto& matching) {
-        RowBlocks blocks(table);
-        while (blocks.next()) {
-            if ((blocks.first() & 4095) == 0 && stopAsked(stop)) {
-                return false;
-            }
-            for (size_t r = 0; r < blocks.size(); ++r) {
-                const std::span<const std::string_view> row = blocks.row(r);
-                if (condition.holds(row)) {
-                    matching(row);
+    RowBlocks blocks(table);
+    while (blocks.next()) {
+        if ((blocks.first() & 4095) == 0 && stopAsked(stop)) {
+            return Relation("TEMP", table.getEmptyAttributes());
+        }
+        for (size_t r = 0; r < blocks.size(); ++r) {
+            const std::span<const std::string_view> row = blocks.row(r);
+            if (condition.holds(row)) {
+                for (size_t k = 0; k < row.size(); ++k) {
+                    columns[k].addCell(row[k]);
                 }
             }
         }
-        return true;
-    };
-    size_t matches = 0;
-    std::vector<size_t> bytes(columns.size(), 0);
-    const bool counted = filter([&](std::span<const std::string_view> row) {
-        ++matches;
-        for (size_t k = 0; k < row.size(); ++k) {
-            bytes[k] += row[k].size();
-        }
-    });
-    for (size_t k = 0; k < columns.size() && counted; ++k) {
-        columns[k].reserve(matches, bytes[k]);
-    }
-    if (!counted || !filter([&](std::span<const std::string_view> row) {
-            for (size_t k = 0; k < row.size(); ++k) {
-                columns[k].addCell(row[k]);
-            }
-        })) {
-        return Relation("TEMP", table.getEmptyAttributes());
     }
     return Relation("TEMP", std::move(columns));
 }
