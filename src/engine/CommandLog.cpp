@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/Keywords.h"
+#include "io/LineSource.h"
 
 namespace {
 
@@ -131,16 +132,79 @@ void appendCreateLine(std::string& out, const Relation& table) {
     out += " ;";
 }
 
-bool linesRebuild(const Relation& table) {
-    if (holdsWhiteSpace(table.getTableName())) {
-        return false;
+namespace {
+
+// The bytes of the row line of each row of `table`, which must all be at
+// most `limit`: first against the longest cell of each column, and only
+// when that bound passes `limit`, row by row.
+bool rowLinesFit(const Relation& table, size_t limit) {
+    const std::vector<Attribute>& columns = table.viewAttributes();
+    // INSERT INTO, the name, VALUES FROM ( and ) ;, and for each cell its
+    // separator and quotes.
+    const size_t fixed = rowLineStart.size() + table.getTableName().size() + rowLineValues.size() +
+                         rowLineEnd.size();
+    size_t bound = fixed;
+    for (const Attribute& column : columns) {
+        size_t longest = 0;
+        const std::string_view cells = column.allCells();
+        for (size_t at = 0; at < cells.size();) {
+            const size_t end = cells.find('\n', at);
+            longest = std::max(longest, end - at);
+            at = end + 1;
+        }
+        bound += longest + rowLineComma.size() + 2;
     }
-    for (const Attribute& column : table.viewAttributes()) {
-        const std::string& name = column.getName();
-        if (name.empty() || name == "," || name == ")" || holdsWhiteSpace(name) ||
-            holdsWhiteSpace(column.getType())) {
+    if (bound <= limit) {
+        return true;
+    }
+    for (int32_t row = 0; row < table.getRowCount(); ++row) {
+        size_t length = fixed;
+        for (const Attribute& column : columns) {
+            length += column.cellAt(row).size() + rowLineComma.size() + 2;
+        }
+        if (length > limit) {
             return false;
         }
+    }
+    return true;
+}
+
+}  // namespace
+
+NotRebuilt whyLinesDoNotRebuild(const Relation& table) {
+    const std::string& name = table.getTableName();
+    if (name.empty() || holdsWhiteSpace(name)) {
+        return NotRebuilt::blank;
+    }
+    const std::vector<Attribute>& columns = table.viewAttributes();
+    std::unordered_map<std::string_view, bool> keyOfName;  // the key flag of each name
+    keyOfName.reserve(columns.size());
+    bool anyKey = false;
+    size_t createLength =
+        std::string_view("CREATE TABLE  (  ) PRIMARY KEY (  ) ;").size() + name.size();
+    for (const Attribute& column : columns) {
+        const std::string& columnName = column.getName();
+        if (columnName.empty() || holdsWhiteSpace(columnName) ||
+            holdsWhiteSpace(column.getType())) {
+            return NotRebuilt::blank;
+        }
+        // A "," before a name is read as a separator, a ")" as the list's end.
+        if (columnName == word::comma || columnName == word::close) {
+            return NotRebuilt::name;
+        }
+        // CREATE TABLE keeps the text before the first "(" as the type.
+        if (column.getType().find('(') != std::string::npos) {
+            return NotRebuilt::typeText;
+        }
+        // Every column of a key name is made a key.
+        const auto [entry, added] = keyOfName.try_emplace(columnName, column.isKey());
+        if (!added && entry->second != column.isKey()) {
+            return NotRebuilt::keys;
+        }
+        anyKey = anyKey || column.isKey();
+        // The name twice (once among the keys), the type with its length
+        // (at most 13 bytes), the separators.
+        createLength += 2 * columnName.size() + column.getType().size() + 13 + 7;
         // The cells, line after line: a line feed ends each, no other white
         // space may be in one, and an INTEGER cell is a value without quotes.
         const std::string_view cells = column.allCells();
@@ -148,18 +212,31 @@ bool linesRebuild(const Relation& table) {
         for (const char c : cells) {
             if (c == '\n') {
                 if (atCellStart && column.isIntegerType()) {
-                    return false;  // an empty INTEGER cell
+                    return NotRebuilt::blank;  // an empty INTEGER cell
                 }
                 atCellStart = true;
                 continue;
             }
-            if (isWhiteSpace(c) || (atCellStart && c == '"' && column.isIntegerType())) {
-                return false;
+            if (isWhiteSpace(c)) {
+                return NotRebuilt::blank;
+            }
+            if (atCellStart && c == '"' && column.isIntegerType()) {
+                return NotRebuilt::quotedInteger;
             }
             atCellStart = false;
         }
     }
-    return true;
+    // The key clause's "(" is read as a name too: a column of that name
+    // comes back a key whenever the table has one.
+    const auto openNamed = keyOfName.find(word::open);
+    if (anyKey && openNamed != keyOfName.end() && !openNamed->second) {
+        return NotRebuilt::keys;
+    }
+    // A line longer than a replay reads is skipped.
+    if (createLength > maxLineLength || !rowLinesFit(table, maxLineLength)) {
+        return NotRebuilt::tooLong;
+    }
+    return NotRebuilt::no;
 }
 
 void RowLineReader::addTable(const Relation& table) {

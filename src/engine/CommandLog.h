@@ -65,12 +65,28 @@ bool isRowLine(std::string_view line, const Relation& table,
 //! the names of the key columns separated by " , " and " )" when there are
 //! any, and " ;". A table without columns gives "( )".
 void appendCreateLine(std::string& out, const Relation& table);
-//! True when appendCreateLine's line for `table`, followed by appendRowLine's
-//! line for each of its rows, rebuilds it when replayed: names, type labels
-//! and cells hold no white space, no column is named "," or ")", and no cell
-//! of an INTEGER column is empty or begins with a double quote. (Two columns
-//! of one name come back both keys when either was.)
-bool linesRebuild(const Relation& table);
+//! Why appendCreateLine's line for a table, followed by appendRowLine's line
+//! for each of its rows, would not rebuild it exactly when replayed: its
+//! name, and each column's name, type text, declared length, key flag and
+//! cells.
+enum class NotRebuilt : uint8_t {
+    no,             //!< they rebuild it
+    blank,          //!< a name, type text or cell holds white space, or a name
+                    //!< or an INTEGER cell is empty
+    name,           //!< a column is named "," or ")"
+    typeText,       //!< a type text holds "(" (CREATE TABLE keeps the text before it)
+    keys,           //!< columns of one name are not all keys or none, or a
+                    //!< column named "(" is no key while another is (the key
+                    //!< clause's "(" is read as a name)
+    quotedInteger,  //!< an INTEGER cell begins with a double quote
+    tooLong,        //!< a line would be longer than maxLineLength
+};
+//! The first reason found why the lines would not rebuild `table`.
+NotRebuilt whyLinesDoNotRebuild(const Relation& table);
+//! True when the lines rebuild `table` exactly.
+inline bool linesRebuild(const Relation& table) {
+    return whyLinesDoNotRebuild(table) == NotRebuilt::no;
+}
 
 //! Rebuilds row lines as appendRowLine does, for rows asked for in
 //! increasing order within each table, as a save file names them: each

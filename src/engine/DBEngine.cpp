@@ -8,8 +8,13 @@
 #include "engine/Keywords.h"
 #include "io/SaveFile.h"
 #include "memory/LargeMemory.h"
+#include "storage/Hash.h"
 
 // --- Catalog ---------------------------------------------------------------
+
+size_t DBEngine::NameHash::operator()(std::string_view name) const {
+    return hashBytes(name);
+}
 
 void DBEngine::createTable(std::string name) {
     createTable(Relation(std::move(name)));

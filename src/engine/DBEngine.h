@@ -218,9 +218,8 @@ class DBEngine {
   private:
     struct NameHash {
         using is_transparent = void;
-        size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>{}(name);
-        }
+        //! The keyed hash of the shell's tables (storage/Hash.h).
+        size_t operator()(std::string_view name) const;
     };
     //! The tables of one name, in catalog order, and where each stands in
     //! the catalog. Most names have one table, held without an allocation.

@@ -69,7 +69,10 @@ AlgebraResult DBEngine::setUnion(Relation first, const Relation& second,
     Relation result = std::move(first);
     result.setTableName("TEMP");
     const auto count = static_cast<size_t>(second.getRowCount());
-    RowIndex present = indexRows(result, count);
+    RowIndex present = indexRows(result, count, stop);
+    if (stopAsked(stop)) {
+        return {Relation("TEMP", result.getEmptyAttributes())};
+    }
     RowsAhead rows(second, present);
     while (rows.next()) {
         if (stopAskedAt(stop, rows.row())) {
@@ -113,7 +116,10 @@ AlgebraResult DBEngine::setMinus(const Relation& first, const Relation& second,
     // Only the second table is indexed: each row of the first is looked up
     // in it once, and kept, as often as it occurs, when it is not there.
     Relation result("TEMP", first.getEmptyAttributes());
-    const RowIndex inSecond = indexRows(second);
+    const RowIndex inSecond = indexRows(second, 0, stop);
+    if (stopAsked(stop)) {
+        return {Relation("TEMP", first.getEmptyAttributes())};
+    }
     RowsAhead rows(first, inSecond);
     while (rows.next()) {
         if (stopAskedAt(stop, rows.row())) {
@@ -192,7 +198,10 @@ AlgebraResult DBEngine::setIntersect(const Relation& first, const Relation& seco
     }
     // As setMinus, keeping the rows it leaves out.
     Relation result("TEMP", first.getEmptyAttributes());
-    const RowIndex inSecond = indexRows(second);
+    const RowIndex inSecond = indexRows(second, 0, stop);
+    if (stopAsked(stop)) {
+        return {Relation("TEMP", first.getEmptyAttributes())};
+    }
     RowsAhead rows(first, inSecond);
     while (rows.next()) {
         if (stopAskedAt(stop, rows.row())) {

@@ -1,6 +1,7 @@
 #include "io/OutputChannel.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,13 +74,24 @@ void OutputChannel::writeAll(const char* data, size_t size) {
     while (size > 0 && firstError == 0) {
         const ssize_t n = ::write(descriptor, data, size);
         if (n < 0) {
-            if (errno != EINTR) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                waitUntilWritable();
+            } else if (errno != EINTR) {
                 firstError = errno;
             }
             continue;
         }
         data += n;
         size -= static_cast<size_t>(n);
+    }
+}
+
+void OutputChannel::waitUntilWritable() {
+    pollfd writable{descriptor, POLLOUT, 0};
+    // A signal ends the wait early, and the write that follows tells whether
+    // there is room; a reader that has gone shows in the write as well.
+    if (::poll(&writable, 1, -1) < 0 && errno != EINTR) {
+        firstError = errno;
     }
 }
 

@@ -3,6 +3,9 @@
 // descriptor through the one OutputChannel that main installs, as the buffer
 // of std::cout and as the session's sink.
 //
+// A descriptor that does not block (O_NONBLOCK, set by whoever made it)
+// and is full is waited for, so nothing is lost to a slow reader.
+//
 // OutputChannel remembers why writing failed. A write that fails (a full
 // disk, a pipe whose reader has gone while SIGPIPE is ignored) does not stop
 // the shell: its statements still run, and what they print is dropped from
@@ -50,9 +53,12 @@ class OutputChannel : public OutputSink {
   private:
     // Writes `size` bytes, or what they are shown as; see writeAll.
     void writeOut(const char* data, size_t size);
-    // Writes `size` bytes, resuming after partial writes and interruptions;
-    // drops them once a write has failed.
+    // Writes `size` bytes, resuming after partial writes and interruptions,
+    // and waiting, when the descriptor does not block and is full, until it
+    // takes more; drops them once a write has failed.
     void writeAll(const char* data, size_t size);
+    // Waits (poll) until the descriptor can be written again.
+    void waitUntilWritable();
     void flushBuffer();
 
     int descriptor;

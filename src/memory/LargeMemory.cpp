@@ -68,6 +68,11 @@ void admitGrowth(size_t bytes) {
     admit(bytes);
 }
 
+bool fitsUnderCeiling(uint64_t bytes) {
+    MemoryCeiling* const ceiling = ceilingInUse.load(std::memory_order_acquire);
+    return ceiling == nullptr || ceiling->fits(bytes, held.load(std::memory_order_relaxed));
+}
+
 size_t largeBytesHeld() noexcept {
     return held.load(std::memory_order_relaxed);
 }

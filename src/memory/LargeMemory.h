@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -58,6 +59,10 @@ MemoryCeiling* useMemoryCeiling(MemoryCeiling* ceiling) noexcept;
 //! that grows as large ones do (a line being read, a list of every logged
 //! line); throws std::bad_alloc when it refuses them.
 void admitGrowth(size_t bytes);
+//! True when the ceiling in use would grant `bytes` more now (always, without
+//! one), so that work whose size is known beforehand can be refused before
+//! it starts; grants nothing.
+bool fitsUnderCeiling(uint64_t bytes);
 //! The bytes large memory gives out now: mappings in whole huge pages, and
 //! the requests given to operator new.
 size_t largeBytesHeld() noexcept;

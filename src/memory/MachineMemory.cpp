@@ -208,9 +208,8 @@ uint64_t MemoryCeiling::roomAfter(const MemoryReading& reading, uint64_t held) {
 
 MemoryCeiling::MemoryCeiling(MemoryReader& memoryReader) : reader(memoryReader) {}
 
-void MemoryCeiling::admit(uint64_t bytes, uint64_t held) {
+bool MemoryCeiling::refreshFor(uint64_t bytes, uint64_t held) {
     constexpr auto readingLifetime = std::chrono::milliseconds(100);
-    const std::lock_guard<std::mutex> guard(lock);
     const auto now = std::chrono::steady_clock::now();
     const bool fresh = readingCount > 0 && now - readAt < readingLifetime;
     // Within its lifetime a reading answers at once, but for a growth that
@@ -224,13 +223,23 @@ void MemoryCeiling::admit(uint64_t bytes, uint64_t held) {
         granted = 0;
         room = reading ? roomAfter(*reading, held) : 0;
     }
-    if (!reading) {
+    return reading.has_value();
+}
+
+void MemoryCeiling::admit(uint64_t bytes, uint64_t held) {
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!refreshFor(bytes, held)) {
         return;  // nothing is known: only the system's own refusals hold
     }
     if (bytes > room - std::min(granted, room)) {
         throw std::bad_alloc();
     }
     granted += bytes;
+}
+
+bool MemoryCeiling::fits(uint64_t bytes, uint64_t held) {
+    const std::lock_guard<std::mutex> guard(lock);
+    return !refreshFor(bytes, held) || bytes <= room - std::min(granted, room);
 }
 
 uint64_t MemoryCeiling::readings() const {

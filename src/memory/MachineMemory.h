@@ -97,6 +97,8 @@ class MemoryCeiling {
     //! throws std::bad_alloc when they do not fit under the ceiling. Without
     //! a reading, everything is granted.
     void admit(uint64_t bytes, uint64_t held);
+    //! True when admit(bytes, held) would grant them now; grants nothing.
+    bool fits(uint64_t bytes, uint64_t held);
 
     //! The number of readings taken so far.
     uint64_t readings() const;
@@ -104,6 +106,10 @@ class MemoryCeiling {
   private:
     //! What may be granted after the reading, given what was held then.
     static uint64_t roomAfter(const MemoryReading& reading, uint64_t held);
+    //! Reads the memory again when the last reading is too old for a growth
+    //! of `bytes`, or they would take too large a share of its room; false
+    //! when there is no reading. Requires `lock`.
+    bool refreshFor(uint64_t bytes, uint64_t held);
 
     MemoryReader& reader;
     mutable std::mutex lock;

@@ -156,6 +156,7 @@ LineReader::~LineReader() {
 }
 
 bool LineReader::readLine(const std::string& prompt, std::string& line) {
+    endedByKey_ = false;
     bool read = false;
     if (editing_) {
         read = nextEdited(prompt, line);
@@ -284,6 +285,7 @@ bool LineReader::readEdited(const std::string& prompt, std::string& line) {
     }
     if (completedLine == nullptr) {
         std::fflush(rl_outstream);
+        endedByKey_ = true;  // Ctrl-D on an empty line
         return false;
     }
     line.assign(completedLine);

@@ -76,6 +76,11 @@ class LineReader {
     //! terminal drops keys typed ahead on Ctrl-C.
     void dropFollowing();
 
+    //! True when the last readLine gave false because the person ended
+    //! input with Ctrl-D on an empty line, with line editing: the next
+    //! readLine reads on from the terminal.
+    bool endedByKey() const { return endedByKey_; }
+
     //! True when lines are read with line editing and history.
     bool editing() const { return editing_; }
     //! The signal that ended input while a line was edited, else 0. The
@@ -90,6 +95,7 @@ class LineReader {
     bool atTerminal_ = false;
     bool editing_ = false;
     int endingSignal_ = 0;
+    bool endedByKey_ = false;
     // The typed line whose lines after its first line feed are still to be
     // given, from followingAt_ on, while hasFollowing_.
     std::string following_;

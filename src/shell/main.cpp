@@ -21,6 +21,7 @@
 #include "shell/Manual.h"
 #include "shell/Startup.h"
 #include "statements/Dispatcher.h"
+#include "statements/KeepingWork.h"
 #include "statements/Session.h"
 
 namespace {
@@ -110,7 +111,16 @@ int main() {
     LineReader reader(engine, files);
     std::string line;
     int status = 0;
-    while (reader.readLine("Enter DBMS Commands: ", line)) {
+    for (;;) {
+        if (!reader.readLine("Enter DBMS Commands: ", line)) {
+            // Ctrl-D at the prompt is a person's act, as a typed line is:
+            // work never saved is not lost without a word.
+            session.startTypedLine();
+            if (reader.endedByKey() && !mayLeave(session)) {
+                continue;
+            }
+            break;
+        }
         statementStop.clear();  // a Ctrl-C before this statement is not meant for it
         const Outcome outcome = runLine(line, engine, session);
         if (outcome.endsSession()) {

@@ -1,11 +1,14 @@
 #include "statements/CatalogStatements.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "statements/Grammar.h"
+#include "statements/KeepingWork.h"
 #include "statements/Messages.h"
 #include "statements/ParsedRecords.h"
 #include "statements/Replay.h"
@@ -63,6 +66,17 @@ std::optional<Outcome> refuseMissingName(const TokenList& args, Session& session
     return Outcome::failed(Failure(Failure::Kind::nameMissing, {}, args.dropped(), expected));
 }
 
+// True when `file`, through whatever links lead to it, is the file the
+// shell's standard output writes into. A save puts a new file in its place,
+// so everything written before the SAVE and after it would go to the old
+// one, which no name leads to any more.
+bool isOwnOutput(const std::string& file, Session& session) {
+    struct stat target {};
+    return file.find('\0') == std::string::npos &&
+           session.files().pathStatus(file.c_str(), target).ok() &&
+           session.isOutputFile(target.st_dev, target.st_ino);
+}
+
 }  // namespace
 
 Outcome runShow(TokenList& args, DBEngine& engine, Session& session) {
@@ -102,6 +116,23 @@ Outcome runSave(TokenList& args, DBEngine& engine, Session& session) {
     // afterwards cannot report a file written as a statement that changed
     // nothing.
     const std::string file = *name + ".txt";
+    if (isOwnOutput(file, session)) {
+        if (surplus) {
+            warnSurplus(args, saveLimit, engine, session);
+        }
+        Failure why;
+        why.kind = Failure::Kind::ownOutput;
+        why.message = "FAILURE TO SAVE: " + file + " is the shell's own output.\n";
+        why.file().file = file;
+        why.file().hint =
+            "the shell writes into this file: a save would replace it, and what the "
+            "shell has written and goes on writing would be lost";
+        return Outcome::failed(std::move(why)).withWarning(surplus);
+    }
+    // A file this session did not write or open is not replaced at once.
+    if (holdSave(file, *name, session)) {
+        return Outcome::goOn().withWarning(surplus);
+    }
     const SaveResult saved = engine.save(*name);
     if (surplus) {
         warnSurplus(args, saveLimit, engine, session, saved.written ? file : std::string());
@@ -117,6 +148,7 @@ Outcome runSave(TokenList& args, DBEngine& engine, Session& session) {
         session.out() << "saved " << saved.lines << (saved.lines == 1 ? " line" : " lines")
                       << " to " << file << '\n';
     }
+    noteSaved(file, *name, session);
     return Outcome::goOn().withWarning(surplus);
 }
 
@@ -129,7 +161,16 @@ Outcome runOpen(TokenList& args, DBEngine& engine, Session& session) {
         warnSurplus(args, openLimit, engine, session);
     }
     if (std::optional<std::string> name = nameOf(args)) {
-        return replaySaveFile(*name + ".txt", engine, session).withWarning(surplus);
+        const std::string file = *name + ".txt";
+        const bool typed = session.replayDepth() == 0;
+        const size_t replaysBefore = session.replaysRun();
+        Outcome replayed = replaySaveFile(file, engine, session);
+        // What a typed OPEN did, once its replay has run.
+        if (typed && session.replaysRun() != replaysBefore &&
+            (replayed.goesOn() || replayed.endsReplays())) {
+            reportReplay(file, engine, session);
+        }
+        return std::move(replayed).withWarning(surplus);
     }
     return Outcome::goOn().withWarning(surplus);
 }
@@ -157,6 +198,13 @@ Outcome runExit(TokenList& /*args*/, DBEngine& /*engine*/, Session& session) {
     if (session.interactive() && session.replayDepth() > 0) {
         return Outcome::replaysEnded(Failure(Failure::Kind::exitInReplay));
     }
-    // At a terminal an EXIT has nothing for a save file to replay.
-    return session.interactive() ? Outcome::end(0).withNothingToReplay() : Outcome::end(0);
+    if (!session.interactive()) {
+        return Outcome::end(0);
+    }
+    // At a terminal an EXIT has nothing for a save file to replay, and asks
+    // once before work that was never saved is lost.
+    if (!mayLeave(session)) {
+        return Outcome::goOn().withNothingToReplay();
+    }
+    return Outcome::end(0).withNothingToReplay();
 }

@@ -73,6 +73,25 @@ void noteSecondStatement(const TokenList& rest, const DBEngine& engine, Session&
     }
 }
 
+// Notes the table a statement made, changed or closed, for what a person
+// would lose by leaving and for the summary of an OPEN. A replay's own lines
+// note theirs as they run.
+void noteChange(const Statement& statement, const TokenList& tokens, const Outcome& outcome,
+                Session& session) {
+    if (!session.interactive() || !outcome.changedCatalog()) {
+        return;
+    }
+    if (const Relation* table = outcome.addedRow().table) {
+        session.noteChanged(table->getTableName());  // INSERT INTO
+    } else if (const Relation* made = outcome.madeTable()) {
+        session.noteChanged(made->getTableName());  // QUERY ... INTO
+    } else if (statement.keyword == keyword::create && tokens.dropped() + tokens.size() > 2) {
+        session.noteChanged(tokens.ofLine(2));  // CREATE TABLE name
+    } else if (statement.keyword == keyword::close && tokens.dropped() + tokens.size() > 1) {
+        session.noteChanged(tokens.ofLine(1));  // CLOSE name
+    }
+}
+
 }  // namespace
 
 Outcome runLine(std::string_view line, DBEngine& engine, Session& session) {
@@ -136,6 +155,7 @@ Outcome dispatchStatement(TokenList& tokens, DBEngine& engine, Session& session)
             reportFailure(*outcome.failure(), tokens, engine, session);
             return outcome;
         }
+        noteChange(statement, tokens, outcome, session);
         if (const Failure* failure = outcome.failure()) {
             reportFailure(*failure, tokens, engine, session);
         } else if (session.explains() && statement.printsRest) {

@@ -122,7 +122,7 @@ std::string noteHint(const Failure& failure, const TokenList& line) {
             return "a table named " + shown + " exists already: the two now share every INSERT " +
                    "INTO " + shown + "; CLOSE " + shown + " ; removes both";
         case Failure::Kind::noColumns:
-            return shown + " has no columns, so its rows hold nothing: they go between ( and " +
+            return shown + " has no columns, so it holds no rows: columns go between ( and " +
                    "), as in ( id INTEGER , name VARCHAR(20) )";
         case Failure::Kind::lowerCaseKey:
             return quoted(token) + " was not read: a key clause is PRIMARY KEY ( column ), in " +
@@ -165,6 +165,7 @@ std::string hintFor(const Failure& failure, const TokenList& line, const DBEngin
         case Failure::Kind::outOfMemory:
             return "the tables are as they were; CLOSE frees a table's memory";
         case Failure::Kind::replayRefused:
+        case Failure::Kind::ownOutput:
             return std::string(failure.file().hint);  // the message names the file and the limit
         case Failure::Kind::exitInReplay:
             return "EXIT in a replayed file ends the replays, not the shell; EXIT ; typed at the "

@@ -52,6 +52,7 @@ struct Failure {
         missingTable,      //!< no table has the name at `token`
         fileError,         //!< a save file could not be written or read
         replayRefused,     //!< OPEN of the file would replay it inside itself or past a limit
+        ownOutput,         //!< SAVE of the file the shell's standard output writes into
         outOfMemory,       //!< memory ran out; the statement changed nothing
         valueCount,        //!< INSERT INTO's values ran past the end of the line
         relationValues,    //!< INSERT INTO ... VALUES FROM RELATION, not implemented

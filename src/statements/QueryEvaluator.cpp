@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "memory/LargeMemory.h"
 #include "statements/Messages.h"
 #include "statements/QueryColumns.h"
 #include "statements/QueryConditions.h"
@@ -31,6 +32,12 @@ Failure tooManyRows(size_t token) {
     why.message = outOfMemoryMessage;
     why.token = token;
     return why;
+}
+
+// The bytes of `size` as the ceiling is asked for them; past what a
+// uint64_t holds, as many as it holds.
+uint64_t bytesOf(QuerySize size) {
+    return size.bytes < 0x1p63 ? static_cast<uint64_t>(size.bytes) : UINT64_MAX;
 }
 
 // What a step leaves on the stack: a table and where its columns came from.
@@ -140,12 +147,18 @@ class Run {
         }
         const Relation& left = term.table.get();
         const Relation& right = term.right->get();
-        if (int64_t{left.getRowCount()} * int64_t{right.getRowCount()} > INT32_MAX) {
+        // Each cell of a side is repeated once for each row of the other; on
+        // the columns alone, the sizes are those of the stored tables, so a
+        // product that could not be held is refused before anything is built.
+        const QuerySize l = term.table.least();
+        const QuerySize r = term.right->least();
+        const QuerySize size{l.rows * r.rows, l.bytes * r.rows + r.bytes * l.rows};
+        if (size.rows > INT32_MAX || !fitsUnderCeiling(bytesOf(size))) {
             return refuse(tooManyRows(term.timesToken));
         }
         Relation product = engine.crossProduct(left, right, stop);
         term.right.reset();
-        term.table = QueryTable(std::move(product));
+        term.table = QueryTable(std::move(product), size);
         term.shape = Relation("TEMP");
         if (explaining) {
             outcome.plan[term.node].rows = term.table.get().getRowCount();
@@ -211,7 +224,8 @@ class Run {
             return refuse(std::move(why));
         }
         Term term{inputs == QueryInputs::columnsOnly
-                      ? QueryTable(Relation(stored->getTableName(), stored->getEmptyAttributes()))
+                      ? QueryTable(Relation(stored->getTableName(), stored->getEmptyAttributes()),
+                                   sizeOf(*stored))
                       : QueryTable(stored),
                   originsFrom(*stored, name)};
         term.node = record(std::string(name), {}, term, {});
@@ -289,8 +303,15 @@ class Run {
             }
         }
         noteBinding(step, names);
-        Relation projected(table.getTableName() + " Projection", std::move(chosen));
-        term.table = QueryTable(std::move(projected));
+        // A projection's result is named after its input elsewhere: along a
+        // chain of them each name would be longer than the last, and copied
+        // once more. No result of a query is shown by its name (INTO gives
+        // the one it keeps), so each gets a short one.
+        const QuerySize least = term.table.least();
+        const auto width = static_cast<double>(chosen.size());
+        Relation projected("TEMP", std::move(chosen));
+        // Every cell holds its line feed at least.
+        term.table = QueryTable(std::move(projected), {least.rows, least.rows * width});
         term.origins = std::move(origins);
         term.node = record("COLUMNS", {}, term, {term.node});
         return true;
@@ -298,6 +319,7 @@ class Run {
 
     bool rename(size_t token, std::span<const std::string_view> names) {
         Term term = pop();
+        const QuerySize least = term.table.least();
         Relation renamed = std::move(term.table).take();
         // The engine renames pair by pair, each the first column of its
         // current name, so that a pair sees what the pairs before it named:
@@ -320,7 +342,7 @@ class Run {
         }
         engine.rename(renamed, std::move(placeholders),
                       std::vector<std::string>(names.begin(), names.end()));
-        term.table = QueryTable(std::move(renamed));
+        term.table = QueryTable(std::move(renamed), least);
         term.node = record("RENAME", {}, term, {term.node});
         stack.push_back(std::move(term));
         return true;
@@ -477,6 +499,8 @@ class Run {
         Term right = pop();
         Term left = pop();
         const std::vector<std::string> leftColumns = left.table.get().getAttributeNames();
+        // A union holds the rows of its first table at least.
+        const QuerySize least = step.op == QueryOp::unite ? left.table.least() : QuerySize{};
         AlgebraResult combined =
             step.op == QueryOp::unite
                 ? engine.setUnion(std::move(left.table).take(), right.table.get(), stop)
@@ -493,7 +517,7 @@ class Run {
             why.term().columns = leftColumns;
             return refuse(std::move(why));
         }
-        Term result{QueryTable(std::move(combined.table)), std::move(left.origins)};
+        Term result{QueryTable(std::move(combined.table), least), std::move(left.origins)};
         const std::string_view word = step.op == QueryOp::unite   ? "UNION"
                                       : step.op == QueryOp::minus ? "MINUS"
                                                                   : "INTERSECT";
@@ -513,6 +537,14 @@ class Run {
 };
 
 }  // namespace
+
+QuerySize sizeOf(const Relation& table) {
+    double bytes = 0;
+    for (const Attribute& column : table.viewAttributes()) {
+        bytes += static_cast<double>(column.allCells().size());
+    }
+    return {static_cast<double>(table.getRowCount()), bytes};
+}
 
 QueryRun runQuery(const ParsedQuery& query, const DBEngine& engine, QueryInputs inputs,
                   const StopRequest* stop, bool explain) {

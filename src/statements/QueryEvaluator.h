@@ -22,6 +22,7 @@
 // Prints nothing. Not thread-safe.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -34,16 +35,36 @@
 #include "statements/QueryParser.h"
 #include "storage/Relation.h"
 
+//! The least a table of a query holds on the rows: its rows, and the bytes
+//! of its cells (each with its line feed). A run on the columns alone has
+//! empty tables, and carries what the stored ones hold through the steps
+//! that tell (a product's rows are those of its sides multiplied), so that
+//! a result too large is refused before anything is built.
+struct QuerySize {
+    double rows = 0;
+    double bytes = 0;
+};
+
+//! What `table` holds.
+QuerySize sizeOf(const Relation& table);
+
 //! A table a step of a query gives: one of the catalog, read where it is, or
 //! a result the query owns. Moving it keeps get() valid.
 class QueryTable {
   public:
     //! The stored table, which must outlive this.
-    explicit QueryTable(const Relation* stored) : table(stored) {}
-    explicit QueryTable(Relation result)
-        : owned(std::make_unique<Relation>(std::move(result))), table(owned.get()) {}
+    explicit QueryTable(const Relation* stored) : table(stored), size(sizeOf(*stored)) {}
+    //! A result, holding at least `atLeast` on the rows (what it holds when
+    //! more).
+    explicit QueryTable(Relation result, QuerySize atLeast = {})
+        : owned(std::make_unique<Relation>(std::move(result))), table(owned.get()) {
+        const QuerySize held = sizeOf(*table);
+        size = {std::max(held.rows, atLeast.rows), std::max(held.bytes, atLeast.bytes)};
+    }
 
     const Relation& get() const { return *table; }
+    //! The least it holds on the rows.
+    QuerySize least() const { return size; }
     //! The table as a value to change: the result itself, or a copy of the
     //! stored table. The QueryTable is spent afterwards.
     Relation take() && {
@@ -56,6 +77,7 @@ class QueryTable {
   private:
     std::unique_ptr<Relation> owned;
     const Relation* table;
+    QuerySize size;
 };
 
 //! One operation of a query as it ran, for EXPLAIN: what it did, the
@@ -93,8 +115,10 @@ enum class QueryInputs : uint8_t {
 //! the last of them: the result of a whole query, or, for the steps of a
 //! query that ends early, the term before its end. A missing table is
 //! refused with tableNotFoundMessage; a product of more rows than a table
-//! holds (2^31 - 1) with outOfMemoryMessage. `stop` is polled between the
-//! steps and inside the long ones. When memory runs out (std::bad_alloc,
+//! holds (2^31 - 1), or of more bytes than the memory ceiling would grant,
+//! with outOfMemoryMessage, before it is built (on the columns alone too,
+//! from what the stored tables hold). `stop` is polled between the steps
+//! and inside the long ones. When memory runs out (std::bad_alloc,
 //! passed on), nothing is left of the run.
 //! A join's result past that size is refused the same way. With
 //! `explain`, the run's plan is kept too.

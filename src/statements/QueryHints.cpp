@@ -126,8 +126,7 @@ std::string queryHint(const Failure& failure, const TokenList& line) {
                    name + " ; drops it, or choose another name";
         }
         case Failure::Kind::notRebuildable:
-            return "a save file holds each name and cell as one token, and a name or a cell of "
-                   "this result holds a blank; COLUMNS can leave such a column out";
+            return std::string(failure.expected);  // the reason, chosen where it was found
         case Failure::Kind::tooDeep:
             return "parentheses nest at most " + std::to_string(maxQueryDepth) +
                    " deep; UNION, MINUS, INTERSECT, TIMES and JOIN read left to right without "

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "statements/Grammar.h"
+#include "statements/KeepingWork.h"
 #include "statements/QueryEvaluator.h"
 #include "statements/QueryParser.h"
 #include "statements/Report.h"
@@ -20,6 +21,32 @@ constexpr std::string_view notRebuildable =
     "FAILURE TO CREATE: a save file could not rebuild this table.\n";
 constexpr std::string_view intoInReplay =
     "FAILURE TO QUERY: INTO in a replayed file makes no table.\n";
+
+// What a person is told of why a save file would not rebuild the table.
+std::string_view notRebuiltHint(NotRebuilt why) {
+    switch (why) {
+        case NotRebuilt::blank:
+        case NotRebuilt::no:
+            break;
+        case NotRebuilt::name:
+            return "a save file's CREATE TABLE line reads a column named , or ) as its "
+                   "punctuation; RENAME can give the column another name";
+        case NotRebuilt::typeText:
+            return "CREATE TABLE keeps a type only up to its (, and a column of this result is "
+                   "of a type such as VARCHAR(20), as every column of the start-up tables is: a "
+                   "save file would make it VARCHAR";
+        case NotRebuilt::keys:
+            return "a save file makes every column of a key's name a key, and a column named ( "
+                   "a key when any column is one; RENAME can give the columns names of their own";
+        case NotRebuilt::quotedInteger:
+            return "an INTEGER cell of this result begins with a double quote, which a save "
+                   "file would read as a quoted value; COLUMNS can leave the column out";
+        case NotRebuilt::tooLong:
+            return "a line of its save file would be longer than the 64 MiB a replay reads";
+    }
+    return "a save file holds each name and cell as one token, and a name or a cell of "
+           "this result holds a blank; COLUMNS can leave such a column out";
+}
 
 Outcome refused(Failure why) {
     return Outcome::failed(std::move(why)).asQuery();
@@ -64,9 +91,12 @@ Outcome runQuery(TokenList& args, DBEngine& engine, Session& session) {
         return refusedInto(Failure::Kind::tableExists, tableExists, query);
     }
     // On the columns alone first: every refusal, before a row is read.
-    QueryRun dryRun = runQuery(query, engine, QueryInputs::columnsOnly);
+    QueryRun dryRun = runQuery(query, engine, QueryInputs::columnsOnly, session.stopRequest());
     if (dryRun.failure) {
         return refused(std::move(*dryRun.failure));
+    }
+    if (dryRun.stopped) {
+        return Outcome::interrupted().asQuery();
     }
     QueryRun run = runQuery(query, engine, QueryInputs::rows, session.stopRequest());
     if (run.failure) {
@@ -86,16 +116,23 @@ Outcome runQuery(TokenList& args, DBEngine& engine, Session& session) {
     }
     Relation kept = std::move(*run.result).take();
     kept.setTableName(std::string(query.into));
-    if (!linesRebuild(kept)) {
-        return refusedInto(Failure::Kind::notRebuildable, notRebuildable, query);
+    if (const NotRebuilt why = whyLinesDoNotRebuild(kept); why != NotRebuilt::no) {
+        Failure refusal;
+        refusal.kind = Failure::Kind::notRebuildable;
+        refusal.message = notRebuildable;
+        refusal.token = query.intoToken;
+        refusal.expected = notRebuiltHint(why);
+        return refused(std::move(refusal));
     }
     displayRows(kept, session.sink(), session.stopRequest());
     if (session.stopRequested()) {
         return Outcome::interrupted().asQuery();  // the display ended early; nothing is kept
     }
     engine.createTable(std::move(kept));
+    const Relation* made = engine.findTable(query.into);
+    reportKept(*made, session);
     reportNotes(dryRun, args, engine, session);
-    return Outcome::goOn().withCatalogChanged().asQuery(engine.findTable(query.into));
+    return Outcome::goOn().withCatalogChanged().asQuery(made);
 }
 
 namespace {

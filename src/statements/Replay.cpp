@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -161,8 +162,21 @@ Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& s
                                      " replays for one line.\n");
     }
     ReplayGuard guard(session, std::move(identity), fileName);
-    LineSource lines([&files, &file = opened.file](
-                         char* into, size_t size) { return files.read(file, into, size); },
-                     maxLineLength, session.stopRequest());
+    // The replay ends where the file ended when it was opened: what is
+    // appended to it meanwhile (by the shell's own output through a pipe to
+    // tee, or by anyone else) is not replayed, so it cannot go on without end.
+    auto left = static_cast<size_t>(std::max<off_t>(status.st_size, 0));
+    LineSource lines(
+        [&files, &file = opened.file, &left](char* into, size_t size) {
+            if (left == 0) {
+                return Transfer{};
+            }
+            const Transfer read = files.read(file, into, std::min(size, left));
+            if (read.status.ok()) {
+                left -= read.bytes;
+            }
+            return read;
+        },
+        maxLineLength, session.stopRequest());
     return replayLines(lines, fileName, engine, session);
 }

@@ -32,6 +32,8 @@ inline constexpr size_t maxReplayDepth = 100;
 //!    nested too deeply.";
 //!  - a replay past the typed line's maxReplaysPerLine: "FAILURE TO OPEN: NAME
 //!    would pass the limit of 10000 replays for one line.".
+//! Replays the lines the file held when it was opened, up to the length it had
+//! then, and none that were appended to it since.
 //! Stops at the first line that ends the session or is interrupted and gives
 //! that outcome; see replayLines for stop requests. Every file call goes
 //! through the session's file interface, and the file is closed however the

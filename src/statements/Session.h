@@ -112,8 +112,12 @@ class Session {
 
     // --- Replays started by the typed line being run -------------------------
 
-    //! Starts the count again; called for each typed line.
-    void startTypedLine() { replaysStarted = 0; }
+    //! Starts the count again; called for each typed line, and for an end of
+    //! input typed at the prompt (Ctrl-D), which is a person's act as well.
+    void startTypedLine() {
+        replaysStarted = 0;
+        leaveWarnedBefore = std::exchange(leaveWarned, false);
+    }
     //! True while the typed line may start another replay (fewer than
     //! maxReplaysPerLine so far).
     bool mayStartReplay() const { return replaysStarted < maxReplaysPerLine; }
@@ -126,6 +130,48 @@ class Session {
     //! True the first time it is asked in the session: UPDATE and DELETE say
     //! once that they change nothing.
     bool firstUnchangingStatement() { return !std::exchange(toldUnchanging, true); }
+
+    // --- Work a person could lose ---------------------------------------------
+
+    //! Notes that the table `name` was made, changed or closed; kept only
+    //! when a person types the lines. Names are kept once, in the order of
+    //! their first change since the last SAVE; a change made while a typed
+    //! OPEN replays is noted for its summary too.
+    void noteChanged(std::string_view name);
+    //! The tables changed since the last SAVE (or since start-up).
+    const std::vector<std::string>& unsavedTables() const { return unsaved; }
+    //! Notes that a SAVE wrote the whole log: nothing is unsaved now.
+    void noteSaved() {
+        unsaved.clear();
+        savedOnce = true;
+    }
+    //! True once a SAVE has written the log in this session.
+    bool hasSaved() const { return savedOnce; }
+    //! Notes that a person was told what leaving would lose; the next typed
+    //! act (and only the next) may leave all the same.
+    void noteLeaveWarned() { leaveWarned = true; }
+    //! True when the typed act before this one was warned of what leaving loses.
+    bool leaveWarnedJustBefore() const { return leaveWarnedBefore; }
+
+    //! Notes that this session wrote or opened the file with this device and
+    //! inode, which a SAVE may then replace without asking.
+    void noteOwnFile(dev_t device, ino_t inode);
+    //! True when this session wrote or opened the file with this device and inode.
+    bool isOwnFile(dev_t device, ino_t inode) const;
+    //! Notes that a SAVE of `file` was held because the file is not the
+    //! session's own; the same SAVE typed again replaces it.
+    void noteSaveHeld(std::string file) { heldSave = std::move(file); }
+    //! True when a SAVE of `file` was held before.
+    bool saveWasHeld(std::string_view file) const { return !heldSave.empty() && heldSave == file; }
+
+    // --- What the last typed OPEN did ------------------------------------------
+
+    //! How many outermost replays have ended in this session.
+    size_t replaysRun() const { return outermostReplays; }
+    //! The lines the outermost replay read, once it has ended.
+    size_t replayedLines() const { return lastReplayLines; }
+    //! The tables the outermost replay changed, in the order of their first change.
+    const std::vector<std::string>& replayChanged() const { return changedByReplay; }
 
     // --- Scratch room of the statements ----------------------------------------
 
@@ -142,13 +188,22 @@ class Session {
     bool isInteractive;
     bool explaining;
     const StopRequest* stop = nullptr;
-    std::vector<ReplayIdentity> replays;  //!< outermost first
-    std::vector<ReplayPlace> places;      //!< beside `replays`
-    bool outputIsFile = false;            //!< standard output is a regular file
-    dev_t output_device = 0;              //!< ... with this device
-    ino_t output_inode = 0;               //!< ... and inode
-    size_t replaysStarted = 0;            //!< by the typed line being run
-    std::vector<std::string_view> cells;  //!< see rowCells()
-    std::string manual = "man dbshell";   //!< see manualPage()
-    bool toldUnchanging = false;          //!< see firstUnchangingStatement()
+    std::vector<ReplayIdentity> replays;            //!< outermost first
+    std::vector<ReplayPlace> places;                //!< beside `replays`
+    bool outputIsFile = false;                      //!< standard output is a regular file
+    dev_t output_device = 0;                        //!< ... with this device
+    ino_t output_inode = 0;                         //!< ... and inode
+    size_t replaysStarted = 0;                      //!< by the typed line being run
+    std::vector<std::string_view> cells;            //!< see rowCells()
+    std::string manual = "man dbshell";             //!< see manualPage()
+    bool toldUnchanging = false;                    //!< see firstUnchangingStatement()
+    std::vector<std::string> unsaved;               //!< see unsavedTables()
+    bool leaveWarned = false;                       //!< by the typed act being run
+    bool leaveWarnedBefore = false;                 //!< by the typed act before it
+    std::vector<std::pair<dev_t, ino_t>> ownFiles;  //!< see isOwnFile()
+    std::string heldSave;                           //!< see saveWasHeld()
+    bool savedOnce = false;                         //!< see hasSaved()
+    size_t outermostReplays = 0;                    //!< see replaysRun()
+    size_t lastReplayLines = 0;                     //!< see replayedLines()
+    std::vector<std::string> changedByReplay;       //!< see replayChanged()
 };

@@ -3,51 +3,16 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <functional>
+
+#include "storage/Hash.h"
 
 namespace {
 
-constexpr uint64_t k1 = 0x9e3779b97f4a7c15ULL;
 constexpr uint64_t k2 = 0xbf58476d1ce4e5b9ULL;
-
-// The hash of a cell. Most cells are short: up to 16 bytes are read as two
-// words, which cover all of them, and mixed inline; a longer one goes to the
-// library's hash.
-// The Word at `from`, which need not be aligned.
-template <typename Word>
-Word load(const char* from) {
-    Word word;
-    std::memcpy(&word, from, sizeof(Word));
-    return word;
-}
-
-uint64_t hashCell(std::string_view cell) {
-    const size_t n = cell.size();
-    const char* p = cell.data();
-    uint64_t a = 0;
-    uint64_t b = 0;
-    if (n >= 8 && n <= 16) {
-        a = load<uint64_t>(p);
-        b = load<uint64_t>(p + n - 8);
-    } else if (n >= 4 && n < 8) {
-        a = load<uint32_t>(p);
-        b = load<uint32_t>(p + n - 4);
-    } else if (n < 4) {
-        // The first, the middle and the last byte are all of them.
-        a = n == 0 ? 0
-                   : uint64_t{static_cast<unsigned char>(p[0])} |
-                         uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-                         uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
-    } else {
-        return std::hash<std::string_view>{}(cell);
-    }
-    return (a * k1) ^ ((b + n) * k2);
-}
 
 // Adds a cell, the next in column order, to the hash `seed` of a row.
 uint64_t combine(uint64_t seed, std::string_view cell) {
-    const uint64_t h = hashCell(cell);
-    return (seed ^ (h >> 29) ^ h) * k1;
+    return mixHash(seed, hashBytes(cell));
 }
 
 // Mixes the bits of a row's hash, so that its low bits, which pick the
@@ -173,11 +138,14 @@ bool RowsAhead::next() {
     return true;
 }
 
-RowIndex indexRows(const Relation& table, size_t extra) {
+RowIndex indexRows(const Relation& table, size_t extra, const StopRequest* stop) {
     const int32_t count = table.getRowCount();
     RowIndex index(table, static_cast<size_t>(count) + extra);
     RowsAhead rows(table, index);
     while (rows.next()) {
+        if ((rows.row() & 4095) == 0 && stopAsked(stop)) {
+            break;
+        }
         index.addUnlessPresent(rows.row(), rows.cells(), rows.hash());
     }
     return index;

@@ -11,8 +11,10 @@
 // a time: the slots of an index of a million rows lie far apart in memory,
 // and a probe that waits for its slot took most of a union's time, so each
 // row's slot is fetched some rows ahead of its probe (the UNION of two
-// 1,000,000-row tables in bench/run: 1.3 s before, 0.5 s after; hashing a
-// short cell inline, not through the library, then took it to 0.38 s).
+// 1,000,000-row tables in bench/run: 1.3 s before, 0.5 s after).
+//
+// Rows are hashed with the shell's keyed hash (Hash.h), a cell at a time,
+// so that no rows chosen in advance share a hash.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +23,12 @@
 #include <string_view>
 #include <vector>
 
+#include "io/StopRequest.h"
 #include "storage/Relation.h"
 #include "storage/RowBlocks.h"
 
-//! The hash of a row whose cells, in column order, are `cells`.
+//! The hash of a row whose cells, in column order, are `cells`, under the
+//! key drawn at start-up (see Hash.h).
 size_t hashCells(std::span<const std::string_view> cells);
 //! The hash of row `row` of `table`: hashCells of its cells.
 size_t hashRow(const Relation& table, int32_t row);
@@ -92,4 +96,6 @@ class RowsAhead {
 //! An index of the distinct rows of `table`, with room for `extra` more. A
 //! repeated row is indexed once: its repeats would all sit in one probe run,
 //! and each would walk it, making a table of many equal rows quadratic.
-RowIndex indexRows(const Relation& table, size_t extra = 0);
+//! `stop` is polled every 4096 rows; a stop asked for leaves the index
+//! with the rows added so far, and the caller, seeing the stop, gives up.
+RowIndex indexRows(const Relation& table, size_t extra = 0, const StopRequest* stop = nullptr);

@@ -12,6 +12,8 @@ long allocationsBeforeFailure = -1;
 // True while a NoAllocation lives; the allocations it refused.
 bool refusingAll = false;
 long refusedCount = 0;
+// The bytes given so far.
+unsigned long long givenBytes = 0;
 
 }  // namespace
 
@@ -42,6 +44,10 @@ long NoAllocation::refused() {
     return refusedCount;
 }
 
+unsigned long long allocatedBytes() {
+    return givenBytes;
+}
+
 void* operator new(std::size_t size) {
     if (refusingAll) {
         ++refusedCount;
@@ -52,6 +58,7 @@ void* operator new(std::size_t size) {
         throw std::bad_alloc();
     }
     if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        givenBytes += size;
         return memory;
     }
     throw std::bad_alloc();

@@ -2,7 +2,8 @@
 // (FailingAllocation.cpp) allocates as usual until a FailingAllocation arms
 // it, and then fails the allocation it was armed for, once, with
 // std::bad_alloc; while a NoAllocation lives, it fails every one. Not
-// thread-safe: a test arms it around code of one thread.
+// thread-safe: a test arms it around code of one thread. It also counts the
+// bytes it gives, so that a test can bound the work of a statement.
 #pragma once
 
 class FailingAllocation {
@@ -30,3 +31,6 @@ class NoAllocation {
     //! The allocations refused since the last NoAllocation was made.
     static long refused();
 };
+
+//! The bytes operator new has given since the program started.
+unsigned long long allocatedBytes();

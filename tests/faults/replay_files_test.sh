@@ -33,18 +33,32 @@ for name in "${names[@]}"; do
 done
 grep -q -a -F 'TokenList: CREATE  TABLE  After' "$dir.out" || fail "the line after the refusals did not run"
 
-# Case 2: a read that fails. The file is a link to the shell's own memory
-# (/proc/self/mem), a regular file whose first read fails with EIO; it is
-# opened from a file whose lines before and after it are replayed.
-dir=$(fresh_dir)
-ln -s /proc/self/mem "$dir/memory.txt"
-printf '%s\n' 'CREATE TABLE Before ( a INTEGER ) ;' 'OPEN memory ;' \
-  'CREATE TABLE After ( a INTEGER ) ;' > "$dir/outer.txt"
-printf '%s\n' 'OPEN outer ;' 'SHOW Before ;' 'SHOW After ;' > "$dir.in"
-run_in "$dir" "$dir.in" "$dir.out"
-expect_status 0 "read error"
-expect_line_count 'FAILURE TO OPEN: could not read memory.txt.' 1 "$dir.out" "read error"
-grep -q -a 'FAILURE TO FIND' "$dir.out" && fail "read error: the enclosing replay did not go on"
+# Case 2: a read that fails. The file is a link to a device's setting in
+# /sys that it does not have: a regular file of 4096 bytes whose first read
+# fails with EIO. It is opened from a file whose lines before and after it
+# are replayed. (A file of /proc, such as /proc/self/mem, tells a length of
+# 0, and OPEN reads no further than the length a file had when opened.)
+unreadable=
+for candidate in /sys/devices/*/power/autosuspend_delay_ms; do
+  if [ -f "$candidate" ] && [ "$(stat -c %s "$candidate")" -gt 0 ] &&
+    ! cat "$candidate" > /dev/null 2>&1; then
+    unreadable=$candidate
+    break
+  fi
+done
+if [ -n "$unreadable" ]; then
+  dir=$(fresh_dir)
+  ln -s "$unreadable" "$dir/memory.txt"
+  printf '%s\n' 'CREATE TABLE Before ( a INTEGER ) ;' 'OPEN memory ;' \
+    'CREATE TABLE After ( a INTEGER ) ;' > "$dir/outer.txt"
+  printf '%s\n' 'OPEN outer ;' 'SHOW Before ;' 'SHOW After ;' > "$dir.in"
+  run_in "$dir" "$dir.in" "$dir.out"
+  expect_status 0 "read error"
+  expect_line_count 'FAILURE TO OPEN: could not read memory.txt.' 1 "$dir.out" "read error"
+  grep -q -a 'FAILURE TO FIND' "$dir.out" && fail "read error: the enclosing replay did not go on"
+else
+  echo "no file here whose read fails: case 2 not run"
+fi
 
 # Case 3: a hard link to the file being replayed is that file.
 dir=$(fresh_dir)

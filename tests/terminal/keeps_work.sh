@@ -134,6 +134,9 @@ last_row=$(visible | tail -n 4 | head -n 1)
   || fail "the last row of Big is \"$last_row\": not a row loaded before the stop"
 
 # --- Ctrl-D ---------------------------------------------------------------------
+# Tables changed and never saved: the first Ctrl-D is held, the second leaves.
+keys C-d
+wait_until "the first Ctrl-D is held" eval 'visible | grep -q "^not leaving yet: "'
 keys C-d
 wait_until "the shell ends on Ctrl-D" has_ended
 [ "$(exit_status)" = 0 ] || fail "Ctrl-D ended the shell with status $(exit_status)"

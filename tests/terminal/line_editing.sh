@@ -167,7 +167,9 @@ screen | grep '^  hint: ' > "$tmp/hints"
 [ "$(sort -u "$tmp/hints")" = '  hint: no statement begins with "HOW"; did you mean SHOW?
   hint: pets.txt:1: a table named Pets exists already: the two now share every INSERT INTO Pets; CLOSE Pets ; removes both' ] ||
   { cat "$tmp/hints"; fail "the hints differ from the one for HOW and the one for Pets"; }
-without_hints() { screen | grep -v -E '^  hint: |^saved [0-9]+ lines? to '; }
+without_hints() {
+  screen | grep -v -E '^  hint: |^saved [0-9]+ lines? to |^opened [^ ]+: [0-9]+ lines? replayed|^not leaving yet: '
+}
 if ! diff <(printf '%s\n' "$expected") <(without_hints) > "$tmp/screen.diff"; then
   echo "--- expected vs screen ---"
   cat "$tmp/screen.diff"
@@ -212,8 +214,12 @@ INTEGER
 $prompt" ] || fail "pets.txt replayed from a pipe does not give every row:
 $(printf '%s\n' "$rows" | cat -v)"
 
+# The replay changed Pets since the SAVE: the first Ctrl-D says so, the second leaves.
 keys C-d
-wait_until "the shell ends on Ctrl-D" has_ended
+wait_until "the first Ctrl-D is held" shows_row 'not leaving yet: 1 table changed since the last SAVE: Pets'
+has_ended && fail "the first Ctrl-D ended the shell with work unsaved"
+keys C-d
+wait_until "the shell ends on the second Ctrl-D" has_ended
 [ "$(exit_status)" = 0 ] || fail "Ctrl-D ended the shell with status $(exit_status)"
-[ "$(without_hints)" = "$expected" ] || fail "output after Ctrl-D"
+[ "$(without_hints)" = "$expected"$'\n'"$bare_prompt" ] || fail "output after Ctrl-D"
 echo "line editing session as expected"

@@ -135,7 +135,8 @@ ends_with " name
  Tom
  Fido
 (2 rows)
-$bare_prompt" || fail "the replayed QUERY without INTO shows no rows"
+opened queries.txt: 2 lines replayed, no table changed
+$bare_prompt" || fail "the replayed QUERY without INTO shows no rows, or OPEN no summary"
 run_line 'SHOW Kept ;'
 shows_row 'FAILURE TO FIND: could not locate a Relation with this name.' ||
   fail "INTO in a replayed file made a table"
@@ -201,6 +202,9 @@ ends_with " n | s
 (1 row)
 $bare_prompt" || fail "the query after the stopped one"
 
+# Tables changed and never saved: the first Ctrl-D is held, the second leaves.
+keys C-d
+wait_until "the first Ctrl-D is held" eval 'visible | grep -q "^not leaving yet: "'
 keys C-d
 wait_until "the shell ends on Ctrl-D" has_ended
 [ "$(exit_status)" = 0 ] || fail "Ctrl-D ended the shell with status $(exit_status)"

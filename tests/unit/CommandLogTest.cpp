@@ -430,4 +430,54 @@ TEST(CommandLogQueries, LinesRebuildATableWhoseNamesAndCellsAreTokens) {
     EXPECT_FALSE(linesRebuild(table("a", "INTEGER", {"\"1\""})));
 }
 
+// Tables made of the texts that a CREATE TABLE or INSERT INTO line reads in
+// a way of its own (punctuation, key words, quotes, types with and without
+// a length), their lines replayed in a fresh engine: the lines rebuild the
+// table exactly when linesRebuild says so, and only then.
+TEST(CommandLogQueries, LinesRebuildATableExactlyWhenTheCheckSaysSo) {
+    const std::vector<std::string> names = {"a",       "k",   "(",  ")",  ",", "=",  ";",
+                                            "PRIMARY", "KEY", "(8", "8)", "",  "a b"};
+    const std::vector<std::string> types = {"INTEGER", "VARCHAR", "8,",    "8)",       "8R",
+                                            "",        "(",       "V(20)", "INTEGER(", "a b"};
+    const std::vector<int32_t> lengths = {0, 8, 20, -3};
+    const std::vector<std::string> cells = {"1", "x", "", "\"q", "a\"b", ",", ")", "(", ";", "a b"};
+    std::mt19937 random(38);
+    const auto pick = [&random](const auto& from) {
+        return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+    };
+    SystemFiles files;
+    size_t rebuilt = 0;
+    for (int run = 0; run < 20000; ++run) {
+        std::vector<Attribute> columns;
+        const int width = std::uniform_int_distribution<int>(0, 3)(random);
+        const int rows = std::uniform_int_distribution<int>(0, 2)(random);
+        for (int c = 0; c < width; ++c) {
+            columns.emplace_back(pick(names), pick(types), random() % 3 == 0, pick(lengths));
+            for (int r = 0; r < rows; ++r) {
+                columns.back().addCell(pick(cells));
+            }
+        }
+        const Relation table(pick(std::vector<std::string>{"T", "(", ";", "VALUES"}), columns);
+        std::vector<std::string> lines(1);
+        appendCreateLine(lines[0], table);
+        for (int32_t r = 0; r < table.getRowCount(); ++r) {
+            appendRowLine(lines.emplace_back(), table, r);
+        }
+        DBEngine fresh(files);
+        std::ostringstream out;
+        Session script(out, files, false);
+        for (const std::string& line : lines) {
+            runLine(line, fresh, script);
+        }
+        const std::span<Relation* const> made = fresh.findTables(table.getTableName());
+        const bool same = fresh.viewRelations().size() == 1 && made.size() == 1 &&
+                          dump(*made.front()) == dump(table);
+        ASSERT_EQ(linesRebuild(table), same) << lines[0] << (lines.size() > 1 ? lines[1] : "");
+        rebuilt += same ? 1 : 0;
+    }
+    // Both verdicts were put to the test often.
+    EXPECT_GT(rebuilt, 2000u);
+    EXPECT_LT(rebuilt, 18000u);
+}
+
 }  // namespace

@@ -108,7 +108,7 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
          "a table named Food exists already: the two now share every INSERT INTO Food; CLOSE "
          "Food ; removes both",
          true},
-        {"CREATE TABLE Z ( ) ;", "", "Z has no columns, so its rows hold nothing", true},
+        {"CREATE TABLE Z ( ) ;", "", "Z has no columns, so it holds no rows", true},
         {"CREATE TABLE Pets ( a INTEGER ) primary key ( a ) ;", "",
          "\"primary\" was not read: a key clause is PRIMARY KEY ( column ), in upper case", true},
         {"CREATE TABLE Pets ( a INTEGER ) PRIMARY key ( a ) ;", "", "\"PRIMARY\" was not read",
@@ -269,10 +269,16 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
         {"help ;", "", "keywords are upper case: did you mean HELP?", false},
         {"BYE ;", "", "no statement begins with \"BYE\"; HELP ; lists the statements", false},
     };
+    // Each run in a directory of its own: a file the script's run saved is
+    // no file the terminal's session wrote, which SAVE would not replace.
+    const auto runIn = [](const std::string& line, bool atTerminal) {
+        const ScratchDirectory own;
+        return run(line, atTerminal);
+    };
     for (const auto& c : cases) {
-        const Ran script = run(c.line, false);
+        const Ran script = runIn(c.line, false);
         EXPECT_EQ(script.text, c.message) << c.line;
-        const Ran terminal = run(c.line, true);
+        const Ran terminal = runIn(c.line, true);
         EXPECT_EQ(terminal.kept, c.kept) << c.line;
         const std::string message = c.message;
         ASSERT_EQ(terminal.text.substr(0, message.size()), message) << c.line;

@@ -180,8 +180,10 @@ TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
         {"Pets WHERE ( ( age > 1 )", "Syntax error! 3\n", "wants AND, OR or ) next"},
         {"Pets INTO Birds", "FAILURE TO CREATE: a Relation with this name exists already.\n",
          "CLOSE Birds ; drops it"},
-        {"Food INTO F", "FAILURE TO CREATE: a save file could not rebuild this table.\n",
-         "holds a blank"},
+        // A start-up column's type text, VARCHAR(20), would come back as
+        // VARCHAR of length 20.
+        {"Food COLUMNS ( Breakfast ) INTO F",
+         "FAILURE TO CREATE: a save file could not rebuild this table.\n", "keeps a type only"},
     };
     for (const auto& c : cases) {
         const std::string line = "QUERY " + std::string(c.query) + " ;";
@@ -228,8 +230,6 @@ TEST_F(Query, IntoKeepsATableThatASaveFileRebuildsInAScript) {
     EXPECT_EQ(answer("QUERY Pets WHERE ( kind \"dog\" = ) RENAME ( n , k , years ) INTO Dogs ;"),
               " n    | k   | years\n------+-----+-------\n Rex  | dog | 3\n Fido | dog | 5\n"
               "(2 rows)\n");
-    EXPECT_EQ(answer("QUERY Food COLUMNS ( Breakfast ) INTO Breakfasts ;").substr(0, 12),
-              " Breakfast\n-");
     EXPECT_EQ(answer("QUERY Pets WHERE ( kind \"fish\" = ) INTO NoFish ;"),
               petsHeader + "(0 rows)\n");
     answer("QUERY Dogs ;");
@@ -245,14 +245,6 @@ TEST_F(Query, IntoKeepsATableThatASaveFileRebuildsInAScript) {
     runLine("OPEN kept ;", script, replay);
     ASSERT_NE(script.findTable("Dogs"), nullptr) << out.str();
     EXPECT_EQ(dump(*script.findTable("Dogs")) + dump(*script.findTable("NoFish")), expected);
-    // A start-up column's type text, VARCHAR(20), comes back as CREATE TABLE
-    // makes it, with the same label, length and key flag.
-    const Relation* breakfasts = script.findTable("Breakfasts");
-    ASSERT_NE(breakfasts, nullptr);
-    EXPECT_EQ(rowsOf(*breakfasts), rowsOf(*engine.findTable("Breakfasts")));
-    const Attribute& column = breakfasts->viewAttributes().at(0);
-    EXPECT_EQ(column.getTypeLabel(), "VARCHAR(20)");
-    EXPECT_TRUE(column.isKey());
     // The lines the log holds for them are a script's, with no QUERY among them.
     for (const std::string& line : script.getCommands()) {
         EXPECT_FALSE(line.starts_with("QUERY")) << line;
