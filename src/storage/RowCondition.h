@@ -67,7 +67,7 @@ class RowCondition {
     uint32_t root() const { return top; }
 
   private:
-    bool holdsAt(uint32_t node, std::span<const std::string_view> row) const;
+    bool holdsAt(uint32_t at, std::span<const std::string_view> row) const;
     std::vector<Node> nodes;
     uint32_t top = 0;
 };
