@@ -266,8 +266,20 @@ class Join {
                 }
             }
         }
-        std::stable_sort(pairs.begin(), pairs.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Into the left's order, by counting each left row's pairs: those of
+        // one row keep the right's order they were found in.
+        std::vector<size_t> starts(static_cast<size_t>(left.getRowCount()) + 1, 0);
+        for (const auto& pair : pairs) {
+            ++starts[static_cast<size_t>(pair.first) + 1];
+        }
+        for (size_t l = 1; l < starts.size(); ++l) {
+            starts[l] += starts[l - 1];
+        }
+        std::vector<std::pair<int32_t, int32_t>> ordered(pairs.size());
+        for (const auto& pair : pairs) {
+            ordered[starts[static_cast<size_t>(pair.first)]++] = pair;
+        }
+        pairs = std::move(ordered);
         return Pass::done;
     }
 
