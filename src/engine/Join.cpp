@@ -51,6 +51,35 @@ class Output {
         }
         return true;
     }
+    //! Counts a pair whose left row's cells are not at hand, with right row
+    //! `r`: estimateLeft then sizes the left's columns. False as count is.
+    bool countRight(int32_t r) {
+        if (counted == static_cast<size_t>(INT32_MAX)) {
+            return false;
+        }
+        ++counted;
+        const std::vector<Attribute>& rightColumns = right.viewAttributes();
+        const size_t width = columns.size() - kept.size();
+        for (size_t k = 0; k < kept.size(); ++k) {
+            bytes[width + k] += rightColumns[kept[k]].cellAt(r).size();
+        }
+        return true;
+    }
+    //! The bytes the left's columns take for the pairs countRight counted,
+    //! from each column's mean cell and a sixteenth more: more than that
+    //! grows a column by doubling, as any column grows.
+    void estimateLeft(const Relation& leftTable) {
+        const std::vector<Attribute>& leftColumns = leftTable.viewAttributes();
+        for (size_t k = 0; k < leftColumns.size(); ++k) {
+            const auto cells = static_cast<size_t>(leftColumns[k].cellCount());
+            if (cells == 0) {
+                continue;
+            }
+            const size_t text = leftColumns[k].allCells().size() - cells;  // less the line feeds
+            const auto mean = static_cast<double>(text) / static_cast<double>(cells);
+            bytes[k] = static_cast<size_t>(mean * static_cast<double>(counted) * (17.0 / 16.0));
+        }
+    }
     //! Makes room for the pairs counted.
     void makeRoom() {
         for (size_t k = 0; k < columns.size(); ++k) {
@@ -178,6 +207,9 @@ class Join {
     // both reads probed every row, unfetched, from slots of a power of two,
     // 0.05 s now; a build with DBSHELL_PLAIN fetches nothing ahead).
     Pass probeWithLeft(const KeyTable& built, Output& out) {
+        if (spec.rest.empty()) {
+            return probeKeysOfLeft(built, out);
+        }
         KeyHasher hasher(spec.keys);
         const auto rows = static_cast<size_t>(left.getRowCount());
         std::vector<uint64_t> matched((rows + 63) / 64, 0);
@@ -227,6 +259,61 @@ class Join {
                 const std::span<const std::string_view> cells = added.row(l);
                 const size_t hash = hasher.hash([&](size_t i) { return cells[spec.keys[i].left]; });
                 partners(cells, hash, [&](int32_t r) { return out.add(cells, r); });
+            }
+        }
+        return Pass::done;
+    }
+
+    // probeWithLeft for keys alone: the first read of the left takes its key
+    // columns alone, in order, and keeps the pairs found; the second reads
+    // every column, adding the pairs' rows (the natural JOIN of 1,000,000
+    // rows with 100,000 of bench/run, on a machine under a load of 20: 0.072
+    // s a query when the first read took every column, 0.059 s now).
+    Pass probeKeysOfLeft(const KeyTable& built, Output& out) {
+        KeyHasher hasher(spec.keys);
+        const std::vector<Attribute>& columns = left.viewAttributes();
+        const size_t width = spec.keys.size();
+        const int32_t rows = left.getRowCount();
+        std::vector<uint64_t> next(width, 0);
+        std::vector<std::string_view> keyCells(RowBlocks::block * width);
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        size_t hashes[RowBlocks::block];
+        constexpr auto block = static_cast<int32_t>(RowBlocks::block);
+        for (int32_t first = 0; first < rows; first += block) {
+            if ((first & 4095) == 0 && stopAsked(stop)) {
+                return Pass::stopped;
+            }
+            const auto count = static_cast<size_t>(std::min(block, rows - first));
+            for (size_t i = 0; i < width; ++i) {
+                next[i] =
+                    columns[spec.keys[i].left].cellsStartingAt(next[i], count, &keyCells[i], width);
+            }
+            for (size_t l = 0; l < count; ++l) {
+                hashes[l] = hasher.hash([&](size_t i) { return keyCells[l * width + i]; });
+#ifndef DBSHELL_PLAIN
+                built.prefetch(hashes[l]);
+#endif
+            }
+            for (size_t l = 0; l < count; ++l) {
+                const auto keyCell = [&](size_t i) { return keyCells[l * width + i]; };
+                for (int32_t r = built.first(hashes[l], keyCell); r != KeyTable::none;
+                     r = built.following(r)) {
+                    if (!out.countRight(r)) {
+                        return Pass::tooMany;
+                    }
+                    pairs.emplace_back(first + static_cast<int32_t>(l), r);
+                }
+            }
+        }
+        out.estimateLeft(left);
+        out.makeRoom();
+        size_t at = 0;
+        RowBlocks added(left);
+        while (at < pairs.size() && added.next()) {
+            const int32_t last = added.first() + static_cast<int32_t>(added.size());
+            for (; at < pairs.size() && pairs[at].first < last; ++at) {
+                out.add(added.row(static_cast<size_t>(pairs[at].first - added.first())),
+                        pairs[at].second);
             }
         }
         return Pass::done;
