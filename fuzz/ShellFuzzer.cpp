@@ -58,6 +58,7 @@
 #include "memory/MachineMemory.h"
 #include "shell/Startup.h"
 #include "statements/Dispatcher.h"
+#include "statements/LogVerdict.h"
 #include "statements/Outcome.h"
 #include "statements/Session.h"
 #include "statements/TokenList.h"
@@ -343,31 +344,6 @@ class BoundedReplays : public SystemFiles {
     std::abort();
 }
 
-// True when the log leaves the typed line out, as it decides for a line
-// that ran out of memory, or whose values did not fit while the session
-// goes on, and, when a person types the lines, for a line that changed no
-// table and failed, warned or ran no statement.
-bool leftOutOfLog(const Outcome& outcome, bool interactive) {
-    const Failure* failure = outcome.failure();
-    if (interactive && !outcome.changedCatalog() &&
-        (failure != nullptr || outcome.warned() || outcome.nothingToReplay())) {
-        return true;
-    }
-    if (failure == nullptr) {
-        return false;
-    }
-    switch (failure->kind) {
-        case Failure::Kind::outOfMemory:
-            return true;
-        case Failure::Kind::stringValue:
-        case Failure::Kind::integerValue:
-        case Failure::Kind::tooManyValues:
-            return outcome.goesOn();
-        default:
-            return false;
-    }
-}
-
 // Everything the catalog holds, table by table in order: names, column
 // descriptions and cells.
 std::string catalogOf(const DBEngine& engine) {
@@ -445,7 +421,7 @@ void runShell(const std::string_view whole) {
                 const size_t before = engine.viewCommands().size();
                 const Outcome outcome = runLine(line, engine, session);
                 // The log holds the line as it was typed, first of the lines
-                // it replays, unless the log's decisions leave it out; a line
+                // it replays, unless the verdict on it leaves it out; a line
                 // left out stays when lines were logged after it, as an
                 // OPEN's replayed lines are.
                 const size_t after = engine.viewCommands().size();
@@ -460,7 +436,7 @@ void runShell(const std::string_view whole) {
                     if (after != before + kept) {
                         oracleFailed("the log does not hold what a query leaves", line);
                     }
-                } else if (leftOutOfLog(outcome, atTerminal)
+                } else if (lineVerdict(outcome, session).keep == LineVerdict::Keep::nothing
                                ? after != before && !(after > before + 1 && holdsLine)
                                : !holdsLine) {
                     oracleFailed("the log does not hold the line typed", line);

@@ -7,26 +7,26 @@
 //     one per line), each found by its start within its block, 4 bytes a
 //     line;
 //   - as a row line: a reference to row r of a table, standing for the
-//     INSERT INTO line that rowLine() rebuilds from that row. The table holds
-//     the row's cells already, so the line costs no text of its own.
+//     INSERT INTO line that appendRowLine (SaveLines.h) rebuilds from it.
+//     The table holds the row's cells already, so the line costs no text of
+//     its own.
 // Consecutive lines of one kind make a run: a run of text lines, or a run of
 // row lines naming consecutive rows of one table, which costs the same
 // however long it is. A line is found by its run (a binary search over the
 // runs) and its place in it.
 //
-// A statement's line is logged in two steps, so that one place decides how
-// it is kept: begin() makes room for it before the statement runs (so that
-// recording it afterwards cannot fail for want of memory), and record()
-// decides, from what the statement did, whether it is kept as text, as a row
-// line, or not at all. Between the two the line is pending, held as a view of
-// the caller's text: it is not yet among the lines (a SAVE being run does
-// not write itself), and a line begun inside it (a line that an OPEN
-// replays) first makes it a text line, so that the OPEN comes before the
-// lines it replays.
+// A statement's line is logged in two steps: begin() makes room for it
+// before the statement runs (so that recording it afterwards cannot fail for
+// want of memory), and record() keeps it as the verdict on it says (text, a
+// row line, a table's lines, or nothing), a verdict the statement layer
+// alone decides (statements/LogVerdict.h). Between the two the line is
+// pending, held as a view of the caller's text: it is not yet among the
+// lines (a SAVE being run does not write itself), and a line begun inside it
+// (a line that an OPEN replays) first makes it a text line, so that the OPEN
+// comes before the lines it replays.
 //
-// A query (a statement only a person at a terminal has) is not kept, but for
-// one that made a table: its line is replaced by the lines that rebuild the
-// table, a CREATE TABLE line as text and a row line for each of its rows.
+// A line replaced by a table's lines (a query that made the table) becomes
+// the table's CREATE TABLE line as text and a row line for each of its rows.
 //
 // A row line relies on its row staying as it was when it was logged, and on
 // its table keeping its name, its columns and their types and living as long
@@ -45,121 +45,35 @@
 #include "io/SaveSink.h"
 #include "memory/LargeMemory.h"
 #include "storage/Relation.h"
-
-//! Appends to `out` the INSERT INTO line of row `row` of `table`: "INSERT INTO
-//! ", the table's name, " VALUES FROM ( ", the cells in column order separated
-//! by " , " (the cell of an INTEGER column as it is, any other between double
-//! quotes), and " ) ;". Requires 0 <= row < table.getRowCount().
-void appendRowLine(std::string& out, const Relation& table, int32_t row);
-//! True when `line` holds exactly the bytes appendRowLine would give for a
-//! row of `table` holding `cells`, one per column (the views may lie in
-//! `line` itself).
-bool isRowLine(std::string_view line, const Relation& table,
-               std::span<const std::string_view> cells);
-
-//! Appends to `out` the CREATE TABLE line that makes a table of the columns
-//! of `table`: "CREATE TABLE ", the name, " ( ", each column's name and type
-//! separated by " , " (the type INTEGER as it is when its declared length is
-//! 0, a type text holding "(" as it is, any other followed by its declared
-//! length in parentheses, as VARCHAR(20)), " )", then " PRIMARY KEY ( ",
-//! the names of the key columns separated by " , " and " )" when there are
-//! any, and " ;". A table without columns gives "( )".
-void appendCreateLine(std::string& out, const Relation& table);
-//! Why appendCreateLine's line for a table, followed by appendRowLine's line
-//! for each of its rows, would not rebuild it exactly when replayed: its
-//! name, and each column's name, type text, declared length, key flag and
-//! cells.
-enum class NotRebuilt : uint8_t {
-    no,             //!< they rebuild it
-    blank,          //!< a name, type text or cell holds white space, or a name
-                    //!< or an INTEGER cell is empty
-    name,           //!< a column is named "," or ")"
-    typeText,       //!< a type text holds "(" (CREATE TABLE keeps the text before it)
-    keys,           //!< columns of one name are not all keys or none, or a
-                    //!< column named "(" is no key while another is (the key
-                    //!< clause's "(" is read as a name)
-    quotedInteger,  //!< an INTEGER cell begins with a double quote
-    tooLong,        //!< a line would be longer than maxLineLength
-};
-//! The first reason found why the lines would not rebuild `table`.
-NotRebuilt whyLinesDoNotRebuild(const Relation& table);
-//! True when the lines rebuild `table` exactly.
-inline bool linesRebuild(const Relation& table) {
-    return whyLinesDoNotRebuild(table) == NotRebuilt::no;
-}
-
-//! Rebuilds row lines as appendRowLine does, for rows asked for in
-//! increasing order within each table, as a save file names them: each
-//! table's cells are read on from where its last row line's ended, so the
-//! columns' index is neither needed nor built. Holds a position per column of
-//! each table it was asked of; the tables must not change while it is used.
-//! Rebuilds row lines as appendRowLine does, piece by piece into a save
-//! file's sink, for rows asked for in increasing order within each table, as
-//! a save file names them: each table's cells are read on from where its
-//! last row line's ended, so the columns' index is neither needed nor built.
-//! Holds a cursor for each table it is given, made then (when the log first
-//! refers to the table), so that writing the lines needs no memory: the row
-//! it is at and where each column's cell of that row starts, 8 bytes a
-//! column. A table must keep its columns while it has a cursor, and not
-//! change while lines are written.
-class RowLineReader {
-  public:
-    //! Makes a cursor for `table`, at its first row, unless it has one. When
-    //! memory runs out (std::bad_alloc, passed on), nothing changes.
-    void addTable(const Relation& table);
-    //! True when `table` has a cursor.
-    bool has(const Relation& table) const { return places.contains(&table); }
-    //! Puts every cursor back at its table's first row.
-    void rewind() noexcept;
-    //! Puts the row line of row `row` of `table` into `sink`, allocating
-    //! nothing, and moves the table's cursor past it. Requires has(table)
-    //! and 0 <= row < table.getRowCount(). A row below the one the cursor is
-    //! at is found by reading the table again from its first row.
-    void put(SaveSink& sink, const Relation& table, int32_t row);
-
-  private:
-    //! Where each table's cursor starts in `cursors`.
-    std::unordered_map<const Relation*, size_t> places;
-    //! Each table's cursor: the row it is at, then where each column's cell
-    //! of that row starts in the column's text.
-    LargeVector<uint64_t> cursors;
-};
+#include "storage/SaveLines.h"
 
 //! The row an INSERT INTO added, as the first table of its name holds it.
 struct AddedRow {
     const Relation* table = nullptr;          //!< nullptr when no row was added
     int32_t row = -1;                         //!< its position in `table`
     std::span<const std::string_view> cells;  //!< the cells as the statement read them
+    //! The statement's line holds exactly the row's line (isRowLine), as the
+    //! statement found from its tokens.
+    bool lineIsRowLine = false;
 };
 
-//! What a statement did, in the facts the log decides by (see record()).
-struct LineEffect {
-    //! Memory ran out before the statement could change anything.
-    bool couldNotRun = false;
-    //! An INSERT INTO whose values did not fit its table, and the session goes
-    //! on: the line changed nothing, and replaying it would end a script.
-    bool valuesRefused = false;
-    //! The row the statement added, if any.
-    AddedRow row;
-    //! A person types the lines (standard input is a terminal): the log then
-    //! keeps what the session did, not its mistakes (see record()).
-    bool interactive = false;
-    //! The statement added or removed a table, or added a row.
-    bool changedCatalog = false;
-    //! The statement failed or warned: it printed an error message (or, at a
-    //! terminal, a hint in place of one) and did not all it says.
-    bool failed = false;
-    //! The line holds nothing a replay should run: its first word is no
-    //! statement keyword, it is HELP, which only answers a person, or it is
-    //! an EXIT at a terminal, which ends the session or the replays.
-    bool nothingToReplay = false;
-    //! The line was a query, a statement only a person at a terminal has,
-    //! which a script would not run: it changed no table but the one it made.
-    bool query = false;
-    //! The table the query made from its result (QUERY ... INTO), in the
-    //! catalog, or nullptr. It must live, unchanged but for rows added, as
-    //! long as the log.
-    const Relation* madeTable = nullptr;
+//! What the log keeps of a line. The statement layer decides it from what
+//! the line's statement did (statements/LogVerdict.h, the one place that
+//! does); the log carries it out.
+struct LineVerdict {
+    enum class Keep : uint8_t {
+        nothing,     //!< the line is left out
+        text,        //!< the line's bytes
+        row,         //!< the row it added: a reference to it, when the row rebuilds the line
+        tableLines,  //!< in its place, the lines that rebuild `table`
+    };
+    Keep keep = Keep::text;
+    //! Keep::row: the row the line added; its cells must stay valid until
+    //! the line is recorded.
+    AddedRow row = {};
+    //! Keep::tableLines: the table a query made, in the catalog. It must
+    //! live, unchanged but for rows added, as long as the log.
+    const Relation* table = nullptr;
 };
 
 //! Where a begun line stands in the log: the index it has once kept.
@@ -191,22 +105,17 @@ class CommandLog {
     //! (std::bad_alloc, passed on), `line` is not begun, and is to be neither
     //! run nor recorded.
     LogMark begin(std::string_view line);
-    //! Records the line begun at `mark`, from what its statement did:
-    //!  - a line that could not run or whose values were refused is left out,
-    //!    and so is, when a person types the lines, a line that changed no
-    //!    table and failed or holds nothing to replay (a syntax error, a
-    //!    missing ";", a failed lookup, an unknown first word, HELP, EXIT); a
-    //!    line that changed a table is kept, error or not (when lines were
-    //!    logged after a line left out, as an OPEN's are, it stays);
-    //!  - a query that made a table is replaced by the table's CREATE TABLE
-    //!    line (appendCreateLine) and a reference to each of its rows;
-    //!  - any other query is left out;
-    //!  - a line that added a row and holds exactly the bytes appendRowLine
-    //!    gives for it (isRowLine) is kept as a reference to the row;
-    //!  - any other line is kept as text, as is a row line, or a query that
-    //!    made a table, when memory for the lines cannot be had.
+    //! Records the line begun at `mark` as `verdict` says:
+    //!  - nothing: the line is left out (when lines were logged after it, as
+    //!    an OPEN's are, it stays, as they do);
+    //!  - tableLines: the line is replaced by the table's CREATE TABLE line
+    //!    (appendCreateLine) and a reference to each of its rows;
+    //!  - row: a line that holds exactly the bytes appendRowLine gives for
+    //!    the row (isRowLine) is kept as a reference to it, any other as text;
+    //!  - text: the line is kept as text, as is a row, or a table's lines,
+    //!    when memory for them cannot be had.
     //! Cannot fail.
-    void record(LogMark mark, const LineEffect& effect) noexcept;
+    void record(LogMark mark, const LineVerdict& verdict) noexcept;
 
     //! Appends a copy of the line as text; gives the copy, valid until that
     //! line is removed. When memory runs out (std::bad_alloc, passed on), the

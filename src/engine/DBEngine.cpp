@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "engine/Keywords.h"
 #include "io/SaveFile.h"
 #include "memory/LargeMemory.h"
 #include "storage/Hash.h"
+#include "storage/Keywords.h"
 
 // --- Catalog ---------------------------------------------------------------
 
@@ -39,6 +39,7 @@ void DBEngine::createTable(Relation table) {
 }
 
 void DBEngine::Named::add(Relation* table, uint64_t place) {
+#ifndef DBSHELL_PLAIN
     if (single == nullptr) {
         single = table;
         singlePlace = place;
@@ -52,6 +53,7 @@ void DBEngine::Named::add(Relation* table, uint64_t place) {
         places = std::move(placed);
         return;
     }
+#endif
     // Room in both lists first (twice over, as push_back grows), so that
     // they stay of one length when memory runs out.
     if (more.size() == more.capacity()) {
@@ -171,16 +173,6 @@ void DBEngine::deleteRelation(const std::string& name) {
 
 std::string_view DBEngine::storeCommand(std::string_view line) {
     return commands.append(line);
-}
-
-std::vector<std::string> DBEngine::getCommands() const {
-    std::vector<std::string> lines;
-    lines.reserve(commands.size());
-    std::string scratch;
-    for (size_t i = 0; i < commands.size(); ++i) {
-        lines.emplace_back(commands.line(i, scratch));
-    }
-    return lines;
 }
 
 bool isSkippedWhenSaving(std::string_view line) {

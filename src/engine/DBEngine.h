@@ -90,8 +90,9 @@ class DBEngine {
     //! passed on), the catalog and its name index are left exactly as they
     //! were.
     void createTable(Relation table);
-    //! Gives the row to insertTuple of every table with this name, in catalog
-    //! order; gives how many of them refused it, being of another width. When
+    //! Gives the row to every table with this name, in catalog order, as
+    //! insertRow does; gives how many of them refused it, being of another
+    //! width. When
     //! memory runs out (std::bad_alloc, passed on), no table has the row.
     size_t insertValues(std::string_view name, std::vector<std::string> row);
     //! Gives the row, whose cells are copied from where they are, to
@@ -126,16 +127,14 @@ class DBEngine {
 
     //! Begins logging a statement's line; see CommandLog::begin.
     LogMark beginLine(std::string_view line) { return commands.begin(line); }
-    //! Records what the statement of a begun line did; see CommandLog::record.
-    void recordLine(LogMark mark, const LineEffect& effect) noexcept {
-        commands.record(mark, effect);
+    //! Records a begun line as the verdict on it says; see CommandLog::record.
+    void recordLine(LogMark mark, const LineVerdict& verdict) noexcept {
+        commands.record(mark, verdict);
     }
     //! Appends a copy of the line, exactly as given, to the command log as
     //! text, and gives that copy, valid for the life of the log. When memory
     //! runs out (std::bad_alloc, passed on), the log is left as it was.
     std::string_view storeCommand(std::string_view line);
-    //! A copy of the command log, oldest line first, each line as received.
-    std::vector<std::string> getCommands() const;
     //! Read-only access to the command log, without copying any line.
     const CommandLog& viewCommands() const { return commands; }
     //! Writes every logged line to savefile.txt, as save(name) writes.
@@ -222,7 +221,10 @@ class DBEngine {
         size_t operator()(std::string_view name) const;
     };
     //! The tables of one name, in catalog order, and where each stands in
-    //! the catalog. Most names have one table, held without an allocation.
+    //! the catalog. Most names have one table, held without an allocation:
+    //! 20,000 CREATE TABLE lines, each followed by an INSERT INTO, take 3.7%
+    //! fewer instructions (240 against 250 million) than with the lists
+    //! made for every name, as a build with DBSHELL_PLAIN makes them.
     class Named {
       public:
         std::span<Relation* const> tables() const {

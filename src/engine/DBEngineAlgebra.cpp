@@ -52,9 +52,28 @@ bool unionCompatible(const Relation& first, const Relation& second) {
     return first.getAttributeNames() == second.getAttributeNames();
 }
 
-// True when `stop` has been asked for; polled at every 4096th row.
-bool stopAskedAt(const StopRequest* stop, int32_t row) {
-    return (row & 4095) == 0 && stopAsked(stop);
+// "TEMP": the rows of `first`, in order and as often as they occur, that are
+// (`found`) or are not found in `second`. Only the second table is
+// indexed: each row of the first is looked up in it once. A stop gives the
+// columns without rows.
+Relation rowsFoundIn(const Relation& first, const Relation& second, bool found,
+                     const StopRequest* stop) {
+    Relation result("TEMP", first.getEmptyAttributes());
+    const RowIndex inSecond = indexRows(second, 0, stop);
+    if (stopAsked(stop)) {
+        return Relation("TEMP", first.getEmptyAttributes());
+    }
+    RowsAhead rows(first, inSecond);
+    StopPoll poll(stop);
+    while (rows.next()) {
+        if (poll.stoppedAt(rows.row())) {
+            return Relation("TEMP", first.getEmptyAttributes());
+        }
+        if (inSecond.contains(rows.cells(), rows.hash()) == found) {
+            result.insertRow(rows.cells());
+        }
+    }
+    return result;
 }
 
 }  // namespace
@@ -74,8 +93,9 @@ AlgebraResult DBEngine::setUnion(Relation first, const Relation& second,
         return {Relation("TEMP", result.getEmptyAttributes())};
     }
     RowsAhead rows(second, present);
+    StopPoll poll(stop);
     while (rows.next()) {
-        if (stopAskedAt(stop, rows.row())) {
+        if (poll.stoppedAt(rows.row())) {
             return {Relation("TEMP", result.getEmptyAttributes())};
         }
         // Added to the index as the row the result is about to get.
@@ -113,23 +133,7 @@ AlgebraResult DBEngine::setMinus(const Relation& first, const Relation& second,
     if (!unionCompatible(first, second)) {
         return {first, AlgebraFailure::diffIncompatible};
     }
-    // Only the second table is indexed: each row of the first is looked up
-    // in it once, and kept, as often as it occurs, when it is not there.
-    Relation result("TEMP", first.getEmptyAttributes());
-    const RowIndex inSecond = indexRows(second, 0, stop);
-    if (stopAsked(stop)) {
-        return {Relation("TEMP", first.getEmptyAttributes())};
-    }
-    RowsAhead rows(first, inSecond);
-    while (rows.next()) {
-        if (stopAskedAt(stop, rows.row())) {
-            return {Relation("TEMP", first.getEmptyAttributes())};
-        }
-        if (!inSecond.contains(rows.cells(), rows.hash())) {
-            result.insertRow(rows.cells());
-        }
-    }
-    return {std::move(result)};
+    return {rowsFoundIn(first, second, false, stop)};
 }
 
 Relation DBEngine::crossProduct(const Relation& first, const Relation& second,
@@ -145,9 +149,11 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second,
     }
     const std::vector<Attribute>& left = first.viewAttributes();
     const std::vector<Attribute>& right = second.viewAttributes();
-    // Polled once a row of the first table, for each column.
-    const auto stopped = [&] {
-        if (!stopAsked(stop)) {
+    // Polled as any loop over rows is, at the result's row k * q, a row of
+    // the first table at a time; a stop leaves the result without rows.
+    StopPoll poll(stop);
+    const auto stopped = [&](int32_t k) {
+        if (!poll.stoppedAt(int64_t{k} * q)) {
             return false;
         }
         for (Attribute& column : columns) {
@@ -157,8 +163,9 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second,
     };
     if (p > 0 && q > 0) {
         for (size_t c = 0; c < left.size(); ++c) {
+            poll = StopPoll(stop);  // each column goes through the rows again
             for (int32_t k = 0; k < p; ++k) {
-                if (stopped()) {
+                if (stopped(k)) {
                     return Relation("TEMP", std::move(columns));
                 }
                 for (int32_t l = 0; l < q; ++l) {
@@ -167,8 +174,9 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second,
             }
         }
         for (size_t c = 0; c < right.size(); ++c) {
+            poll = StopPoll(stop);
             for (int32_t k = 0; k < p; ++k) {
-                if (stopped()) {
+                if (stopped(k)) {
                     return Relation("TEMP", std::move(columns));
                 }
                 for (int32_t l = 0; l < q; ++l) {
@@ -196,20 +204,5 @@ AlgebraResult DBEngine::setIntersect(const Relation& first, const Relation& seco
         return {Relation("TEMP", first.getEmptyAttributes()),
                 AlgebraFailure::intersectIncompatible};
     }
-    // As setMinus, keeping the rows it leaves out.
-    Relation result("TEMP", first.getEmptyAttributes());
-    const RowIndex inSecond = indexRows(second, 0, stop);
-    if (stopAsked(stop)) {
-        return {Relation("TEMP", first.getEmptyAttributes())};
-    }
-    RowsAhead rows(first, inSecond);
-    while (rows.next()) {
-        if (stopAskedAt(stop, rows.row())) {
-            return {Relation("TEMP", first.getEmptyAttributes())};
-        }
-        if (inSecond.contains(rows.cells(), rows.hash())) {
-            result.insertRow(rows.cells());
-        }
-    }
-    return {std::move(result)};
+    return {rowsFoundIn(first, second, true, stop)};
 }

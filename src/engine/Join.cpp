@@ -174,19 +174,17 @@ class Join {
         return spec.rest.holds(combined);
     }
 
-    bool stopped(const RowBlocks& blocks) const {
-        return (blocks.first() & 4095) == 0 && stopAsked(stop);
-    }
-
     // No key: each left row with every right row, in order.
     Pass everyPair(Output& out) {
         const int32_t q = right.getRowCount();
         RowBlocks blocks(left);
+        StopPoll poll(stop);
+        int64_t tried = 0;  // pairs, each of which is polled for as a row
         while (blocks.next()) {
-            if (stopAsked(stop)) {
-                return Pass::stopped;
-            }
-            for (size_t l = 0; l < blocks.size(); ++l) {
+            for (size_t l = 0; l < blocks.size(); ++l, tried += q) {
+                if (poll.stoppedAt(tried)) {
+                    return Pass::stopped;
+                }
                 const std::span<const std::string_view> cells = blocks.row(l);
                 for (int32_t r = 0; r < q; ++r) {
                     if (restHolds(cells, r) && !out.add(cells, r)) {
@@ -226,8 +224,9 @@ class Join {
         };
         size_t hashes[RowBlocks::block];
         RowBlocks probed(left);
+        StopPoll poll(stop);
         while (probed.next()) {
-            if (stopped(probed)) {
+            if (poll.stoppedAt(probed.first())) {
                 return Pass::stopped;
             }
             for (size_t l = 0; l < probed.size(); ++l) {
@@ -279,8 +278,9 @@ class Join {
         std::vector<std::pair<int32_t, int32_t>> pairs;
         size_t hashes[RowBlocks::block];
         constexpr auto block = static_cast<int32_t>(RowBlocks::block);
+        StopPoll poll(stop);
         for (int32_t first = 0; first < rows; first += block) {
-            if ((first & 4095) == 0 && stopAsked(stop)) {
+            if (poll.stoppedAt(first)) {
                 return Pass::stopped;
             }
             const auto count = static_cast<size_t>(std::min(block, rows - first));
@@ -327,8 +327,9 @@ class Join {
         const std::vector<Attribute>& leftColumns = left.viewAttributes();
         std::vector<std::string_view> leftCells(leftColumns.size());
         RowBlocks blocks(right);
+        StopPoll poll(stop);
         while (blocks.next()) {
-            if (stopped(blocks)) {
+            if (poll.stoppedAt(blocks.first())) {
                 return Pass::stopped;
             }
             for (size_t i = 0; i < blocks.size(); ++i) {
@@ -373,8 +374,9 @@ class Join {
     Pass fromPairs(const std::vector<std::pair<int32_t, int32_t>>& pairs, Output& out) {
         const std::vector<Attribute>& leftColumns = left.viewAttributes();
         std::vector<std::string_view> leftCells(leftColumns.size());
+        StopPoll poll(stop);
         for (size_t i = 0; i < pairs.size(); ++i) {
-            if ((i & 4095) == 0 && stopAsked(stop)) {
+            if (poll.stoppedAt(static_cast<int64_t>(i))) {
                 return Pass::stopped;
             }
             for (size_t k = 0; k < leftColumns.size(); ++k) {

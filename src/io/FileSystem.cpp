@@ -27,6 +27,10 @@ Transfer transferOf(ssize_t count) {
 
 }  // namespace
 
+Transfer readDescriptor(int fd, char* into, size_t size) {
+    return transferOf(::read(fd, into, size));
+}
+
 // --- Reading -------------------------------------------------------------------
 
 Opened SystemFiles::openForReading(const std::string& path) {
@@ -49,7 +53,7 @@ FileStatus SystemFiles::status(const Descriptor& file, struct stat& result) {
 }
 
 Transfer SystemFiles::read(const Descriptor& file, char* into, size_t size) {
-    return transferOf(::read(file.get(), into, size));
+    return readDescriptor(file.get(), into, size);
 }
 
 std::string SystemFiles::canonicalPath(const std::string& path) {

@@ -29,6 +29,11 @@
 #include "io/FileStatus.h"
 #include "io/FixedPath.h"
 
+//! read(2) of at most `size` bytes of the descriptor `fd`, one the shell did
+//! not open through a FileSystem (standard input), into `into`, as
+//! SystemFiles::read reads: the count, 0 at the end, or the failure's status.
+Transfer readDescriptor(int fd, char* into, size_t size);
+
 //! What an open gives back: the descriptor opened, or, holding none, why not.
 struct Opened {
     Descriptor file;    //!< holds the descriptor when the open succeeded

@@ -1,7 +1,5 @@
 #include "io/LineSource.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,14 +14,6 @@ constexpr size_t blockSize = size_t{1} << 16;
 
 }  // namespace
 
-Transfer readDescriptor(int fd, char* into, size_t size) {
-    const ssize_t count = ::read(fd, into, size);
-    if (count < 0) {
-        return {0, FileStatus::fromErrno(errno)};
-    }
-    return {static_cast<size_t>(count), {}};
-}
-
 LineSource::LineSource(ReadBlock reader, size_t maxLength, const StopRequest* stop)
     : read(std::move(reader)),
       limit(maxLength),
@@ -31,12 +21,7 @@ LineSource::LineSource(ReadBlock reader, size_t maxLength, const StopRequest* st
       block(std::make_unique_for_overwrite<char[]>(blockSize)) {}
 
 void LineSource::gather(const char* piece, size_t size) {
-    if (pending.capacity() - pending.size() < size) {
-        const size_t room = std::max(pending.size() + size, 2 * pending.capacity());
-        admitGrowth(room - pending.capacity());
-        pending.reserve(room);
-    }
-    pending.append(piece, size);
+    pending.append(piece, size);  // put to the ceiling as it grows
 }
 
 bool LineSource::refill() {
@@ -62,8 +47,8 @@ bool LineSource::refill() {
 
 LineSource::Result LineSource::next(std::string& line) {
     std::string_view view;
-    const Result result = nextLine(view, line);
-    if (result == Result::line && view.data() != line.data()) {
+    const Result result = nextLine(view, held);
+    if (result == Result::line) {
         try {
             if (line.capacity() < view.size()) {
                 admitGrowth(view.size() - line.capacity());
@@ -80,7 +65,7 @@ LineSource::Result LineSource::next(std::string_view& line) {
     return nextLine(line, held);
 }
 
-LineSource::Result LineSource::nextLine(std::string_view& line, std::string& spanning) {
+LineSource::Result LineSource::nextLine(std::string_view& line, LargeVector<char>& spanning) {
     // A line that lies whole in the block is given as a view into it; one
     // that the block cuts off is gathered in `pending` and handed over
     // through `spanning`.
@@ -97,7 +82,7 @@ LineSource::Result LineSource::nextLine(std::string_view& line, std::string& spa
             }
             spanning.swap(pending);
             pending.clear();
-            line = spanning;
+            line = std::string_view(spanning.data(), spanning.size());
             return Result::line;
         }
         const char* const start = block.get() + position;
@@ -108,7 +93,7 @@ LineSource::Result LineSource::nextLine(std::string_view& line, std::string& spa
         if (skipping) {
             skipping = lineEnd == nullptr;
             // Skipping a line of many gigabytes takes long: a stop ends it.
-            if (skipping && stopRequest != nullptr && stopRequest->requested()) {
+            if (skipping && stopAsked(stopRequest)) {
                 skipping = false;
                 finished = true;
                 stoppedBy = true;
@@ -119,8 +104,7 @@ LineSource::Result LineSource::nextLine(std::string_view& line, std::string& spa
             continue;
         }
         if (pending.size() + piece > limit) {
-            pending.clear();
-            pending.shrink_to_fit();
+            pending = LargeVector<char>();
             skipping = lineEnd == nullptr;
             return Result::tooLong;
         }
@@ -131,15 +115,14 @@ LineSource::Result LineSource::nextLine(std::string_view& line, std::string& spa
         try {
             gather(start, piece);
         } catch (const std::bad_alloc&) {
-            pending.clear();
-            pending.shrink_to_fit();
+            pending = LargeVector<char>();
             skipping = lineEnd == nullptr;
             return Result::outOfMemory;
         }
         if (lineEnd != nullptr) {
             spanning.swap(pending);
             pending.clear();
-            line = spanning;
+            line = std::string_view(spanning.data(), spanning.size());
             return Result::line;
         }
     }

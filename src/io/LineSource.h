@@ -17,6 +17,7 @@
 
 #include "io/Descriptor.h"
 #include "io/StopRequest.h"
+#include "memory/LargeMemory.h"
 
 //! The longest line that is kept and run, in bytes without its line feed.
 inline constexpr size_t maxLineLength = size_t{64} << 20;
@@ -25,14 +26,10 @@ inline constexpr size_t maxLineLength = size_t{64} << 20;
 //! neither logged nor run.
 inline constexpr std::string_view lineTooLongMessage = "ERROR! line longer than 64 MiB, skipped\n";
 
-//! read(2) of at most `size` bytes of the descriptor `fd` into `into`, as a
-//! ReadBlock gives it: the count, or the errno of the failure.
-Transfer readDescriptor(int fd, char* into, size_t size);
-
 class LineSource {
   public:
     //! Fills `into` with up to `size` bytes; gives the count, 0 at the end of
-    //! input, or the errno of a failed read (EINTR: the source reads again).
+    //! input, or the status of a failed read (EINTR: the source reads again).
     using ReadBlock = std::function<Transfer(char* into, size_t size)>;
 
     enum class Result {
@@ -73,10 +70,12 @@ class LineSource {
     bool refill();
     // Finds the next line as both next() do; a line the block cuts off ends
     // up in `spanning`, with `line` viewing it.
-    Result nextLine(std::string_view& line, std::string& spanning);
+    Result nextLine(std::string_view& line, LargeVector<char>& spanning);
 
     // Appends `piece` to `pending`, growing it by at most two, as the
-    // ceiling allows; throws std::bad_alloc when it cannot grow.
+    // ceiling allows; throws std::bad_alloc when it cannot grow. A long line
+    // grows in large memory, its pages moved and not copied: a line of a
+    // 50 MiB cell was copied again and again, half the time of its replay.
     void gather(const char* piece, size_t size);
 
     ReadBlock read;
@@ -85,8 +84,8 @@ class LineSource {
     std::unique_ptr<char[]> block;  //!< blockSize bytes, not cleared beforehand
     size_t position = 0;            //!< the first byte of `block` not yet used
     size_t filled = 0;              //!< the bytes of `block` read
-    std::string pending;            //!< the start of a line that the last block cut off
-    std::string held;               //!< the last such line given as a view
+    LargeVector<char> pending;      //!< the start of a line that the last block cut off
+    LargeVector<char> held;         //!< the last such line given as a view
     bool skipping = false;          //!< dropping the rest of a line already reported
     bool finished = false;          //!< the end of input or an error was reached
     bool stoppedBy = false;         //!< a stop ended the source

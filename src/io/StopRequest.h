@@ -8,6 +8,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 
 class StopRequest {
   public:
@@ -26,3 +27,29 @@ class StopRequest {
 inline bool stopAsked(const StopRequest* stop) {
     return stop != nullptr && stop->requested();
 }
+
+//! How many rows a loop over rows passes between two polls: often enough
+//! that a stop is felt at once, seldom enough to cost nothing.
+inline constexpr int64_t rowsBetweenPolls = 4096;
+
+//! How a loop over rows polls, one row or a run of rows at a time: at its
+//! first row, and then at the first row at least rowsBetweenPolls past the
+//! last row it polled at.
+class StopPoll {
+  public:
+    //! Polls `stop`, which may be null (never asked), and must outlive it.
+    explicit StopPoll(const StopRequest* stop) : request(stop) {}
+    //! True when the loop, at row `row` (rows only go forward), polls and
+    //! `stop` has been asked for.
+    bool stoppedAt(int64_t row) {
+        if (row < nextPoll) {
+            return false;
+        }
+        nextPoll = row + rowsBetweenPolls;
+        return stopAsked(request);
+    }
+
+  private:
+    const StopRequest* request;
+    int64_t nextPoll = 0;
+};

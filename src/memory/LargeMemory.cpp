@@ -58,9 +58,39 @@ void admit(size_t bytes) {
     }
 }
 
+// Requests below largeAllocationBytes (a new column's first cells, a short
+// log) are put to the ceiling ahead, smallCredit bytes at a time, and most
+// of them then pass without its lock and its clock: the credit left, which
+// the ceiling counts as given already, is at most smallCredit. 100,000
+// one-row tables take 5% fewer instructions (a build with DBSHELL_PLAIN puts
+// each request to the ceiling).
+constexpr size_t smallCredit = size_t{64} << 10;
+std::atomic<size_t> credit{0};
+
+void admitSmall(size_t bytes) {
+#ifndef DBSHELL_PLAIN
+    size_t left = credit.load(std::memory_order_relaxed);
+    while (left >= bytes) {
+        if (credit.compare_exchange_weak(left, left - bytes, std::memory_order_relaxed)) {
+            return;
+        }
+    }
+    try {
+        admit(bytes + smallCredit);
+    } catch (const std::bad_alloc&) {
+        admit(bytes);  // no room for the credit: for this request alone, or none
+        return;
+    }
+    credit.fetch_add(smallCredit, std::memory_order_relaxed);
+#else
+    admit(bytes);
+#endif
+}
+
 }  // namespace
 
 MemoryCeiling* useMemoryCeiling(MemoryCeiling* ceiling) noexcept {
+    credit.store(0, std::memory_order_relaxed);  // what the last ceiling granted is not this one's
     return ceilingInUse.exchange(ceiling, std::memory_order_acq_rel);
 }
 
@@ -79,7 +109,7 @@ size_t largeBytesHeld() noexcept {
 
 void* allocateLarge(size_t bytes) {
     if (!isMapped(bytes)) {
-        admit(bytes);
+        admitSmall(bytes);
         void* memory = ::operator new(bytes);
         held.fetch_add(bytes, std::memory_order_relaxed);
         return memory;

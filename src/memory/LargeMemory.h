@@ -11,12 +11,14 @@
 // std::bad_alloc, as operator new does, and leave what they were given as it
 // was. Thread-safe.
 //
-// No huge pages are asked for, and LargeVector faults its memory in 2 MiB at
-// a time (largePrepareStep), which held the cold 1,000,000-row replay to
+// No huge pages are asked for, and LargeVector faults its memory in 256 KiB
+// at a time (largePrepareStep), which held the cold 1,000,000-row replay to
 // twice the time of the baseline program (bench/floor.cpp) where huge pages
 // did not (bench/MEMORY.md has the measurements); where the system does not
 // know MADV_POPULATE_WRITE (Linux before 5.14) the pages are faulted in as
-// they are written.
+// they are written. Steps of 2 MiB left as much faulted in past each
+// column's last cell: the 1,000,000-row replay's peak was 43.0 MiB instead
+// of 39.5, in the same time.
 //
 // Every request, and every growth, is first put to the memory ceiling in use
 // (see MachineMemory.h), which main sets to the machine's own memory: the
@@ -50,7 +52,7 @@ void* resizeLarge(void* memory, size_t oldBytes, size_t keptBytes, size_t newByt
 //! and nothing for memory from operator new.
 void prepareLarge(void* memory, size_t bytes, size_t from, size_t to) noexcept;
 //! How far ahead of the items written a LargeVector faults its memory in.
-inline constexpr size_t largePrepareStep = size_t{2} << 20;
+inline constexpr size_t largePrepareStep = size_t{256} << 10;
 
 //! Makes `ceiling` the one every request is put to (none with nullptr), and
 //! gives the one that was in use. The ceiling must stay until it is replaced.

@@ -42,7 +42,11 @@ class MemoryReader {
 //! the least of MemTotal and those limits. A cgroup path that is not found
 //! under the cgroup directory (a container that shows its own cgroup as the
 //! root) is looked for at each level above it, down to the root. Nothing is
-//! cached; a reading opens a few small files.
+//! cached; a reading opens a few small files. They are opened and read with
+//! the system's calls themselves, not through the file interface every other
+//! file call goes through (io/FileSystem.h): memory is the lowest layer, and
+//! io, above it, allocates through it; a test stands for the machine through
+//! MemoryReader, or through the directories given here.
 class MachineMemory final : public MemoryReader {
   public:
     //! Reads `procDirectory`/meminfo, `procDirectory`/self/cgroup and the

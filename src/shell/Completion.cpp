@@ -4,12 +4,12 @@
 #include <cctype>
 #include <span>
 
-#include "engine/Keywords.h"
 #include "statements/Grammar.h"
 #include "statements/QueryEvaluator.h"
 #include "statements/QueryParser.h"
 #include "statements/TokenList.h"
 #include "statements/Tokenizer.h"
+#include "storage/Keywords.h"
 
 namespace {
 
@@ -245,7 +245,7 @@ void walkForm(std::span<const FormItem> form, size_t i, Walk& walk) {
                 // Each definition is an optional "," then a name and a type:
                 // a type goes after an odd number of words other than ",".
                 const auto start = w.begin() + static_cast<std::ptrdiff_t>(i);
-                const auto close = std::find(start, w.end(), word::close);
+                const auto close = std::find(start, w.end(), word::closeParen);
                 if (close == w.end()) {
                     const auto named = std::count_if(
                         start, close, [](std::string_view typed) { return typed != word::comma; });

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Keywords.h"
 #include "shell/Completion.h"
 #include "shell/PromptSignals.h"
+#include "storage/Keywords.h"
 
 namespace {
 
@@ -47,8 +47,14 @@ bool isBlank(const std::string& line) {
 
 // Drops the line being edited after Ctrl-C: readline's partial state (undo
 // list, pending key sequence, incremental search) goes, the terminal returns
-// to its normal mode, and the cursor moves to a new line for the next prompt.
+// to its normal mode, and the cursor moves to a new line for the next prompt,
+// which is drawn once.
 void discardLine() {
+    // The cursor goes after the whole line first: "^C" and the line feed
+    // then follow what was typed instead of overwriting it, and the fresh
+    // prompt starts below every row of a line that wraps.
+    rl_point = rl_end;
+    rl_redisplay();
     rl_free_line_state();
     rl_callback_sigcleanup();
     rl_echo_signal_char(SIGINT);  // "^C", when the terminal echoes control keys
@@ -104,9 +110,9 @@ bool readerExists = false;
 }  // namespace
 #endif
 
-LineReader::LineReader([[maybe_unused]] const DBEngine& engine, [[maybe_unused]] FileSystem& files)
-    : atTerminal_(isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1),
-      typed([](char* into, size_t size) {
+LineReader::LineReader([[maybe_unused]] const DBEngine& engine, [[maybe_unused]] FileSystem& files,
+                       bool atTerminal)
+    : atTerminal_(atTerminal), typed([](char* into, size_t size) {
           std::cout.flush();
           return readDescriptor(STDIN_FILENO, into, size);
       }) {

@@ -9,9 +9,9 @@
 //   - Tab completes the word before the cursor from the statement so far,
 //     the engine's catalog and the save files of the working directory, as
 //     the file interface lists them (see completionCandidates), and a second
-//     Tab lists the choices; a word
-//     completed whole is followed by a blank, except a type word ending in
-//     "(", whose length follows in the same token;
+//     Tab lists the choices; a word completed whole is followed by a blank,
+//     except a type word ending in "(", whose length follows in the same
+//     token;
 //   - Ctrl-C discards the line and shows a fresh prompt;
 //   - Ctrl-Z puts the terminal back into its normal mode and stops the shell;
 //     when it is continued (fg), the prompt and the line are drawn again;
@@ -53,10 +53,12 @@
 
 class LineReader {
   public:
-    //! Chooses line editing or plain reading from what standard input and
-    //! output are. Completion reads the catalog of `engine` and lists save
-    //! names through `files`; both must outlive the reader.
-    LineReader(const DBEngine& engine, FileSystem& files);
+    //! Edits lines when `atTerminal` (standard input and output are both
+    //! terminals, as the session knows: Session::explains) and the build has
+    //! readline, and reads them plainly otherwise. Completion reads the
+    //! catalog of `engine` and lists save names through `files`; both must
+    //! outlive the reader.
+    LineReader(const DBEngine& engine, FileSystem& files, bool atTerminal);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;

@@ -108,7 +108,7 @@ int main() {
         session.out() << greeting;
         session.setManualPage(manualCommand(files, builtManual));
     }
-    LineReader reader(engine, files);
+    LineReader reader(engine, files, session.explains());
     std::string line;
     int status = 0;
     for (;;) {

@@ -201,10 +201,10 @@ Outcome runExit(TokenList& /*args*/, DBEngine& /*engine*/, Session& session) {
     if (!session.interactive()) {
         return Outcome::end(0);
     }
-    // At a terminal an EXIT has nothing for a save file to replay, and asks
-    // once before work that was never saved is lost.
+    // At a terminal an EXIT asks once before work that was never saved is
+    // lost: it warned, and the session goes on.
     if (!mayLeave(session)) {
-        return Outcome::goOn().withNothingToReplay();
+        return Outcome::goOn().withWarning();
     }
-    return Outcome::end(0).withNothingToReplay();
+    return Outcome::end(0);
 }

@@ -11,6 +11,7 @@
 #include "statements/ParsedRecords.h"
 #include "statements/Report.h"
 #include "statements/TokenCursor.h"
+#include "storage/SaveLines.h"
 
 namespace {
 
@@ -21,54 +22,6 @@ constexpr std::string_view createNoParen = "Syntax error! 2";
 constexpr std::string_view createIncomplete = "Syntax error! 3";  // the list ends too early
 constexpr std::string_view createBadType = "Syntax error! 4";     // no length can be read
 constexpr std::string_view createBadComma = "Syntax error! 5";    // ", ," or ", )"
-
-// Reads an optional sign and decimal digits from the front of `text`, up to
-// the first other character. Gives nothing when there is no digit or the
-// number does not fit a signed 32-bit integer.
-std::optional<int32_t> readLength(std::string_view text) {
-    bool negative = false;
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const size_t firstDigit = i;
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > int64_t{INT32_MAX} + 1) {
-            return std::nullopt;
-        }
-    }
-    if (i == firstDigit) {
-        return std::nullopt;
-    }
-    value = negative ? -value : value;
-    if (value > INT32_MAX || value < INT32_MIN) {
-        return std::nullopt;
-    }
-    return static_cast<int32_t>(value);
-}
-
-// Fills in the type text and length of a definition from its type token:
-// exactly "INTEGER" has length 0; otherwise the text before the first "(" is
-// the type and the number after it the length (VARCHAR(20), CHAR(8),
-// VARCHAR(20 without its ")"). Gives false when no length can be read.
-bool readType(std::string_view token, PAttribute& definition) {
-    if (token == word::integer) {
-        definition.setPAttributeType(std::string(token));
-        return true;
-    }
-    const size_t paren = token.find('(');
-    const size_t digits = paren == std::string_view::npos ? 0 : paren + 1;
-    std::optional<int32_t> length = readLength(token.substr(digits));
-    if (!length) {
-        return false;
-    }
-    definition.setPAttributeType(std::string(token.substr(0, paren)));
-    definition.setPAttributeSize(*length);
-    return true;
-}
 
 // A malformed definition or key list: the message to stop with and what the
 // statement wanted at the cursor's front token.
@@ -93,37 +46,48 @@ std::optional<Malformed> skipItemComma(TokenCursor& cursor) {
     if (cursor.atEnd()) {
         return Malformed{createIncomplete, wantsColumnName};
     }
-    if (cursor.is(word::comma) || cursor.is(word::close)) {
+    if (cursor.is(word::comma) || cursor.is(word::closeParen)) {
         return Malformed{createBadComma, wantsColumnName};
     }
     return std::nullopt;
 }
 
-// Reads the definitions up to the closing ")", which is consumed: each an
-// optional "," then a name and a type token. Gives what to stop with when
-// they are malformed.
-std::optional<Malformed> readDefinitions(TokenCursor& cursor,
-                                         std::vector<PAttribute>& definitions) {
-    while (!cursor.is(word::close)) {
+// The most columns the definitions from the cursor's front can make: half
+// the tokens before the first ")" that are not ",", a name and a type each.
+size_t mostColumns(const TokenCursor& cursor) {
+    size_t words = 0;
+    for (size_t ahead = 0; ahead < cursor.remaining() && !cursor.is(word::closeParen, ahead);
+         ++ahead) {
+        words += cursor.is(word::comma, ahead) ? 0U : 1U;
+    }
+    return (words + 1) / 2;
+}
+
+// Reads the definitions up to the closing ")", which is consumed, making the
+// columns in place: each an optional "," then a name and a type token. Gives
+// what to stop with when they are malformed.
+std::optional<Malformed> readDefinitions(TokenCursor& cursor, std::vector<Attribute>& columns) {
+    // Room for them all at once: a table's columns are one allocation.
+    columns.reserve(mostColumns(cursor));
+    while (!cursor.is(word::closeParen)) {
         if (cursor.atEnd()) {
             return Malformed{createIncomplete, wantsCloseOrColumn};
         }
         if (std::optional<Malformed> error = skipItemComma(cursor)) {
             return error;
         }
-        PAttribute definition;
         const std::string_view name = cursor.take();
         if (cursor.atEnd()) {
             // The ";" ending the line was read as a name: the ")" is missing.
-            return name == word::end ? Malformed{createIncomplete, word::close, 1}
+            return name == word::end ? Malformed{createIncomplete, word::closeParen, 1}
                                      : Malformed{createIncomplete, wantsType};
         }
-        definition.setPAttributeName(std::string(name));
-        if (!readType(cursor.front(), definition)) {
+        const std::optional<DeclaredType> type = readTypeToken(cursor.front());
+        if (!type) {
             return Malformed{createBadType, wantsType, 0, Failure::Kind::badType};
         }
         cursor.skip();
-        definitions.push_back(std::move(definition));
+        columns.emplace_back(std::string(name), std::string(type->type), false, type->length);
     }
     cursor.skip();
     return std::nullopt;
@@ -136,12 +100,12 @@ std::optional<Malformed> readDefinitions(TokenCursor& cursor,
 // and its definitions, chained in order, are marked the first time it is
 // named only, so the clause costs time linear in its length and in the
 // definitions, however often a name repeats in either.
-std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<PAttribute>& definitions) {
+std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<Attribute>& definitions) {
     if (!(cursor.is(word::primary) && cursor.is(word::key, 1))) {
         return std::nullopt;
     }
     cursor.skip(2);
-    if (!cursor.is(word::open)) {
+    if (!cursor.is(word::openParen)) {
         return std::nullopt;
     }
     constexpr size_t none = static_cast<size_t>(-1);
@@ -155,13 +119,13 @@ std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<PAttribu
     std::vector<size_t> nextOfName(definitions.size(), none);  // the next definition of a name
     for (size_t i = 0; i < definitions.size(); ++i) {
         const auto [entry, added] =
-            byName.try_emplace(definitions[i].getPAttribute(), Named{i, i, false});
+            byName.try_emplace(definitions[i].getName(), Named{i, i, false});
         if (!added) {
             nextOfName[entry->second.last] = i;
             entry->second.last = i;
         }
     }
-    while (!cursor.is(word::close)) {
+    while (!cursor.is(word::closeParen)) {
         if (cursor.atEnd()) {
             return Malformed{createIncomplete, wantsCloseOrColumn};
         }
@@ -172,7 +136,7 @@ std::optional<Malformed> readKeyClause(TokenCursor& cursor, std::vector<PAttribu
         if (found != byName.end() && !found->second.marked) {
             found->second.marked = true;
             for (size_t d = found->second.first; d != none; d = nextOfName[d]) {
-                definitions[d].setPAttributeKey();
+                definitions[d].markKey();
             }
         }
         cursor.skip();
@@ -230,30 +194,24 @@ Outcome runCreate(TokenList& args, DBEngine& engine, Session& session) {
         return failAt(cursor, createIncomplete, "the new table's name", nameAt,
                       Failure::Kind::nameMissing);
     }
-    if (!cursor.is(word::open)) {
+    if (!cursor.is(word::openParen)) {
         // CREATE TABLE ( ... : the "(" was read as the name, which is missing.
-        return relation.getName() == word::open
+        return relation.getName() == word::openParen
                    ? failAt(cursor, createNoParen, "the new table's name", nameAt,
                             Failure::Kind::nameMissing)
-                   : fail(cursor, createNoParen, word::open);
+                   : fail(cursor, createNoParen, word::openParen);
     }
     cursor.skip();
-    std::vector<PAttribute> definitions;
-    std::optional<Malformed> error = readDefinitions(cursor, definitions);
+    std::vector<Attribute> columns;
+    std::optional<Malformed> error = readDefinitions(cursor, columns);
     size_t lowerCaseKey = 0;
     if (!error) {
         lowerCaseKey = session.explains() ? lowerCaseKeyAt(cursor) : 0;
-        error = readKeyClause(cursor, definitions);
+        error = readKeyClause(cursor, columns);
     }
     if (error) {
         return failAt(cursor, error->message, error->expected, cursor.lineIndex() - error->back,
                       error->kind);
-    }
-    std::vector<Attribute> columns;
-    columns.reserve(definitions.size());
-    for (const PAttribute& definition : definitions) {
-        columns.emplace_back(definition.getPAttribute(), definition.getPAttributeType(),
-                             definition.getPAttributeKey(), definition.getPAttributeSize());
     }
     const bool nameInUse = session.explains() && !engine.findTables(relation.getName()).empty();
     const bool noColumns = columns.empty();

@@ -6,6 +6,7 @@
 
 #include "statements/Grammar.h"
 #include "statements/Help.h"
+#include "statements/LogVerdict.h"
 #include "statements/Report.h"
 #include "statements/Tokenizer.h"
 
@@ -34,33 +35,6 @@ void writeRest(const TokenList& rest, OutputSink& writer) {
 // A failure the dispatcher itself finds in the line, at token `token`.
 Outcome lineFailure(Failure::Kind kind, std::string_view message, size_t token) {
     return Outcome::failed(Failure(kind, message, token));
-}
-
-// What the statement of a line did, in the facts the command log decides by.
-LineEffect effectOf(const Outcome& outcome, const Session& session) {
-    LineEffect effect;
-    effect.row = outcome.addedRow();
-    effect.interactive = session.interactive();
-    effect.changedCatalog = outcome.changedCatalog();
-    effect.failed = outcome.failure() != nullptr || outcome.warned();
-    effect.nothingToReplay = outcome.nothingToReplay();
-    effect.query = outcome.isQuery();
-    effect.madeTable = outcome.madeTable();
-    if (const Failure* failure = outcome.failure()) {
-        switch (failure->kind) {
-            case Failure::Kind::outOfMemory:
-                effect.couldNotRun = true;
-                break;
-            case Failure::Kind::stringValue:
-            case Failure::Kind::integerValue:
-            case Failure::Kind::tooManyValues:
-                effect.valuesRefused = outcome.goesOn();
-                break;
-            default:
-                break;
-        }
-    }
-    return effect;
 }
 
 // A statement that left a ";" and a statement keyword among its tokens: a
@@ -111,12 +85,10 @@ Outcome runLine(std::string_view line, DBEngine& engine, Session& session) {
     try {
         outcome = dispatchStatement(tokens, engine, session);
     } catch (...) {
-        LineEffect notRun;
-        notRun.couldNotRun = true;
-        engine.recordLine(mark, notRun);  // the log keeps no view of the line
+        engine.recordLine(mark, unfinishedLineVerdict());  // the log keeps no view of the line
         throw;
     }
-    engine.recordLine(mark, effectOf(outcome, session));
+    engine.recordLine(mark, lineVerdict(outcome, session));
     return outcome;
 }
 
@@ -170,6 +142,5 @@ Outcome dispatchStatement(TokenList& tokens, DBEngine& engine, Session& session)
     // Not a statement keyword: ignored without a message (a hint at a terminal).
     Outcome unknown = lineFailure(Failure::Kind::unknownStatement, {}, 0);
     reportFailure(*unknown.failure(), tokens, engine, session);
-    unknown.withNothingToReplay();
     return unknown;
 }

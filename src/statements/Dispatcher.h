@@ -11,9 +11,9 @@
 #include "statements/TokenList.h"
 
 //! Tokenizes the line (writing its echo), begins it in the engine's command
-//! log, dispatches its tokens with dispatchStatement, and then records in the log what
-//! the statement did (the log decides how the line is kept; see
-//! CommandLog::record). Gives the statement's outcome. A line given outside
+//! log, dispatches its tokens with dispatchStatement, and then records it in
+//! the log as lineVerdict decides from the statement's outcome (see
+//! LogVerdict.h). Gives the statement's outcome. A line given outside
 //! any replay is a typed line: the count of replays it may start begins
 //! again. When memory runs out before the line is begun, writes
 //! outOfMemoryMessage and neither logs nor runs it.
@@ -32,8 +32,8 @@ Outcome runLine(std::string_view line, DBEngine& engine, Session& session);
 //! and UPDATE, writes "arguments: " and the tokens the handler left, unless
 //! the statement ends the session; at a terminal, a second statement among
 //! those tokens is noted first. HELP at a terminal lists the statements (see
-//! writeHelp). Gives the handler's outcome (go on when none ran; HELP and an
-//! unknown first word hold nothing to replay). When memory runs out in the
+//! writeHelp). Gives the handler's outcome (go on when none ran; HELP holds
+//! nothing to replay). When memory runs out in the
 //! handler (std::bad_alloc), writes outOfMemoryMessage and goes on; every
 //! handler then leaves the tables as they were.
 Outcome dispatchStatement(TokenList& tokens, DBEngine& engine, Session& session);

@@ -14,15 +14,17 @@ namespace {
 using Kind = FormItem::Kind;
 
 constexpr FormItem createForm[] = {
-    {Kind::word, word::table},     {Kind::newTable},
-    {Kind::word, word::open},      {Kind::definitions},
-    {Kind::clause, word::primary}, {Kind::word, word::key},
-    {Kind::word, word::open},      {Kind::anything},
-    {Kind::word, word::close},     {Kind::word, word::end},
+    {Kind::word, word::table},      {Kind::newTable},
+    {Kind::word, word::openParen},  {Kind::definitions},
+    {Kind::clause, word::primary},  {Kind::word, word::key},
+    {Kind::word, word::openParen},  {Kind::anything},
+    {Kind::word, word::closeParen}, {Kind::word, word::end},
 };
 constexpr FormItem insertForm[] = {
-    {Kind::word, word::into}, {Kind::table},  {Kind::word, word::values}, {Kind::word, word::from},
-    {Kind::word, word::open}, {Kind::values}, {Kind::word, word::close},  {Kind::word, word::end},
+    {Kind::word, word::into},       {Kind::table},
+    {Kind::word, word::values},     {Kind::word, word::from},
+    {Kind::word, word::openParen},  {Kind::values},
+    {Kind::word, word::closeParen}, {Kind::word, word::end},
 };
 constexpr FormItem deleteForm[] = {
     {Kind::word, word::from},

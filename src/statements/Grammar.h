@@ -17,25 +17,22 @@
 #include <string_view>
 
 #include "engine/DBEngine.h"
-#include "engine/Keywords.h"
 #include "statements/Outcome.h"
 #include "statements/Session.h"
 #include "statements/TokenList.h"
+#include "storage/Keywords.h"
+#include "storage/SaveLines.h"
 
 //! The words that follow a statement keyword.
 namespace word {
 
-// INTO, VALUES, FROM and the punctuation are defined beside the keywords
-// (engine/Keywords.h), as the command log writes INSERT INTO lines too.
-inline constexpr std::string_view table = "TABLE";
+// TABLE, PRIMARY, KEY, INTO, VALUES, FROM and the punctuation are defined
+// beside the keywords (storage/Keywords.h), as a save file's lines are
+// written in them too.
 inline constexpr std::string_view relation = "RELATION";
-inline constexpr std::string_view primary = "PRIMARY";
-inline constexpr std::string_view key = "KEY";
 inline constexpr std::string_view set = "SET";
 inline constexpr std::string_view where = "WHERE";
 inline constexpr std::string_view equals = "=";
-//! The one type word without a length, upper case only.
-inline constexpr std::string_view integer = "INTEGER";
 inline constexpr std::string_view unite = "UNION";
 inline constexpr std::string_view minus = "MINUS";
 inline constexpr std::string_view times = "TIMES";
@@ -140,4 +137,4 @@ size_t secondStatementIn(const TokenList& tokens);
 bool sameWordAnyCase(std::string_view token, std::string_view word);
 
 //! The column type words completion offers in a definition.
-inline constexpr std::string_view typeWords[] = {"CHAR(", word::integer, "VARCHAR("};
+inline constexpr std::string_view typeWords[] = {"CHAR(", integerTypeText, "VARCHAR("};

@@ -87,7 +87,8 @@ void writeQueryForms(std::ostream& out) {
 }  // namespace
 
 void writeHelp(const DBEngine& engine, std::string_view manual, std::ostream& out) {
-    out << "Statements, one per line; every token, ; too, is separated by blanks:\n";
+    out << "Statements, one per line; every token, ; too, is separated by blanks, and the\n"
+           "commas between a list's items may be left out: ( 1 \"Rex\" ), COLUMNS ( a b ):\n";
     for (const Statement& statement : statements()) {
         if (!statement.changesNothing) {
             out << "  " << statement.usage << '\n';

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <vector>
 
-#include "engine/Keywords.h"
 #include "statements/Grammar.h"
+#include "storage/Keywords.h"
 
 namespace {
 
@@ -74,6 +74,19 @@ std::string upper(std::string_view text) {
     return result;
 }
 
+std::string listed(const std::vector<std::string>& names) {
+    constexpr size_t shown = 8;
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < shown; ++i) {
+        text += i == 0 ? "" : ", ";
+        text += names[i];
+    }
+    if (names.size() > shown) {
+        text += " and " + std::to_string(names.size() - shown) + " more";
+    }
+    return text;
+}
+
 std::string counted(size_t count, std::string_view noun) {
     std::string text = std::to_string(count);
     text += ' ';
@@ -100,6 +113,33 @@ std::string_view nearestKeyword(std::string_view token) {
     }
     consider(keyword::help);  // a person at a terminal may ask for it
     return nearest;
+}
+
+size_t nameDistance(std::string_view typed, std::string_view candidate) {
+    const std::string wanted = upper(typed);
+    const std::string name = upper(candidate);
+    if (wanted == name) {
+        return 0;
+    }
+    if (!wanted.empty() && name.starts_with(wanted)) {
+        return 1;
+    }
+    if (wanted.size() >= 2 && !name.empty() && wanted.front() == name.front()) {
+        size_t at = 0;  // where the next typed letter is looked for
+        for (const char letter : wanted) {
+            at = name.find(letter, at);
+            if (at == std::string::npos) {
+                break;
+            }
+            ++at;
+        }
+        if (at != std::string::npos) {
+            return 2;
+        }
+    }
+    constexpr size_t editsAllowed = 2;
+    const size_t edits = editDistance(typed, candidate, editsAllowed);
+    return edits <= editsAllowed ? 3 + edits : farName;
 }
 
 size_t editDistance(std::string_view a, std::string_view b, size_t limit) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "statements/TokenList.h"
 
@@ -25,9 +26,21 @@ std::string before(const TokenList& line, size_t k);
 std::string upper(std::string_view text);
 //! `count` and the noun, singular for one: "1 value", "3 values".
 std::string counted(size_t count, std::string_view noun);
+//! Names as a hint lists them: the first eight, separated by ", ", and how
+//! many more there are ("a, b and 3 more").
+std::string listed(const std::vector<std::string>& names);
 //! The statement keyword or HELP that `token` most likely stands for: the
 //! same word in another case, or one within two edits; empty when none is.
 std::string_view nearestKeyword(std::string_view token);
+
+//! How near `candidate` lies to a name a person typed, by what they most
+//! likely meant: 0 for the same name in another case, 1 when the typed name
+//! begins it ("yr" does not, "ye" does "year"), 2 when it holds the typed
+//! letters in order, the first one first ("yr" in "year"), and 3 plus the
+//! edits between the two up to two; farName when none of these holds. The
+//! lowest wins; at a tie, the first candidate.
+inline constexpr size_t farName = 6;
+size_t nameDistance(std::string_view typed, std::string_view candidate);
 
 //! The number of single-character insertions, deletions and substitutions
 //! that turn `a` into `b`, or `limit` + 1 when it is more than `limit`.

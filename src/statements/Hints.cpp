@@ -7,6 +7,7 @@
 #include "statements/Grammar.h"
 #include "statements/HintText.h"
 #include "statements/LineHints.h"
+#include "statements/LineMend.h"
 #include "statements/QueryHints.h"
 #include "statements/ValueHints.h"
 
@@ -34,7 +35,7 @@ std::string nameMissingHint(const Failure& failure, const TokenList& line) {
 
 std::string badTypeHint(const Failure& failure, const TokenList& line) {
     std::string_view type;
-    if (tokenAt(line, failure.token, type) && upper(type) == word::integer) {
+    if (tokenAt(line, failure.token, type) && upper(type) == integerTypeText) {
         return quoted(type) +
                " is no type: INTEGER is upper case only (other type words, as varchar(20), are "
                "kept as written)";
@@ -62,14 +63,11 @@ std::string missingTableHint(const Failure& failure, const TokenList& line,
     if (tables.empty()) {
         return "there are no tables; CREATE TABLE makes one";
     }
-    // The nearest name, when one is close: another case, or up to two edits.
-    const std::string wanted = upper(name);
+    // The nearest name, when one is close (see nameDistance).
     const Relation* nearest = nullptr;
-    size_t best = 3;
+    size_t best = farName;
     for (const std::unique_ptr<Relation>& table : tables) {
-        const std::string& candidate = table->getTableName();
-        const size_t distance =
-            upper(candidate) == wanted ? 0 : editDistance(name, candidate, best - 1);
+        const size_t distance = nameDistance(name, table->getTableName());
         if (distance < best) {
             best = distance;
             nearest = table.get();
@@ -136,6 +134,10 @@ std::string noteHint(const Failure& failure, const TokenList& line) {
 }  // namespace
 
 std::string hintFor(const Failure& failure, const TokenList& line, const DBEngine& engine) {
+    // A line whose tokens ran together, or without its ";", is shown mended whole.
+    if (const std::optional<MendedLine> mended = lineToMend(failure, line)) {
+        return mendedLineHint(*mended);
+    }
     switch (failure.kind) {
         case Failure::Kind::syntax:
             return syntaxHint(failure, line);

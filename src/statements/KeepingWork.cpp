@@ -15,20 +15,6 @@
 
 namespace {
 
-// "students, enrolments": the first few names, and how many more there are.
-std::string namesOf(const std::vector<std::string>& names) {
-    constexpr size_t shown = 8;
-    std::string text;
-    for (size_t i = 0; i < names.size() && i < shown; ++i) {
-        text += i == 0 ? "" : ", ";
-        text += names[i];
-    }
-    if (names.size() > shown) {
-        text += " and " + std::to_string(names.size() - shown) + " more";
-    }
-    return text;
-}
-
 // The lines of the file open as `file`, a last one without a line feed
 // counted too; nullopt when a read fails.
 std::optional<size_t> linesOf(FileSystem& files, const Descriptor& file) {
@@ -83,7 +69,7 @@ void writeReplay(const std::string& file, const DBEngine& engine, Session& sessi
 void writeUnsaved(const std::vector<std::string>& unsaved, Session& session) {
     std::ostream& out = session.out();
     out << "not leaving yet: " << counted(unsaved.size(), "table") << " changed since "
-        << (session.hasSaved() ? "the last SAVE" : "start-up") << ": " << namesOf(unsaved) << '\n'
+        << (session.hasSaved() ? "the last SAVE" : "start-up") << ": " << listed(unsaved) << '\n'
         << hintPrefix << "SAVE name ; keeps " << (unsaved.size() == 1 ? "it" : "them")
         << " in name.txt; EXIT ; or Ctrl-D again leaves without saving\n";
 }

@@ -2,19 +2,12 @@
 
 #include <string_view>
 
-#include "engine/Keywords.h"
 #include "statements/Grammar.h"
 #include "statements/HintText.h"
-#include "statements/QueryHints.h"
+#include "statements/SqlTranslation.h"
+#include "storage/Keywords.h"
 
 namespace {
-
-// Words a person may type to leave, from other shells.
-bool isLeaveWord(std::string_view token) {
-    const std::string word = upper(token);
-    return word == keyword::exit || word == "QUIT" || word == ".QUIT" || word == "\\Q" ||
-           word == ".EXIT";
-}
 
 constexpr std::string_view leaveHint = "EXIT ; or Ctrl-D leaves the shell";
 
@@ -22,11 +15,6 @@ constexpr std::string_view leaveHint = "EXIT ; or Ctrl-D leaves the shell";
 constexpr std::string_view oneLineHint =
     "a statement is one line, ; at its end: the lines of a statement split over several run "
     "one by one";
-
-// A token that continues a statement begun on a line before.
-bool continues(std::string_view token) {
-    return token == word::close || token == word::comma;
-}
 
 // `token` without a ";" glued to its end.
 std::string_view unglued(std::string_view token) {
@@ -43,12 +31,22 @@ std::string noStatementHint(std::string_view first) {
 
 }  // namespace
 
+bool isLeaveWord(std::string_view token) {
+    const std::string word = upper(token);
+    return word == keyword::exit || word == "QUIT" || word == ".QUIT" || word == "\\Q" ||
+           word == ".EXIT";
+}
+
+bool continuesStatement(std::string_view token) {
+    return token == word::closeParen || token == word::comma;
+}
+
 std::string unknownStatementHint(const TokenList& line) {
     const std::string_view first = line.ofLine(0);
     if (isLeaveWord(first)) {
         return std::string(leaveHint);
     }
-    if (continues(first)) {
+    if (continuesStatement(first)) {
         return std::string(oneLineHint);
     }
     if (std::string query = sqlHabitHint(line); !query.empty()) {
@@ -70,8 +68,11 @@ std::string missingSemicolonHint(const TokenList& line) {
     if (isLeaveWord(first)) {
         return std::string(leaveHint);  // exit, exit; and quit alike
     }
-    if (continues(last) || last == word::open || continues(first)) {
+    if (continuesStatement(last) || last == word::openParen || continuesStatement(first)) {
         return std::string(oneLineHint);
+    }
+    if (std::string query = sqlHabitHint(line); !query.empty()) {
+        return query;  // SELECT ... FROM ...; : the QUERY that does it
     }
     // The first word as it was meant: a keyword in another case or spelling.
     std::string mended(first);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "statements/TokenList.h"
 
@@ -17,5 +18,9 @@ std::string missingSemicolonHint(const TokenList& line);
 //! means, that EXIT ; leaves, that a statement is one line (a line that
 //! starts with ")" or ","), or that HELP ; lists the statements.
 std::string unknownStatementHint(const TokenList& line);
+//! True for a word that leaves another shell (exit, quit, .quit, \q, ...).
+bool isLeaveWord(std::string_view token);
+//! True for a token that continues a statement begun on a line before (")" or ",").
+bool continuesStatement(std::string_view token);
 //! For a statement keyword at token k after the first statement's ";".
 std::string secondStatementHint(const TokenList& line, size_t k);

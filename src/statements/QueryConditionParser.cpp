@@ -34,7 +34,7 @@ const CompareOp* findOperator(std::string_view token) {
 
 // A token that cannot be a condition's operand.
 bool Parser::isConditionWord(std::string_view token) {
-    return token == word::open || token == word::close || token == word::conditionAnd ||
+    return token == word::openParen || token == word::closeParen || token == word::conditionAnd ||
            token == word::conditionOr || token == word::conditionNot ||
            findOperator(token) != nullptr;
 }
@@ -58,7 +58,7 @@ bool Parser::closeCondition() {
     if (atEnd()) {
         return ranOutInCondition(ConditionNext::afterComparison, wantsConnective);
     }
-    if (!is(word::close)) {
+    if (!is(word::closeParen)) {
         return fail(Failure::Kind::syntax, badGroup, wantsConnective);
     }
     ++pos;
@@ -114,7 +114,7 @@ bool Parser::negation(size_t& node) {
     if (atEnd()) {
         return ranOutInCondition(ConditionNext::operand, wantsConditionOperand);
     }
-    if (is(word::open)) {
+    if (is(word::openParen)) {
         if (depth == maxQueryDepth) {
             return fail(Failure::Kind::tooDeep, tooDeep, {});
         }

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "statements/Messages.h"
-#include "statements/Values.h"
 #include "storage/Comparison.h"
+#include "storage/Values.h"
 
 namespace {
 

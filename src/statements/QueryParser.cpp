@@ -37,7 +37,7 @@ void Parser::parse() {
         reached(QueryNext::afterTerm);
         return;
     }
-    if (is(word::close)) {
+    if (is(word::closeParen)) {
         fail(Failure::Kind::unbalanced, unbalanced, afterTermWords(false));
         return;
     }
@@ -62,8 +62,8 @@ void Parser::parse() {
 
 // A token that cannot name a table: it has a meaning of its own here.
 bool Parser::isReserved(std::string_view token) const {
-    return findQueryWord(token) != nullptr || token == word::into || token == word::open ||
-           token == word::close || token == word::as || token == word::on;
+    return findQueryWord(token) != nullptr || token == word::into || token == word::openParen ||
+           token == word::closeParen || token == word::as || token == word::on;
 }
 
 void Parser::reached(QueryNext next) {
@@ -141,10 +141,10 @@ bool Parser::joined(const QueryWord& join, size_t at) {
         ++pos;
         out.groupWord = &join;
         if (atEnd()) {
-            return ranOut(QueryNext::group, badGroup, word::open);
+            return ranOut(QueryNext::group, badGroup, word::openParen);
         }
-        if (!is(word::open)) {
-            return fail(Failure::Kind::syntax, badGroup, word::open);
+        if (!is(word::openParen)) {
+            return fail(Failure::Kind::syntax, badGroup, word::openParen);
         }
         ++pos;
         first = out.query.conditions.size();
@@ -165,7 +165,7 @@ bool Parser::term(size_t binaryAt, size_t leftFrom) {
     if (atEnd()) {
         return ranOut(QueryNext::operand, missingOperand, wantsOperand);
     }
-    if (is(word::open)) {
+    if (is(word::openParen)) {
         if (!parenthesized()) {
             return false;
         }
@@ -223,12 +223,12 @@ bool Parser::parenthesized() {
         return false;
     }
     if (atEnd()) {
-        return ranOut(QueryNext::afterTerm, unbalanced, word::close);
+        return ranOut(QueryNext::afterTerm, unbalanced, word::closeParen);
     }
-    if (!is(word::close)) {
+    if (!is(word::closeParen)) {
         // INTO or the like inside parentheses: the ")" is missing.
         return fail(Failure::Kind::syntax, is(word::into) ? unbalanced : strayToken,
-                    is(word::into) ? word::close : afterTermWords(true));
+                    is(word::into) ? word::closeParen : afterTermWords(true));
     }
     ++pos;
     --depth;
@@ -241,10 +241,10 @@ bool Parser::group(const QueryWord& word) {
     ++pos;
     if (atEnd()) {
         out.groupWord = &word;
-        return ranOut(QueryNext::group, badGroup, word::open);
+        return ranOut(QueryNext::group, badGroup, word::openParen);
     }
-    if (!is(word::open)) {
-        return fail(Failure::Kind::syntax, badGroup, word::open);
+    if (!is(word::openParen)) {
+        return fail(Failure::Kind::syntax, badGroup, word::openParen);
     }
     ++pos;
     out.groupWord = &word;
@@ -280,7 +280,7 @@ bool Parser::nameList(const QueryWord& word) {
         if (atEnd()) {
             return ranOut(QueryNext::inGroup, badGroup, expected);
         }
-        if (is(word::close)) {
+        if (is(word::closeParen)) {
             if (count == 0 || afterComma) {
                 return fail(Failure::Kind::syntax, badGroup, wantsName);
             }

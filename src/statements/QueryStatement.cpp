@@ -12,6 +12,7 @@
 #include "statements/QueryParser.h"
 #include "statements/Report.h"
 #include "statements/TableDisplay.h"
+#include "storage/SaveLines.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ Outcome runQuery(TokenList& args, DBEngine& engine, Session& session) {
         why.kind = Failure::Kind::intoInReplay;
         why.message = intoInReplay;
         why.token = query.intoToken;
-        return Outcome::failed(std::move(why)).withNothingToReplay();
+        return Outcome::failed(std::move(why));
     }
     if (query.hasInto && engine.findTable(query.into) != nullptr) {
         return refusedInto(Failure::Kind::tableExists, tableExists, query);

@@ -21,8 +21,8 @@ inline constexpr size_t maxReplayDepth = 100;
 //!  - a file it cannot open, or that is no regular file (a directory, FIFO,
 //!    device or socket, directly or through a symbolic link), or a name
 //!    holding a NUL byte: "FAILURE TO OPEN: could not read NAME." (a FIFO is
-//!    opened without waiting for a writer); kind fileError, with the errno
-//!    (0 for a FIFO, device or socket);
+//!    opened without waiting for a writer); kind fileError, with the failed
+//!    call's status (notRegularFile for a FIFO, device or socket);
 //!  - a file already being replayed, known by its canonical path or by its
 //!    device and inode: "FAILURE TO OPEN: NAME is already being replayed.";
 //!    kind replayRefused, as are the three below;
@@ -46,7 +46,7 @@ Outcome replaySaveFile(const std::string& fileName, DBEngine& engine, Session& s
 //! file is left unread and the outcome is interrupted. A line
 //! the source skips gets its message (lineTooLongMessage or
 //! outOfMemoryMessage), written to the session's stream; a failed read ends
-//! the replay with a failed outcome of kind fileError, with the read's errno,
+//! the replay with a failed outcome of kind fileError, with the read's status,
 //! whose message is "FAILURE TO OPEN: could not read NAME." and a line feed,
 //! `fileName` standing for NAME.
 Outcome replayLines(LineSource& lines, const std::string& fileName, DBEngine& engine,

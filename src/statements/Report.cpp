@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "statements/Hints.h"
+#include "statements/LineMend.h"
 
 namespace {
 
@@ -48,6 +49,12 @@ void reportFailure(const Failure& failure, const TokenList& line, const DBEngine
     std::string where;
     try {
         hint = hintFor(failure, line, engine);
+        // What a typed line, mended, would meet next; a replayed line is the
+        // file's to mend, and a file of such lines is not tried line by line.
+        const std::optional<MendedLine> mended = lineToMend(failure, line);
+        if (mended && session.replayDepth() == 0) {
+            hint += nextProblem(*mended, engine, session);
+        }
         where = replayLocation(session.replayPlaces());
     } catch (const std::bad_alloc&) {
         return;  // the message is out; the hint is only an aid

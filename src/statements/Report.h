@@ -11,8 +11,8 @@
 //! line follows (see hintFor), on a line of its own; while OPEN replays a
 //! file, the hint begins with the file and the line that printed the message
 //! ("pets.txt:4: "; nested replays name the files that opened it too), and a
-//! message without a hint of its own gets that place alone. `line` holds the tokens
-//! of the line that failed (any of them may have been dropped from its
+//! message without a hint of its own gets that place alone. `line` holds the
+//! tokens of the line that failed (any of them may have been dropped from its
 //! front); `engine` is read for the hint.
 void reportFailure(const Failure& failure, const TokenList& line, const DBEngine& engine,
                    Session& session);

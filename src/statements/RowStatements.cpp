@@ -8,10 +8,9 @@
 
 #include "statements/Grammar.h"
 #include "statements/Messages.h"
-#include "statements/ParsedRecords.h"
 #include "statements/Report.h"
 #include "statements/TokenCursor.h"
-#include "statements/Values.h"
+#include "storage/Values.h"
 
 namespace {
 
@@ -27,9 +26,9 @@ constexpr std::string_view insertRelationForm = "Not yet implemented.";
 constexpr std::string_view stringForInteger = "Incorrect type matching. Tried to insert string.\n";
 constexpr std::string_view integerForString = "Incorrect type matching. Tried to insert integer.\n";
 
-// Where the values of a row begin in the line, and the first of them that
-// opened a quote it did not close, as "Fish does: what a hint needs to count
-// the values given and to find a value that blanks split.
+// What a hint needs to count the values a line gives and to find a value
+// that blanks split: where the row's values begin in the line, and the first
+// value that opened a quote it did not close (as "Fish does in "Fish Cake").
 struct ValuesRead {
     const TokenList* line = nullptr;
     size_t first = 0;      //!< the index in the line of the first value
@@ -43,7 +42,7 @@ struct ValuesRead {
 void describeValues(Failure::ValueFacts& facts, const ValuesRead& read) {
     const TokenList& line = *read.line;
     const size_t count = line.dropped() + line.size();
-    for (size_t k = read.first; k < count && line.ofLine(k) != word::close; ++k) {
+    for (size_t k = read.first; k < count && line.ofLine(k) != word::closeParen; ++k) {
         if (k + 1 == count && line.ofLine(k) == word::end) {
             break;
         }
@@ -52,7 +51,7 @@ void describeValues(Failure::ValueFacts& facts, const ValuesRead& read) {
     if (read.openQuote == 0) {
         return;
     }
-    for (size_t k = read.openQuote + 1; k < count && line.ofLine(k) != word::close; ++k) {
+    for (size_t k = read.openQuote + 1; k < count && line.ofLine(k) != word::closeParen; ++k) {
         const std::string_view token = line.ofLine(k);
         if (token.find('"') != std::string_view::npos) {
             if (token.front() != '"' && token.back() == '"') {
@@ -109,9 +108,12 @@ constexpr std::string_view wantsUnquoted = "an unquoted value";
 // optionally followed by ",", and checks the ")" after them, which is left
 // unconsumed. `line` is the list the cursor reads. A value is a string when it begins with a double
 // quote, an integer otherwise. The cells are views into the line. Gives the failed outcome when the
-// values do not fit.
+// values do not fit. `rowForm` tells whether the values are written as the row's line writes them:
+// a "," between each two and none after the last, and each string value its cell in quotes; and
+// `valueBytes` gets the bytes of the value tokens.
 std::optional<Outcome> readValues(TokenCursor& cursor, const TokenList& line, const Relation& table,
-                                  Session& session, std::span<std::string_view> cells) {
+                                  Session& session, std::span<std::string_view> cells,
+                                  bool& rowForm, size_t& valueBytes) {
     const std::vector<Attribute>& columns = table.viewAttributes();
     std::string_view* cell = cells.data();
     const Attribute* const first = columns.data();
@@ -136,20 +138,25 @@ std::optional<Outcome> readValues(TokenCursor& cursor, const TokenList& line, co
         if (isString && read.openQuote == 0 && value.rfind('"') == 0) {
             read.openQuote = cursor.lineIndex();  // "Fish: a quote left open
         }
-        *cell++ = isString ? cellText(value) : value;
+        *cell = isString ? cellText(value) : value;
+        rowForm = rowForm && (!isString || cell->size() + 2 == value.size());
+        valueBytes += value.size();
+        ++cell;
         cursor.skip();
-        if (cursor.is(word::comma)) {
+        const bool comma = cursor.is(word::comma);
+        rowForm = rowForm && comma == (column + 1 != last);
+        if (comma) {
             cursor.skip();
         }
     }
     if (cursor.atEnd()) {
-        return failRunOut(cursor, table, word::close, read);
+        return failRunOut(cursor, table, word::closeParen, read);
     }
-    if (!cursor.is(word::close)) {
+    if (!cursor.is(word::closeParen)) {
         const std::string problem = "Too many values trying to be inserted. Only insert " +
                                     std::to_string(columns.size()) + " values.";
         return failValue(cursor, table, session, Failure::Kind::tooManyValues, problem,
-                         static_cast<int32_t>(columns.size()), word::close, read);
+                         static_cast<int32_t>(columns.size()), word::closeParen, read);
     }
     return std::nullopt;
 }
@@ -162,46 +169,40 @@ constexpr std::string_view updateIncomplete = "Syntax error! 3";
 constexpr std::string_view deleteNoFrom = "Syntax error!";
 constexpr std::string_view deleteIncomplete = "Syntax error! 1";
 
-// Reads an optional condition WHERE ( groups ) into `comparison`; a
-// group is left operand, right operand, operator, and the last group wins.
-// The closing ")" is left unconsumed. Gives false when a group would run past
-// the end of the list.
-bool readCondition(TokenCursor& cursor, PComparison& comparison) {
-    if (!(cursor.is(word::where) && cursor.is(word::open, 1))) {
+// Reads an optional condition WHERE ( groups ), each group a left operand, a
+// right operand and an operator, and keeps none of it, as UPDATE and DELETE
+// change nothing yet. The closing ")" is left unconsumed. Gives false when a
+// group would run past the end of the list.
+bool readCondition(TokenCursor& cursor) {
+    if (!(cursor.is(word::where) && cursor.is(word::openParen, 1))) {
         return true;  // no condition
     }
     cursor.skip(2);
-    while (!cursor.is(word::close)) {
+    while (!cursor.is(word::closeParen)) {
         if (cursor.remaining() < 3) {
             return false;
         }
-        POperand left;
-        POperand right;
-        POp op;
-        left.setPOperand(std::string(cursor.take()));
-        right.setPOperand(std::string(cursor.take()));
-        op.setPOp(std::string(cursor.take()));
-        comparison.setPComparison(left.getPOperand(), op.getPOp(), right.getPOperand());
+        cursor.skip(3);
     }
     return true;
 }
 
-// Reads UPDATE's assignments "(" name "=" value, optional ",", ... ")" into
-// `assignment` and `value`, the last one staying, as UPDATE changes nothing
-// yet: a line of millions of assignments needs no memory for them. A name
-// without "=" is reported as a warning, and the token after it is read as the
-// next name, and `warned` set. Gives false when the list ends inside them.
+// Reads UPDATE's assignments "(" name "=" value, optional ",", ... ")", and
+// keeps none of them, as UPDATE changes nothing yet: a line of millions of
+// assignments needs no memory for them. A name without "=" is reported as a
+// warning, and the token after it is read as the next name, and `warned`
+// set. Gives false when the list ends inside them.
 bool readAssignments(TokenCursor& cursor, const TokenList& line, const DBEngine& engine,
-                     Session& session, PAttribute& assignment, std::string& value, bool& warned) {
-    if (!cursor.is(word::open)) {
+                     Session& session, bool& warned) {
+    if (!cursor.is(word::openParen)) {
         return true;  // no assignment list
     }
     cursor.skip();
-    while (!cursor.is(word::close)) {
+    while (!cursor.is(word::closeParen)) {
         if (cursor.atEnd()) {
             return false;
         }
-        assignment.setPAttributeName(std::string(cursor.take()));
+        cursor.skip();  // the column's name
         if (!cursor.is(word::equals)) {
             if (cursor.atEnd()) {
                 return false;
@@ -216,7 +217,7 @@ bool readAssignments(TokenCursor& cursor, const TokenList& line, const DBEngine&
         if (cursor.atEnd()) {
             return false;
         }
-        value = cursor.take();
+        cursor.skip();  // the value
         if (cursor.is(word::comma)) {
             cursor.skip();
         }
@@ -267,14 +268,14 @@ Outcome runInsert(TokenList& args, DBEngine& engine, Session& session) {
     cursor.skip(2);
     if (cursor.is(word::relation)) {
         cursor.skip();
-        Outcome failed = failAt(cursor, insertRelationForm, word::open, cursor.lineIndex() - 1,
+        Outcome failed = failAt(cursor, insertRelationForm, word::openParen, cursor.lineIndex() - 1,
                                 Failure::Kind::relationValues);
         Failure why = *failed.failure();
         why.values().columnCount = table.viewAttributes().size();
         return Outcome::failed(std::move(why));
     }
-    if (!cursor.is(word::open)) {
-        return fail(cursor, insertNoParen, word::open);
+    if (!cursor.is(word::openParen)) {
+        return fail(cursor, insertNoParen, word::openParen);
     }
     cursor.skip();
 
@@ -282,9 +283,20 @@ Outcome runInsert(TokenList& args, DBEngine& engine, Session& session) {
     // views into the line, kept in the session's room until the line is logged.
     std::vector<std::string_view>& cells = session.rowCells();
     cells.resize(table.viewAttributes().size());
-    if (std::optional<Outcome> failed = readValues(cursor, args, table, session, cells)) {
+    bool rowForm = true;
+    size_t valueBytes = 0;
+    if (std::optional<Outcome> failed =
+            readValues(cursor, args, table, session, cells, rowForm, valueBytes)) {
         return std::move(*failed);
     }
+    // The line is the row's own line when its tokens are the row line's, in
+    // order (the words, the name, the values in the row's form, ")" and the
+    // ";" last), and it is as long: every token is then followed by one
+    // white space character but the last, and the tokenizer saw no other than
+    // blanks. A table without columns has no row line.
+    const bool lineIsRowLine = rowForm && !cells.empty() && cursor.remaining() == 2 &&
+                               args.blanksOnly() &&
+                               args.text().size() == rowLineLength(table, valueBytes);
     // Tables of the name but of another width refuse the row, each with the message.
     for (size_t refused = engine.insertRow(tables, cells); refused > 0; --refused) {
         reportFailure(Failure(Failure::Kind::plain, messageFor(TableChange::sizesDiffer)), args,
@@ -292,7 +304,8 @@ Outcome runInsert(TokenList& args, DBEngine& engine, Session& session) {
     }
     cursor.skip();
     cursor.rest();
-    return Outcome::goOn().withAddedRow(AddedRow{&table, table.getRowCount() - 1, cells});
+    return Outcome::goOn().withAddedRow(
+        AddedRow{&table, table.getRowCount() - 1, cells, lineIsRowLine});
 }
 
 Outcome runUpdate(TokenList& args, DBEngine& engine, Session& session) {
@@ -301,26 +314,23 @@ Outcome runUpdate(TokenList& args, DBEngine& engine, Session& session) {
         return fail(cursor, updateIncomplete, wantsTableName);
     }
     const size_t nameAt = cursor.lineIndex();
-    PRelation relation{std::string(cursor.take())};
+    const std::string_view name = cursor.take();
     if (cursor.atEnd()) {
         // UPDATE ; : the ";" was read as the name, and the name is missing.
         return failAt(cursor, updateIncomplete, wantsTableName, nameAt, Failure::Kind::nameMissing);
     }
     if (!cursor.is(word::set)) {
         // UPDATE SET ... : SET was read as the name, which is missing.
-        return relation.getName() == word::set
+        return name == word::set
                    ? failAt(cursor, updateNoSet, wantsTableName, nameAt, Failure::Kind::nameMissing)
                    : fail(cursor, updateNoSet, word::set);
     }
     cursor.skip();
-    PAttribute assignment;
-    std::string value;
     bool warned = false;
-    if (!readAssignments(cursor, args, engine, session, assignment, value, warned)) {
+    if (!readAssignments(cursor, args, engine, session, warned)) {
         return fail(cursor, updateIncomplete, wantsAssignment);
     }
-    PComparison condition;
-    if (!readCondition(cursor, condition)) {
+    if (!readCondition(cursor)) {
         return fail(cursor, updateIncomplete, wantsCondition);
     }
     cursor.rest();
@@ -338,13 +348,12 @@ Outcome runDelete(TokenList& args, DBEngine& engine, Session& session) {
         return fail(cursor, deleteIncomplete, wantsTableName);
     }
     const size_t nameAt = cursor.lineIndex();
-    PRelation relation{std::string(cursor.take())};
+    cursor.skip();  // the table's name, which is not looked up
     if (cursor.atEnd()) {
         // DELETE FROM ; : the ";" was read as the name, and the name is missing.
         return failAt(cursor, deleteIncomplete, wantsTableName, nameAt, Failure::Kind::nameMissing);
     }
-    PComparison condition;
-    if (!readCondition(cursor, condition)) {
+    if (!readCondition(cursor)) {
         return fail(cursor, deleteIncomplete, wantsCondition);
     }
     cursor.rest();

@@ -5,9 +5,10 @@
 // echo, the announcement, the handlers' messages), the files OPEN reads,
 // whether a person is at a terminal, which save files are being replayed
 // right now and at which of their lines, how many replays the typed line
-// being run has started, and what the person has been told already. The
-// engine is given the same stream, so every message keeps its order. It owns
-// neither the stream nor the files. Not thread-safe.
+// being run has started, and what the person has been told already. Every
+// message of the statement path goes through its one stream, so they keep
+// their order; the engine writes nothing. It owns neither the stream nor the
+// files. Not thread-safe.
 #pragma once
 
 #include <sys/types.h>

@@ -130,8 +130,9 @@ void displayRows(const Relation& table, OutputSink& writer, const StopRequest* s
         writeLine(writer, line);
         // The rows in order, without any column's index of cell ends.
         RowBlocks blocks(table);
+        StopPoll poll(stop);
         while (blocks.next()) {
-            if ((blocks.first() & 4095) == 0 && stopAsked(stop)) {
+            if (poll.stoppedAt(blocks.first())) {
                 return;
             }
             for (size_t r = 0; r < blocks.size(); ++r) {

@@ -20,10 +20,10 @@
 #include "storage/Attribute.h"
 #include "storage/Relation.h"
 
-//! Writes the column's block to `out`; stops early when `stop` asks.
+//! Writes the column's block to `writer`; stops early when `stop` asks.
 void displayColumn(const Attribute& column, OutputSink& writer, const StopRequest* stop = nullptr);
 
-//! Writes the table to `out`; stops early when `stop` asks.
+//! Writes the table to `writer`; stops early when `stop` asks.
 void displayTable(const Relation& table, OutputSink& writer, const StopRequest* stop = nullptr);
 
 //! Writes the table as rows: a header of the column names, a rule, a line

@@ -1,5 +1,6 @@
 #include "statements/TokenList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -8,6 +9,7 @@ TokenList& TokenList::operator=(const TokenList& other) {
     if (this != &other) {
         std::unique_ptr<uint32_t[]> startsCopy;
         std::unique_ptr<uint8_t[]> lengthsCopy;
+        std::vector<LongToken> longCopy = other.longLengths;
         if (other.onHeap()) {
             startsCopy = std::make_unique_for_overwrite<uint32_t[]>(other.capacity);
             lengthsCopy = std::make_unique_for_overwrite<uint8_t[]>(other.capacity);
@@ -15,11 +17,13 @@ TokenList& TokenList::operator=(const TokenList& other) {
             std::memcpy(lengthsCopy.get(), other.lengths, other.count);
         }
         line = other.line;
+        onlyBlanks = other.onlyBlanks;
         first = other.first;
         count = other.count;
         capacity = other.capacity;
         heapStarts = std::move(startsCopy);
         heapLengths = std::move(lengthsCopy);
+        longLengths = std::move(longCopy);
         useArrays(other.onHeap());
         if (!other.onHeap()) {
             copyInline(other);
@@ -33,12 +37,14 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
         return *this;
     }
     line = other.line;
+    onlyBlanks = other.onlyBlanks;
     first = other.first;
     count = other.count;
     capacity = std::exchange(other.capacity, inlineCapacity);
     const bool heap = other.onHeap();
     heapStarts = std::move(other.heapStarts);
     heapLengths = std::move(other.heapLengths);
+    longLengths = std::move(other.longLengths);
     useArrays(heap);
     if (!heap) {
         copyInline(other);
@@ -46,6 +52,7 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
     other.first = other.count = 0;
     other.heapStarts.reset();
     other.heapLengths.reset();
+    other.longLengths.clear();
     other.useArrays(false);
     return *this;
 }
@@ -78,13 +85,13 @@ void TokenList::useArrays(bool heap) {
     lengths = heap ? heapLengths.get() : inlineLengths;
 }
 
+void TokenList::keepLength(size_t length) {
+    longLengths.push_back(LongToken{static_cast<uint32_t>(count), static_cast<uint32_t>(length)});
+}
+
 std::string_view TokenList::measure(size_t k) const {
-    // A token ends at the first white space after it or at the end of the line.
-    const char* const start = textOf(k);
-    const char* const lineEnd = line.data() + line.size();
-    const char* end = start + longToken;
-    while (end != lineEnd && !isWhiteSpace(*end)) {
-        ++end;
-    }
-    return std::string_view(start, static_cast<size_t>(end - start));
+    const auto found =
+        std::lower_bound(longLengths.begin(), longLengths.end(), k,
+                         [](const LongToken& token, size_t index) { return token.index < index; });
+    return std::string_view(textOf(k), found->length);
 }

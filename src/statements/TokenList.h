@@ -1,15 +1,14 @@
 // TokenList: the tokens of one line, in order, as views into the line.
 //
 // A token is a maximal run of characters that are not white space (see
-// isWhiteSpace). The
-// list keeps no text of its own: each token is its start in the line (4
-// bytes: a line is at most maxLineLength, 64 MiB, long, so every start fits)
-// and its length (1 byte, or a mark that the token is long and is measured
-// again in the line), so a line of one-character tokens
-// costs 2.5 bytes of list per byte of line. Up to `inlineCapacity` tokens are
-// held inside the list itself, without an allocation. The line's text must
-// outlive the list and its copies. Tokens can be dropped from the front
-// without moving the others. Not thread-safe.
+// isWhiteSpace). The list keeps no text of its own: each token is its start
+// in the line (4 bytes: a line is at most maxLineLength, 64 MiB, long, so
+// every start fits) and its length (1 byte, or a mark that the token is long,
+// whose length is then kept apart with its index, 8 bytes more), so a line
+// of one-character tokens costs 2.5 bytes of list per byte of line. Up to
+// `inlineCapacity` tokens are held inside the list itself, without an
+// allocation. The line's text must outlive the list and its copies. Tokens
+// can be dropped from the front without moving the others. Not thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +17,9 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "engine/Keywords.h"
+#include "storage/Keywords.h"
 
 class TokenList {
   public:
@@ -37,11 +37,13 @@ class TokenList {
     //! Moving leaves the other list empty.
     TokenList(TokenList&& other) noexcept
         : line(other.line),
+          onlyBlanks(other.onlyBlanks),
           first(std::exchange(other.first, 0)),
           count(std::exchange(other.count, 0)),
           capacity(std::exchange(other.capacity, inlineCapacity)),
           heapStarts(std::move(other.heapStarts)),
-          heapLengths(std::move(other.heapLengths)) {
+          heapLengths(std::move(other.heapLengths)),
+          longLengths(std::move(other.longLengths)) {
         if (other.onHeap()) {
             starts = heapStarts.get();
             lengths = heapLengths.get();
@@ -55,14 +57,29 @@ class TokenList {
 
     //! Makes capacity for `total` tokens in all, so that adding them allocates once.
     void reserve(size_t total);
+    //! True when the tokenizer found no white space in the line but blanks.
+    bool blanksOnly() const { return onlyBlanks; }
+    //! Notes whether the line's white space is blanks alone.
+    void setBlanksOnly(bool blanks) { onlyBlanks = blanks; }
     //! How many more tokens add() takes before a reserve() is needed.
     size_t spareCapacity() const { return capacity - count; }
     //! Appends the token of `length` characters at `start` in the line; it
-    //! must be a whole token, after the last one added, and start below 4
-    //! GiB. Requires spareCapacity() > 0.
+    //! must be a whole token, after the last one added, and start and
+    //! length below 4 GiB. Requires spareCapacity() > 0. When memory runs out
+    //! for a long token's length (std::bad_alloc, passed on), the list is as
+    //! it was.
     void add(size_t start, size_t length) {
+        if (length >= longToken) {
+            keepLength(length);
+        }
         starts[count] = static_cast<uint32_t>(start);
         lengths[count] = static_cast<uint8_t>(length < longToken ? length : longToken);
+        ++count;
+    }
+    //! As add(), for a token known to be shorter than 255 characters.
+    void addShort(size_t start, size_t length) {
+        starts[count] = static_cast<uint32_t>(start);
+        lengths[count] = static_cast<uint8_t>(length);
         ++count;
     }
 
@@ -116,19 +133,22 @@ class TokenList {
     const_iterator end() const { return const_iterator(*this, size()); }
 
   private:
-    static constexpr uint8_t longToken = UINT8_MAX;  //!< length mark: measure in the line
+    static constexpr uint8_t longToken = UINT8_MAX;  //!< length mark: see longLengths
 
     bool onHeap() const { return starts != inlineStarts; }
     const char* textOf(size_t k) const { return line.data() + starts[k]; }
     uint8_t lengthOf(size_t k) const { return lengths[k]; }
-    //! Token k, measured in the line.
+    //! Token k, a long one, with its length kept apart.
     std::string_view measure(size_t k) const;
+    //! Keeps the length of the long token about to be added.
+    void keepLength(size_t length);
     //! Copies the other list's inline arrays into this one's.
     void copyInline(const TokenList& other);
     //! Points `starts` and `lengths` at the heap arrays or the inline ones.
     void useArrays(bool heap);
 
     std::string_view line;             //!< the text the tokens are in
+    bool onlyBlanks = false;           //!< no white space in it but blanks
     size_t first = 0;                  //!< tokens dropped from the front
     size_t count = 0;                  //!< tokens added
     size_t capacity = inlineCapacity;  //!< entries of the arrays in use
@@ -140,6 +160,15 @@ class TokenList {
     // line can hold, and setting them all would cost as much as the splitting.
     std::unique_ptr<uint32_t[]> heapStarts;
     std::unique_ptr<uint8_t[]> heapLengths;
+    //! The index and length of each token of longToken characters or more,
+    //! in order: a long token found again in the line would be measured
+    //! again at every look (a cell of 50 MiB was read through four times,
+    //! 43% of the time its replay took).
+    struct LongToken {
+        uint32_t index;
+        uint32_t length;
+    };
+    std::vector<LongToken> longLengths;
     uint32_t* starts = inlineStarts;  //!< the arrays in use
     uint8_t* lengths = inlineLengths;
 };

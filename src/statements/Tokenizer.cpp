@@ -11,33 +11,67 @@
 #define DBSHELL_TOKENIZER_SSE2 1
 #endif
 
+// The splitting counts the tokens of each block with a popcount, which
+// x86-64 has as an instruction only since its second level: the line's
+// splitting is built twice, with the instruction and without, and the one
+// the processor can run is chosen when the program starts (a build with
+// DBSHELL_PLAIN keeps the library's popcount): the 1,000,000-row replay
+// takes 2.9% fewer instructions (516 to 501 million for 200,000 rows).
+#if defined(__x86_64__) && !defined(__POPCNT__) && !defined(DBSHELL_PLAIN)
+#define DBSHELL_POPCOUNT_CHOSEN __attribute__((flatten, target_clones("popcnt", "default")))
+#else
+#define DBSHELL_POPCOUNT_CHOSEN
+#endif
+
 namespace {
 
 constexpr std::string_view echoPrefix = "TokenList: ";
 
 // Bit j is set when character j of the `count` (at most 64) at `at` is white
-// space; the bits past `count` are set too. Sixteen characters are tested at
+// space; the bits past `count` are set too. `others` gets a bit set when
+// any of the characters is white space other than a blank. `before`
+// characters of the line come before `at`. Sixteen characters are tested at
 // once where the processor allows it (a build with DBSHELL_PLAIN tests each
 // alone): the 1,000,000-row replay takes 23% fewer instructions (663 to 509
-// million for 200,000 rows) and 15% less time.
-uint64_t whiteSpaceBits(const char* at, size_t count) {
+// million for 200,000 rows) and 15% less time. The last few of a line at
+// least 16 long are tested with the characters before them, sixteen at once
+// again: 5.1% fewer instructions (485 to 460 million; the plain form tests
+// each).
+uint64_t whiteSpaceBits(const char* at, size_t count, size_t before, uint64_t& others) {
     uint64_t bits = 0;
     size_t j = 0;
 #if defined(DBSHELL_TOKENIZER_SSE2)
     const __m128i blank = _mm_set1_epi8(' ');
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i controlSpan = _mm_set1_epi8('\r' - '\t');
-    for (; j + 16 <= count; j += 16) {
-        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j));
+    __m128i controls = _mm_setzero_si128();
+    // The white space among the 16 characters at `from`, and the other white space there.
+    auto test = [&](const char* from) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         // Tab to carriage return: c - '\t', taken unsigned, is at most '\r' - '\t'.
         const __m128i fromTab = _mm_sub_epi8(chars, tab);
         const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, controlSpan), fromTab);
+        controls = _mm_or_si128(controls, control);
         const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(chars, blank), control);
-        bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(white))) << j;
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(white)));
+    };
+    for (; j + 16 <= count; j += 16) {
+        bits |= test(at + j) << j;
     }
+    if (j < count && before + count >= 16) {
+        // The 16 characters that end with the last: those tested already
+        // again, shifted out.
+        bits |= (test(at + count - 16) >> (16 - (count - j))) << j;
+        j = count;
+    }
+    others |= static_cast<uint64_t>(_mm_movemask_epi8(controls));
+#else
+    static_cast<void>(before);
 #endif
     for (; j < count; ++j) {
-        bits |= static_cast<uint64_t>(isWhiteSpace(at[j])) << j;
+        const bool white = isWhiteSpace(at[j]);
+        bits |= static_cast<uint64_t>(white) << j;
+        others |= static_cast<uint64_t>(white && at[j] != ' ');
     }
     return count < 64 ? bits | (~uint64_t{0} << count) : bits;
 }
@@ -48,36 +82,42 @@ uint64_t whiteSpaceBits(const char* at, size_t count) {
 // set one, or at the start of the line), bit j of `ends` where a token ends
 // (a set bit after a clear one). The bits past the end of the line count as
 // set, so the last token ends within the last block unless that block is
-// a whole 64 characters.
+// a whole 64 characters. Gives true when the line's white space is blanks
+// alone.
 template <typename OnBlock>
-void forEachBlock(std::string_view line, OnBlock&& onBlock) {
+bool forEachBlock(std::string_view line, OnBlock&& onBlock) {
     const char* const text = line.data();
     const size_t n = line.size();
     bool inToken = false;  // the block before ends inside a token
+    uint64_t others = 0;
     for (size_t base = 0; base < n; base += 64) {
-        const uint64_t white = whiteSpaceBits(text + base, std::min<size_t>(64, n - base));
+        const uint64_t white =
+            whiteSpaceBits(text + base, std::min<size_t>(64, n - base), base, others);
         const uint64_t before = (white << 1) | static_cast<uint64_t>(!inToken);
         onBlock(base, ~white & before, white & ~before);
         inToken = (white >> 63) == 0;
     }
+    return others == 0;
 }
 
-// Calls onToken(start, length) for each token of the line, in order, after
-// onBlock(base, most) for each block of 64 characters, with the most
+// Calls onToken(start, length, within) for each token of the line, in order,
+// `within` true for a token that lies within one block of 64 characters
+// (shorter than 64), after onBlock(base, most) for each block, with the most
 // tokens onToken is called for in it: those that start in it, and one that
 // started before it and runs on into it. Starts and ends alternate, so the
-// lowest end left closes the token that started last.
+// lowest end left closes the token that started last. Gives true when the
+// line's white space is blanks alone.
 template <typename OnBlock, typename OnToken>
-void forEachToken(std::string_view line, OnBlock&& onBlock, OnToken&& onToken) {
+bool forEachToken(std::string_view line, OnBlock&& onBlock, OnToken&& onToken) {
     size_t start = 0;
     bool open = false;  // a token that started in an earlier block has not ended
-    forEachBlock(line, [&](size_t base, uint64_t starts, uint64_t ends) {
+    const bool blanksOnly = forEachBlock(line, [&](size_t base, uint64_t starts, uint64_t ends) {
         onBlock(base, static_cast<size_t>(std::popcount(starts)) + static_cast<size_t>(open));
         if (open) {
             if (ends == 0) {
                 return;  // it runs through the whole block
             }
-            onToken(start, base + static_cast<size_t>(std::countr_zero(ends)) - start);
+            onToken(start, base + static_cast<size_t>(std::countr_zero(ends)) - start, false);
             ends &= ends - 1;
             open = false;
         }
@@ -88,13 +128,14 @@ void forEachToken(std::string_view line, OnBlock&& onBlock, OnToken&& onToken) {
                 open = true;
                 return;
             }
-            onToken(start, base + static_cast<size_t>(std::countr_zero(ends)) - start);
+            onToken(start, base + static_cast<size_t>(std::countr_zero(ends)) - start, true);
             ends &= ends - 1;
         }
     });
     if (open) {
-        onToken(start, line.size() - start);
+        onToken(start, line.size() - start, false);
     }
+    return blanksOnly;
 }
 
 // The tokens that start in the line.
@@ -116,7 +157,8 @@ size_t mostTokens(std::string_view rest) {
 // counted: a list of this many is 5 bytes a token, at most 320 KiB.
 constexpr size_t boundedTokens = size_t{1} << 16;
 
-// Adds each token of the line to `tokens`, and hands it to `copy.token`. The
+// Adds each token of the line to `tokens`, and hands it to `copy.token`, and
+// notes whether the line's white space is blanks alone. The
 // capacity is checked once a block, and the list is sized once: a line of up
 // to TokenList::inlineCapacity tokens needs no capacity beyond the list's own. A
 // longer one that is short enough (a wide INSERT INTO row) gets capacity for the
@@ -125,7 +167,7 @@ constexpr size_t boundedTokens = size_t{1} << 16;
 // takes one allocation of about the exact size.
 template <typename Copy>
 void split(std::string_view line, TokenList& tokens, Copy& copy) {
-    forEachToken(
+    const bool blanksOnly = forEachToken(
         line,
         [&](size_t base, size_t most) {
             if (tokens.spareCapacity() < most) {
@@ -137,10 +179,15 @@ void split(std::string_view line, TokenList& tokens, Copy& copy) {
                                (bound <= boundedTokens ? bound : countTokens(rest)));
             }
         },
-        [&](size_t start, size_t length) {
-            tokens.add(start, length);
+        [&](size_t start, size_t length, bool within) {
+            if (within) {
+                tokens.addShort(start, length);
+            } else {
+                tokens.add(start, length);
+            }
             copy.token(line.data() + start, length);
         });
+    tokens.setBlanksOnly(blanksOnly);
 }
 
 struct NoCopy {
@@ -168,13 +215,8 @@ TokenList splitTokens(std::string_view line) {
     return tokens;
 }
 
-TokenList tokenize(std::string_view line, OutputSink& out) {
-    TokenList tokens(line);
-    tokenize(line, out, tokens);
-    return tokens;
-}
-
-void tokenize(std::string_view line, OutputSink& writer, TokenList& tokens) {
+DBSHELL_POPCOUNT_CHOSEN void tokenize(std::string_view line, OutputSink& writer,
+                                      TokenList& tokens) {
     // The echo holds the prefix, at most every character of the line, two
     // blanks for each token (one token for every two characters at most, and
     // one more) and the line feed. When the stream's buffer has space for all
@@ -217,6 +259,14 @@ void tokenize(std::string_view line, OutputSink& writer, TokenList& tokens) {
         writer.done(echo.at);
     }
     writer.append('\n');
+}
+
+// Defined after the tokenize it calls, which is chosen at run time and so
+// must be defined before its first call.
+TokenList tokenize(std::string_view line, OutputSink& out) {
+    TokenList tokens(line);
+    tokenize(line, out, tokens);
+    return tokens;
 }
 
 void writeTokenList(std::string_view before, const TokenList& tokens, OutputSink& writer) {

@@ -19,7 +19,7 @@ bool countIsWrong(const Failure& failure, const TokenList& line) {
     }
     // A ")" or the ";" read as a column's value: the values ran out.
     std::string_view token;
-    return tokenAt(line, failure.token, token) && (token == word::close || token == word::end);
+    return tokenAt(line, failure.token, token) && (token == word::closeParen || token == word::end);
 }
 
 }  // namespace

@@ -6,14 +6,16 @@
 #include <functional>
 #include <utility>
 
+#include "storage/SaveLines.h"
+
 Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyColumn)
-    : Attribute(std::move(columnName), std::move(typeText), isKeyColumn, 20) {}
+    : Attribute(std::move(columnName), std::move(typeText), isKeyColumn, defaultTypeLength) {}
 
 Attribute::Attribute(std::string columnName, std::string typeText, bool isKeyColumn,
                      int32_t declaredLength)
     : name(std::move(columnName)),
       type(std::move(typeText)),
-      integerType(type == "INTEGER"),
+      integerType(cellKindOf(type) == CellKind::integer),
       key(isKeyColumn),
       length(declaredLength) {}
 
@@ -191,8 +193,5 @@ std::vector<std::string> Attribute::getValues() const {
 }
 
 std::string Attribute::getTypeLabel() const {
-    if (type == "VARCHAR") {
-        return type + "(" + std::to_string(length) + ")";
-    }
-    return type;
+    return typeLabel(type, length);
 }

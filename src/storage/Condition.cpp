@@ -12,42 +12,6 @@ std::optional<Relation> equality(std::string_view attributeName, std::string_vie
         return std::nullopt;
     }
     const auto tested = static_cast<size_t>(test - table.viewAttributes().data());
-    std::vector<Attribute> columns = table.getEmptyAttributes();
-    // The rows are read in order, without any column's index of cell ends,
-    // twice: first for the size of each result column, which is then made
-    // whole at once, so that the result takes no more memory than its cells.
-    const auto filter = [&](const auto& matching) {
-        RowBlocks blocks(table);
-        while (blocks.next()) {
-            if ((blocks.first() & 4095) == 0 && stopAsked(stop)) {
-                return false;
-            }
-            for (size_t r = 0; r < blocks.size(); ++r) {
-                const std::span<const std::string_view> row = blocks.row(r);
-                if (row[tested] == value) {
-                    matching(row);
-                }
-            }
-        }
-        return true;
-    };
-    size_t matches = 0;
-    std::vector<size_t> bytes(columns.size(), 0);
-    const bool counted = filter([&](std::span<const std::string_view> row) {
-        ++matches;
-        for (size_t k = 0; k < row.size(); ++k) {
-            bytes[k] += row[k].size();
-        }
-    });
-    for (size_t k = 0; k < columns.size() && counted; ++k) {
-        columns[k].reserve(matches, bytes[k]);
-    }
-    if (!counted || !filter([&](std::span<const std::string_view> row) {
-            for (size_t k = 0; k < row.size(); ++k) {
-                columns[k].addCell(row[k]);
-            }
-        })) {
-        return Relation("TEMP", table.getEmptyAttributes());
-    }
-    return Relation("TEMP", std::move(columns));
+    return rowsWhere(
+        table, [&](std::span<const std::string_view> row) { return row[tested] == value; }, stop);
 }

@@ -102,47 +102,6 @@ bool RowCondition::holdsAt(uint32_t at, std::span<const std::string_view> row) c
 
 Relation filterRows(const Relation& table, const RowCondition& condition, const StopRequest* stop) {
     assert(!condition.empty());
-    // The rows are read twice, in order: first to test each and note the
-    // size of the result, which is then made whole at once, so that it
-    // takes no more memory than its cells (a column grown by doubling holds
-    // the old and the new room while it copies); then to copy the rows that
-    // held, without testing them again.
-    std::vector<Attribute> columns = table.getEmptyAttributes();
-    const auto rows = static_cast<size_t>(table.getRowCount());
-    std::vector<uint64_t> held((rows + 63) / 64, 0);
-    size_t matches = 0;
-    std::vector<size_t> bytes(columns.size(), 0);
-    RowBlocks tested(table);
-    while (tested.next()) {
-        if ((tested.first() & 4095) == 0 && stopAsked(stop)) {
-            return Relation("TEMP", table.getEmptyAttributes());
-        }
-        for (size_t r = 0; r < tested.size(); ++r) {
-            const std::span<const std::string_view> row = tested.row(r);
-            if (condition.holds(row)) {
-                const auto at = static_cast<size_t>(tested.first()) + r;
-                held[at / 64] |= uint64_t{1} << (at % 64);
-                ++matches;
-                for (size_t k = 0; k < row.size(); ++k) {
-                    bytes[k] += row[k].size();
-                }
-            }
-        }
-    }
-    for (size_t k = 0; k < columns.size(); ++k) {
-        columns[k].reserve(matches, bytes[k]);
-    }
-    RowBlocks copied(table);
-    while (matches > 0 && copied.next()) {
-        for (size_t r = 0; r < copied.size(); ++r) {
-            const auto at = static_cast<size_t>(copied.first()) + r;
-            if ((held[at / 64] >> (at % 64) & 1) != 0) {
-                const std::span<const std::string_view> row = copied.row(r);
-                for (size_t k = 0; k < row.size(); ++k) {
-                    columns[k].addCell(row[k]);
-                }
-            }
-        }
-    }
-    return Relation("TEMP", std::move(columns));
+    return rowsWhere(
+        table, [&](std::span<const std::string_view> row) { return condition.holds(row); }, stop);
 }

@@ -142,8 +142,9 @@ RowIndex indexRows(const Relation& table, size_t extra, const StopRequest* stop)
     const int32_t count = table.getRowCount();
     RowIndex index(table, static_cast<size_t>(count) + extra);
     RowsAhead rows(table, index);
+    StopPoll poll(stop);
     while (rows.next()) {
-        if ((rows.row() & 4095) == 0 && stopAsked(stop)) {
+        if (poll.stoppedAt(rows.row())) {
             break;
         }
         index.addUnlessPresent(rows.row(), rows.cells(), rows.hash());

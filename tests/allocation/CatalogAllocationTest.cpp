@@ -116,7 +116,7 @@ TEST(LogOutOfMemory, InsertingALoggedRowAndClosingItsTableKeepEveryLine) {
         }
         // The row and its line, both or neither; a failed close changes nothing.
         const std::vector<std::string> expected(lines.begin(), lines.end() - (inserted ? 0 : 1));
-        ASSERT_EQ(engine.getCommands(), expected) << "allocation " << n;
+        ASSERT_EQ(loggedLines(engine), expected) << "allocation " << n;
         const Relation* u = engine.findTable("U");
         ASSERT_EQ(u == nullptr, closed) << "allocation " << n;
         if (u != nullptr) {

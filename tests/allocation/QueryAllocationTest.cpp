@@ -15,6 +15,7 @@
 
 #include "CaptureOutput.h"
 #include "FailingAllocation.h"
+#include "TestEngine.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
@@ -67,7 +68,7 @@ class Shell {
         for (const std::unique_ptr<Relation>& table : engine.viewRelations()) {
             text += dump(*table);
         }
-        for (const std::string& line : log ? engine.getCommands() : std::vector<std::string>()) {
+        for (const std::string& line : log ? loggedLines(engine) : std::vector<std::string>()) {
             text += line + '\n';
         }
         return text;

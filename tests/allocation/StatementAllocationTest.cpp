@@ -29,6 +29,7 @@
 
 #include "CaptureOutput.h"
 #include "FailingAllocation.h"
+#include "TestEngine.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
@@ -140,7 +141,7 @@ class Shell {
             now.tables += dump(*table);
         }
         now.tables += "added: " + std::to_string(engine.tablesEverAdded());
-        now.log = joined(engine.getCommands());
+        now.log = joined(loggedLines(engine));
         for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
             now.files += entry.path().filename().string() + ": " + readFile(entry.path()) + '\n';
         }

@@ -467,7 +467,7 @@ TEST_F(Algebra, LeavesInputsCatalogAndLogUnchanged) {
         for (const Relation& table : engine.getRelations()) {
             text += dump(table);
         }
-        for (const std::string& line : engine.getCommands()) {
+        for (const std::string& line : loggedLines(engine)) {
             text += line + '\n';
         }
         return text;

@@ -2,7 +2,7 @@
 // line its row rebuilds as a reference to the row. These cases cross block
 // ends, give a line longer than a block, keep each form of INSERT INTO line
 // as a row or as text, close the tables the log refers to, and check that
-// every line comes back whole and in order, from getCommands and the saves.
+// every line comes back whole and in order, from the log and the saves.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CaptureOutput.h"
+#include "TestEngine.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
@@ -61,7 +62,7 @@ TEST(CommandLog, LongLogsComeBackWholeAndInOrder) {
     for (const std::string& line : lines) {
         engine.storeCommand(line);
     }
-    ASSERT_EQ(engine.getCommands(), lines);
+    ASSERT_EQ(loggedLines(engine), lines);
 
     engine.save("s");
     engine.save();
@@ -97,7 +98,7 @@ class LoggedShell : public testing::Test {
     bool logged(const std::string& line) {
         const size_t before = engine.viewCommands().size();
         runLine(line, engine, session);
-        const std::vector<std::string> log = engine.getCommands();
+        const std::vector<std::string> log = loggedLines(engine);
         return log.size() == before + 1 && log.back() == line;
     }
     //! True when the line logged last is kept as a reference to a row.
@@ -132,6 +133,11 @@ const std::vector<LineForm> lineForms{
     {"a value past the columns", R"(INSERT INTO T VALUES FROM ( 5 , "a" ) "b" ;)", false},
     {"an opening quote only", R"(INSERT INTO T VALUES FROM ( 5 , "abc ) ;)", false},
     {"text after the last quote", R"(INSERT INTO T VALUES FROM ( 5 , "a"b ) ;)", false},
+    // Two differences that keep the row line's length.
+    {"two blanks and an opening quote only", R"(INSERT INTO T VALUES FROM (  5 , "abc ) ;)", false},
+    {"a comma moved past the last value", R"(INSERT INTO T VALUES FROM ( 5 "a" , ) ;)", false},
+    {"a form feed for a blank", "INSERT INTO T VALUES FROM ( 5 , \"a\"\f) ;", false},
+    {"a comma for the integer", R"(INSERT INTO T VALUES FROM ( , , "a" ) ;)", true},
     {"the common form again", R"(INSERT INTO T VALUES FROM ( 6 , "c" ) ;)", true},
 };
 
@@ -189,7 +195,7 @@ TEST_F(LoggedShell, ClosedTablesStillSaveTheRowsTheLogRefersTo) {
         }
     }
     EXPECT_TRUE(engine.viewRelations().empty());
-    EXPECT_EQ(engine.getCommands(), lines);
+    EXPECT_EQ(loggedLines(engine), lines);
     // Every line but the SAVE: the CLOSE lines too, so that a replay ends
     // with no table, as the session did.
     EXPECT_EQ(fileText("s.txt"), fileOf({lines.begin(), lines.end() - 1}));
@@ -219,7 +225,7 @@ TEST_F(LoggedShell, RowLinesOfInterleavedTablesAreSavedInOrder) {
     std::vector<std::string> all = lines;
     all.emplace_back("SAVE s ;");
     all.emplace_back("SAVE t ;");
-    EXPECT_EQ(engine.getCommands(), all);
+    EXPECT_EQ(loggedLines(engine), all);
 }
 
 TEST_F(LoggedShell, NestedReplaysLogTheirInsertsAsRows) {
@@ -292,44 +298,19 @@ TEST(CommandLogRows, MixedAppendsReservationsAndDropsKeepEveryLine) {
     EXPECT_TRUE(log.refersTo(table));
 }
 
-// What record() keeps, from the facts of what a statement did: a person's
-// mistakes stay out (a line that changed no table and failed, or holds
-// nothing to replay), a line that changed a table stays whatever else it
-// did, and a script's lines all stay but those that could not run.
-TEST(CommandLogRecord, KeepsWhatTheSessionDidAndLeavesOutAPersonsMistakes) {
-    const struct {
-        const char* what;
-        bool interactive, changed, failed, nothingToReplay, kept;
-    } cases[] = {
-        {"a statement that ran", true, false, false, false, true},
-        {"a table made", true, true, false, false, true},
-        {"a syntax error", true, false, true, false, false},
-        {"a table closed, with a warning", true, true, true, false, true},
-        {"HELP, or a first word that is no statement", true, false, false, true, false},
-        {"a script's syntax error", false, false, true, false, true},
-        {"a script's first word that is no statement", false, false, false, true, true},
-    };
-    for (const auto& c : cases) {
-        CommandLog log;
-        LineEffect effect;
-        effect.interactive = c.interactive;
-        effect.changedCatalog = c.changed;
-        effect.failed = c.failed;
-        effect.nothingToReplay = c.nothingToReplay;
-        log.record(log.begin("LINE ;"), effect);
-        EXPECT_EQ(log.size(), c.kept ? 1u : 0u) << c.what;
-    }
-    // A line left out stays when lines were logged after it, as an OPEN's are.
+// A line left out stays when lines were logged after it, as an OPEN's are;
+// left out as the last line, it goes.
+TEST(CommandLogRecord, ALineLeftOutStaysOnlyWhenLinesFollowIt) {
+    const LineVerdict leftOut{.keep = LineVerdict::Keep::nothing};
     CommandLog log;
-    LineEffect mistake;
-    mistake.interactive = true;
-    mistake.failed = true;
     const LogMark open = log.begin("OPEN f extra ;");
-    log.record(log.begin("CREATE TABLE T ( a INTEGER ) ;"), LineEffect{});
-    log.record(open, mistake);
+    log.record(log.begin("CREATE TABLE T ( a INTEGER ) ;"), LineVerdict{});
+    log.record(open, leftOut);
     std::string scratch;
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log.line(0, scratch), "OPEN f extra ;");
+    log.record(log.begin("SHOW T ;"), leftOut);
+    EXPECT_EQ(log.size(), 2u);
 }
 
 }  // namespace
@@ -342,28 +323,16 @@ TEST(CommandLogRecord, KeepsWhatTheSessionDidAndLeavesOutAPersonsMistakes) {
 
 namespace {
 
-std::vector<std::string> linesOf(const CommandLog& log) {
-    std::vector<std::string> lines;
-    std::string scratch;
-    for (size_t i = 0; i < log.size(); ++i) {
-        lines.emplace_back(log.line(i, scratch));
-    }
-    return lines;
-}
-
 TEST(CommandLogQueries, AQueryIsLeftOutAndOneThatMadeATableLeavesItsLines) {
     Relation made("Kept",
                   {Attribute("n", "INTEGER", true, 0), Attribute("s", "VARCHAR", false, 8)});
     made.insertTuple({"1", "a"});
     made.insertTuple({"2", ""});
     CommandLog log;
-    log.record(log.begin("SHOW T ;"), LineEffect{});
-    LineEffect asked;
-    asked.query = true;
-    log.record(log.begin("QUERY T ;"), asked);
-    log.record(log.begin("QUERY T WHERE ( x 1 < ) ;"), asked);
-    asked.madeTable = &made;
-    log.record(log.begin("QUERY T INTO Kept ;"), asked);
+    log.record(log.begin("SHOW T ;"), LineVerdict{});
+    log.record(log.begin("QUERY T ;"), LineVerdict{.keep = LineVerdict::Keep::nothing});
+    log.record(log.begin("QUERY T INTO Kept ;"),
+               LineVerdict{.keep = LineVerdict::Keep::tableLines, .table = &made});
     EXPECT_EQ(linesOf(log),
               (std::vector<std::string>{
                   "SHOW T ;",
@@ -380,54 +349,9 @@ TEST(CommandLogQueries, AQueryIsLeftOutAndOneThatMadeATableLeavesItsLines) {
 
     // A made table without rows leaves its CREATE TABLE line alone.
     const Relation none("Empty");
-    asked.madeTable = &none;
-    log.record(log.begin("QUERY T COLUMNS ( x ) INTO Empty ;"), asked);
+    log.record(log.begin("QUERY T COLUMNS ( x ) INTO Empty ;"),
+               LineVerdict{.keep = LineVerdict::Keep::tableLines, .table = &none});
     EXPECT_EQ(linesOf(log).back(), "CREATE TABLE Empty ( ) ;");
-}
-
-TEST(CommandLogQueries, CreateLinesDeclareEachColumnAsItWasMade) {
-    const struct {
-        Attribute column;
-        const char* declared;
-    } cases[] = {
-        {Attribute("a", "INTEGER", false, 0), "a INTEGER"},
-        {Attribute("a", "INTEGER", false, 5), "a INTEGER(5)"},
-        {Attribute("a", "VARCHAR", false, 20), "a VARCHAR(20)"},
-        {Attribute("a", "CHAR", false, -3), "a CHAR(-3)"},
-        {Attribute("a", "", false, 4), "a (4)"},
-        // The start-up tables' type text holds its length already.
-        {Attribute("a", "VARCHAR(20)", false, 20), "a VARCHAR(20)"},
-    };
-    for (const auto& c : cases) {
-        std::string line;
-        appendCreateLine(line, Relation("T", {c.column}));
-        EXPECT_EQ(line, "CREATE TABLE T ( " + std::string(c.declared) + " ) ;");
-    }
-    std::string keys;
-    appendCreateLine(
-        keys, Relation("T", {Attribute("k", "INTEGER", true, 0), Attribute("v", "CHAR", false, 1),
-                             Attribute("j", "CHAR", true, 2)}));
-    EXPECT_EQ(keys, "CREATE TABLE T ( k INTEGER , v CHAR(1) , j CHAR(2) ) PRIMARY KEY ( k , j ) ;");
-}
-
-TEST(CommandLogQueries, LinesRebuildATableWhoseNamesAndCellsAreTokens) {
-    const auto table = [](const char* column, const char* type, const Row& cells) {
-        Attribute attribute(column, type, false, 0);
-        for (const std::string& cell : cells) {
-            attribute.addCell(cell);
-        }
-        return Relation("T", {attribute});
-    };
-    EXPECT_TRUE(linesRebuild(table("a", "VARCHAR", {"x", "", "\"q\"", "()"})));
-    EXPECT_TRUE(linesRebuild(table("a", "INTEGER", {"1", "x\"y"})));
-    EXPECT_TRUE(linesRebuild(Relation("T")));
-    EXPECT_FALSE(linesRebuild(table("a", "VARCHAR", {"x", "Ice Cream"})));
-    EXPECT_FALSE(linesRebuild(table("a", "VARCHAR", {"tab\there"})));
-    EXPECT_FALSE(linesRebuild(table("Midnight Snack", "VARCHAR", {"x"})));
-    EXPECT_FALSE(linesRebuild(table(",", "VARCHAR", {"x"})));
-    EXPECT_FALSE(linesRebuild(table(")", "VARCHAR", {"x"})));
-    EXPECT_FALSE(linesRebuild(table("a", "INTEGER", {"1", ""})));
-    EXPECT_FALSE(linesRebuild(table("a", "INTEGER", {"\"1\""})));
 }
 
 // Tables made of the texts that a CREATE TABLE or INSERT INTO line reads in

@@ -60,7 +60,7 @@ using DBEngineLog = EngineTest;
 
 TEST_F(DBEngineCatalog, StartsEmpty) {
     EXPECT_TRUE(engine.getRelations().empty());
-    EXPECT_TRUE(engine.getCommands().empty());
+    EXPECT_TRUE(loggedLines(engine).empty());
     EXPECT_EQ(engine.tablesEverAdded(), 0);
 }
 
@@ -180,7 +180,7 @@ TEST_F(DBEngineLog, StoresLinesExactlyAndInOrder) {
     const std::vector<std::string> lines{"CREATE TABLE T ( a INTEGER ) ;", "  SHOW\tT ;  ", "",
                                          "no semicolon", "show t ;\r"};
     logLines(engine, lines);
-    EXPECT_EQ(engine.getCommands(), lines);
+    EXPECT_EQ(loggedLines(engine), lines);
 }
 
 // --- Save files ------------------------------------------------------------------
@@ -228,7 +228,7 @@ TEST_F(DBEngineSave, NamedSaveWritesTheLogWithoutSaveShowAndOpenLines) {
               "\n"
               "no semicolon\n");
     EXPECT_EQ(entries(), (std::set<std::string>{"s.txt"}));
-    EXPECT_EQ(engine.getCommands().size(), 20u);
+    EXPECT_EQ(loggedLines(engine).size(), 20u);
 }
 
 TEST_F(DBEngineSave, EveryLoggedLineIsWrittenButTheOneBeingRun) {
@@ -241,7 +241,7 @@ TEST_F(DBEngineSave, EveryLoggedLineIsWrittenButTheOneBeingRun) {
     const LogMark mark = engine.beginLine("CREATE TABLE C ;");
     EXPECT_EQ(engine.save("s").lines, 2u);
     EXPECT_EQ(readFile("s.txt"), "CREATE TABLE A ;\nCREATE TABLE B ;\n");
-    engine.recordLine(mark, LineEffect{});
+    engine.recordLine(mark, LineVerdict{});
     EXPECT_EQ(engine.save("s").lines, 3u);
     EXPECT_EQ(readFile("s.txt"), "CREATE TABLE A ;\nCREATE TABLE B ;\nCREATE TABLE C ;\n");
 }
@@ -321,7 +321,7 @@ TEST_F(DBEngineSave, MissingDirectoryIsRefusedAndWritesNothing) {
     EXPECT_FALSE(saved.written);
     EXPECT_EQ(saved.status, FileStatus::fromErrno(ENOENT));
     EXPECT_TRUE(entries().empty());
-    EXPECT_EQ(engine.getCommands().size(), 2u);
+    EXPECT_EQ(loggedLines(engine).size(), 2u);
 }
 
 TEST_F(DBEngineSave, DirectoryIsRefusedAndKept) {
@@ -352,11 +352,11 @@ TEST_F(DBEngineSave, DefaultSaveWritesTheWholeLog) {
 TEST_F(DBEngineSave, SavingChangesNeitherLogNorCatalog) {
     engine.createTable(makeTable("T", {"a"}, {{"1"}}));
     logLines(engine, {"CREATE TABLE A ;", "SAVE s ;"});
-    const std::vector<std::string> log = engine.getCommands();
+    const std::vector<std::string> log = loggedLines(engine);
     engine.save("s");
     engine.save();
     engine.save("nowhere/s");
-    EXPECT_EQ(engine.getCommands(), log);
+    EXPECT_EQ(loggedLines(engine), log);
     EXPECT_EQ(catalogNames(engine), (std::vector<std::string>{"T"}));
     EXPECT_EQ(engine.tablesEverAdded(), 1);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CaptureOutput.h"
+#include "TestEngine.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
 #include "statements/Dispatcher.h"
@@ -167,6 +168,36 @@ TEST(Hints, EveryMistakeGetsItsMessageThenAHint) {
          false},
         {"select * from Sailors AS S , Reserves R where S.sid = R.sid ;", "",
          "QUERY Sailors AS S JOIN Reserves AS R ;", false},
+        {"SELECT name AS who FROM P ;", "", "QUERY P COLUMNS ( name ) RENAME ( who ) ;", false},
+        {"SELECT id,name AS who FROM P;", "ERROR! missing semicolon \n",
+         "QUERY P COLUMNS ( id , name ) RENAME ( id , who ) ;", false},
+        {"SELECT * , name FROM P ;", "", "QUERY table WHERE", false},
+        // A line whose tokens ran together is mended whole, once, and what the
+        // mended line would meet next is said too.
+        {"CREATE TABLE S (id INTEGER, name VARCHAR(20), year DECIMAL(4,1));",
+         "ERROR! missing semicolon \n",
+         "tokens run together: \"(id\" wants a blank after (; the line mended: \"CREATE TABLE S ( "
+         "id INTEGER , name VARCHAR(20) , year DECIMAL(4,1) ) ;\"\n",
+         false},
+        {"create table S (id INTEGER) ;", "",
+         "keywords are upper case; tokens run together: \"(id\" wants a blank after (; the line "
+         "mended: \"CREATE table S ( id INTEGER ) ;\"; then: CREATE wants TABLE next, found "
+         "\"table\"\n",
+         false},
+        {"INSERT INTO P VALUES FROM (1, \"Ada Lovelace\");", "ERROR! missing semicolon \n",
+         "the line mended: 'INSERT INTO P VALUES FROM ( 1 , \"Ada Lovelace\" ) ;'; then: a "
+         "quoted value cannot hold a blank",
+         false},
+        {"INSERT INTO Food VALUES FROM ( \"a\" , \"EE\" );", "ERROR! missing semicolon \n",
+         "; is a token of its own: write a blank before it, as in 'INSERT INTO Food VALUES FROM "
+         "( \"a\" , \"EE\" ) ;'\n",
+         false},
+        {"INSERT INTO Food VALUES FROM ( \"a\",\"b\" ) ;",
+         "Incorrect type matching. Tried to insert integer.\nThe values should be: VARCHAR(20)\n"
+         "VARCHAR(20)\n",
+         "tokens run together: '\"a\",\"b\"' wants a blank before ,; the line mended: 'INSERT "
+         "INTO Food VALUES FROM ( \"a\" , \"b\" ) ;'\n",
+         false},
         // ... how many values, whatever the message says
         {"INSERT INTO P VALUES FROM ( 1 , \"y\" , 3 ) ;",
          "Too many values trying to be inserted. Only insert 2 values.The values should be: "
@@ -407,7 +438,7 @@ TEST(Hints, ReplayedLinesNameTheirFileAndLineAndExitEndsOnlyTheReplays) {
         EXPECT_EQ(engine.findTable("T")->getRowCount(), 1);
         // Neither the failed INSERT nor the EXIT is kept for a save file.
         EXPECT_EQ(
-            engine.getCommands(),
+            loggedLines(engine),
             (std::vector<std::string>{"OPEN outer ;", "CREATE TABLE T ( n INTEGER ) ;",
                                       "OPEN inner ;", "INSERT INTO T VALUES FROM ( 2 ) ;", ""}));
     }

@@ -12,6 +12,7 @@
 
 #include "CaptureOutput.h"
 #include "StoppingSink.h"
+#include "TestEngine.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
@@ -109,7 +110,7 @@ TEST(InteractiveSession, StopEndsNestedReplaysAtTheNextLineAndKeepsWhatLoaded) {
     Shell shell;
     makeT(shell);
     DBEngine& engine = shell.engine;
-    const size_t loggedBefore = engine.getCommands().size();
+    const size_t loggedBefore = loggedLines(engine).size();
     StopRequest stop;
     StoppingSink buffer(stop, StoppingSink::onText("MARK"));
     std::ostream out(&buffer);
@@ -118,7 +119,7 @@ TEST(InteractiveSession, StopEndsNestedReplaysAtTheNextLineAndKeepsWhatLoaded) {
 
     EXPECT_TRUE(runLine("OPEN outer ;", engine, session).wasInterrupted());
     EXPECT_EQ(rowsOfT(shell), (Rows{{"1", "one"}, {"2", "two"}}));
-    const std::vector<std::string> log = engine.getCommands();
+    const std::vector<std::string> log = loggedLines(engine);
     EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(loggedBefore),
                                        log.end()),
               (std::vector<std::string>{"OPEN outer ;", "OPEN inner ;",

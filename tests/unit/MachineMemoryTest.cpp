@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CaptureOutput.h"
 #include "SmallMachine.h"
@@ -188,6 +189,30 @@ TEST(MemoryCeiling, ReadsAgainOnlyForALargeShareOfTheRoomOrAfterATenthOfASecond)
     EXPECT_NO_THROW(ceiling.admit(100 * mib, 0));
     EXPECT_EQ(machine.reads, 3);
     EXPECT_EQ(ceiling.readings(), 3U);
+}
+
+TEST(MemoryCeiling, SmallRequestsStopAtTheCeilingToo) {
+    // Requests below a mapping's size are put to the ceiling a credit at a
+    // time: all of them together still get no more than its room.
+    SmallMachine machine(256 * mib + 1 * mib);
+    MemoryCeiling ceiling(machine);
+    const CeilingInUse use(ceiling);
+    constexpr size_t piece = size_t{1} << 10;
+    std::vector<void*> given;
+    bool refused = false;
+    while (!refused && given.size() < 4096) {
+        try {
+            given.push_back(allocateLarge(piece));
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_GT(given.size(), 0U);
+    EXPECT_LE(given.size() * piece, 1 * mib);
+    for (void* memory : given) {
+        freeLarge(memory, piece);
+    }
 }
 
 TEST(MemoryCeiling, RefusedGrowthLeavesALargeArrayAsItWas) {

@@ -11,6 +11,7 @@
 
 #include "CaptureOutput.h"
 #include "SmallMachine.h"
+#include "TestEngine.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
@@ -123,7 +124,7 @@ TEST_F(Query, ExpressionsAndTheirRows) {
         EXPECT_TRUE(last.goesOn() && last.failure() == nullptr) << c.query;
     }
     EXPECT_EQ(engine.getRelations().size(), 5u);  // nothing made without INTO
-    EXPECT_EQ(engine.getCommands().size(), 11u);  // nor logged
+    EXPECT_EQ(loggedLines(engine).size(), 11u);   // nor logged
 }
 
 TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
@@ -187,6 +188,27 @@ TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
         // VARCHAR of length 20.
         {"Food COLUMNS ( Breakfast ) INTO F",
          "FAILURE TO CREATE: a save file could not rebuild this table.\n", "keeps a type only"},
+        // A query's tokens glued together or its words in lower case: the query
+        // mended whole, and what it would meet next.
+        {"Pets WHERE(age 3 = )", "Syntax error! 5\n",
+         "tokens run together: \"WHERE(age\" wants a blank before (; the line mended: \"QUERY "
+         "Pets WHERE ( age 3 = ) ;\"\n"},
+        {"(Pets RENAME ( a b c ) )", "Syntax error! 2\n",
+         "tokens run together: \"(Pets\" wants a blank after (; the line mended: \"QUERY ( Pets "
+         "RENAME ( a b c ) ) ;\"\n"},
+        {"Pets where ( age 3 = ) union Birds", "Syntax error! 5\n",
+         "query words are upper case; the line mended: \"QUERY Pets WHERE ( age 3 = ) UNION Birds "
+         ";\"\n"},
+        {"Pets columns ( nme )", "Syntax error! 5\n",
+         "query words are upper case; the line mended: \"QUERY Pets COLUMNS ( nme ) ;\"; then: no "
+         "column is named \"nme\": did you mean name?\n"},
+        // A value cannot hold a blank: the tokenizer splits it.
+        {"Pets WHERE ( name \"Grace Hopper\" = )", "Syntax error! 4\n",
+         "a quoted value cannot hold a blank"},
+        // The nearest name by what a person means: the letters in order.
+        {"Kinds RENAME ( id year ) COLUMNS ( yr )",
+         "Failure to return: the requested attribute does not exist.\n",
+         "no column is named \"yr\": did you mean year?"},
     };
     for (const auto& c : cases) {
         const std::string line = "QUERY " + std::string(c.query) + " ;";
@@ -199,7 +221,7 @@ TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
         EXPECT_EQ(hint.find('\n'), hint.size() - 1) << line << ": one hint line";
     }
     EXPECT_EQ(engine.getRelations().size(), 5u);
-    EXPECT_EQ(engine.getCommands().size(), 11u);
+    EXPECT_EQ(loggedLines(engine).size(), 11u);
 }
 
 TEST_F(Query, NestingIsBoundedWithAMessage) {
@@ -249,7 +271,7 @@ TEST_F(Query, IntoKeepsATableThatASaveFileRebuildsInAScript) {
     ASSERT_NE(script.findTable("Dogs"), nullptr) << out.str();
     EXPECT_EQ(dump(*script.findTable("Dogs")) + dump(*script.findTable("NoFish")), expected);
     // The lines the log holds for them are a script's, with no QUERY among them.
-    for (const std::string& line : script.getCommands()) {
+    for (const std::string& line : loggedLines(script)) {
         EXPECT_FALSE(line.starts_with("QUERY")) << line;
     }
 }
@@ -270,7 +292,7 @@ TEST_F(Query, AStopOrAProductTooLargeKeepsNothing) {
     EXPECT_EQ(answer("QUERY Wide TIMES Wide INTO Huge ;"),
               "ERROR! out of memory, the statement changed nothing\n");
     EXPECT_EQ(engine.findTable("Huge"), nullptr);
-    EXPECT_EQ(engine.getCommands().size(), 11u);
+    EXPECT_EQ(loggedLines(engine).size(), 11u);
 }
 
 TEST_F(Query, AResultPastTheMemoryCeilingIsRefusedAndLeavesNothing) {
@@ -293,7 +315,7 @@ TEST_F(Query, AResultPastTheMemoryCeilingIsRefusedAndLeavesNothing) {
     EXPECT_TRUE(last.goesOn());
     EXPECT_EQ(engine.findTable("Huge"), nullptr);
     EXPECT_EQ(dump(*engine.findTable("Big")), before);
-    EXPECT_EQ(engine.getCommands().size(), 11u);
+    EXPECT_EQ(loggedLines(engine).size(), 11u);
     EXPECT_EQ(answer("QUERY Kinds WHERE ( legs 2 = ) ;"),
               " kind | legs\n------+------\n bird | 2\n(1 row)\n");
 }
@@ -346,7 +368,7 @@ TEST_F(Query, ExplainShowsTheOperationsAsATree) {
         "    Pets: 3 rows; Pets.name, Pets.kind, Pets.age\n"
         "    Kinds: 3 rows; Kinds.kind, Kinds.legs\n"
         "  hint: joined on kind\n");
-    EXPECT_EQ(engine.getCommands().size(), 11u);  // never logged
+    EXPECT_EQ(engine.viewCommands().size(), 11u);  // never logged
 }
 
 TEST_F(Query, IntoFromAnOpenedFileMakesNoTableAndTheRestRuns) {
@@ -378,7 +400,7 @@ TEST_F(Query, AScriptHasNoQuery) {
     Session script(out, files, false);
     runLine("QUERY Pets ;", engine, script);
     EXPECT_EQ(out.str(), "TokenList: QUERY  Pets  ;  \n");
-    EXPECT_EQ(engine.getCommands().back(), "QUERY Pets ;");
+    EXPECT_EQ(loggedLines(engine).back(), "QUERY Pets ;");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CaptureOutput.h"
+#include "TestEngine.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
 #include "statements/Dispatcher.h"
@@ -46,7 +47,7 @@ std::vector<std::string> replayed(const std::string& text) {
     DBEngine engine(files);
     Session session(out, files, false);
     runLine("OPEN r ;", engine, session);
-    return engine.getCommands();
+    return loggedLines(engine);
 }
 
 // Lines of every length from 0 to 300 characters and some far longer than

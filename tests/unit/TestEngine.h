@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CaptureOutput.h"
 #include "engine/DBEngine.h"
@@ -24,14 +25,27 @@ inline void insertRowAndLog(DBEngine& engine, std::span<Relation* const> tables,
     try {
         engine.insertRow(tables, row);
     } catch (...) {
-        LineEffect notRun;
-        notRun.couldNotRun = true;
-        engine.recordLine(mark, notRun);
+        engine.recordLine(mark, LineVerdict{.keep = LineVerdict::Keep::nothing});
         throw;
     }
-    LineEffect added;
-    added.row = AddedRow{tables.front(), tables.front()->getRowCount() - 1, row};
-    engine.recordLine(mark, added);
+    engine.recordLine(
+        mark, LineVerdict{.keep = LineVerdict::Keep::row,
+                          .row = AddedRow{tables.front(), tables.front()->getRowCount() - 1, row,
+                                          isRowLine(line, *tables.front(), row)}});
+}
+
+//! Every line `log` holds, in order, each as a save writes it.
+inline std::vector<std::string> linesOf(const CommandLog& log) {
+    std::vector<std::string> lines;
+    std::string scratch;
+    for (size_t i = 0; i < log.size(); ++i) {
+        lines.emplace_back(log.line(i, scratch));
+    }
+    return lines;
+}
+//! Every line the engine's log holds.
+inline std::vector<std::string> loggedLines(const DBEngine& engine) {
+    return linesOf(engine.viewCommands());
 }
 
 class EngineTest : public PrintingTest {

@@ -39,6 +39,16 @@ Words reference(std::string_view line) {
     return words;
 }
 
+// True when the line's white space is blanks alone.
+bool blanksOnly(std::string_view line) {
+    for (char c : line) {
+        if (plainWhiteSpace(c) && c != ' ') {
+            return false;
+        }
+    }
+    return true;
+}
+
 Words wordsOf(const TokenList& tokens) {
     Words words;
     for (std::string_view token : tokens) {
@@ -73,7 +83,9 @@ std::vector<std::string> edgeLines() {
 
 TEST(Tokenizer, SplitsAsAPlainSplitterWould) {
     for (const std::string& line : edgeLines()) {
-        EXPECT_EQ(wordsOf(splitTokens(line)), reference(line)) << '"' << line << '"';
+        const TokenList tokens = splitTokens(line);
+        EXPECT_EQ(wordsOf(tokens), reference(line)) << '"' << line << '"';
+        EXPECT_EQ(tokens.blanksOnly(), blanksOnly(line)) << '"' << line << '"';
     }
     // Lines drawn from a small alphabet of white space and other bytes.
     const char alphabet[] = {'a',  'b',  ' ',  '\t',   '\n',   '\v',
@@ -82,11 +94,19 @@ TEST(Tokenizer, SplitsAsAPlainSplitterWould) {
     for (int n = 0; n < 2000; ++n) {
         std::string line;
         const auto length = static_cast<size_t>(n % 300);
+        // Every other line of letters and blanks alone, half of those with
+        // one other white space character somewhere.
+        const size_t kinds = n % 2 == 0 ? sizeof alphabet : 3;
         for (size_t i = 0; i < length; ++i) {
             state = state * 1103515245 + 12345;
-            line += alphabet[(state >> 16) % sizeof alphabet];
+            line += alphabet[(state >> 16) % kinds];
         }
-        ASSERT_EQ(wordsOf(splitTokens(line)), reference(line)) << "line " << n;
+        if (n % 4 == 1 && length > 0) {
+            line[(state >> 8) % length] = '\r';
+        }
+        const TokenList tokens = splitTokens(line);
+        ASSERT_EQ(wordsOf(tokens), reference(line)) << "line " << n;
+        ASSERT_EQ(tokens.blanksOnly(), blanksOnly(line)) << "line " << n;
     }
 }
 
@@ -113,7 +133,10 @@ TEST(Tokenizer, EchoesEachTokenFollowedByTwoBlanks) {
 }
 
 TEST(TokenList, CopiesMovesAndDropsKeepTheTokens) {
-    for (const std::string& line : {std::string("a bb ccc"), edgeLines().back()}) {
+    // Short tokens, a list past the inline capacity, and long tokens whose
+    // lengths the list keeps apart.
+    const std::string longTokens = std::string(300, 'L') + " x " + std::string(256, 'M') + " y";
+    for (const std::string& line : {std::string("a bb ccc"), edgeLines().back(), longTokens}) {
         TokenList tokens = splitTokens(line);
         const Words all = reference(line);
         const TokenList copy = tokens;
@@ -126,6 +149,9 @@ TEST(TokenList, CopiesMovesAndDropsKeepTheTokens) {
         EXPECT_EQ(wordsOf(assigned), all);
         EXPECT_TRUE(assigned.is(1, all[1]));
         EXPECT_FALSE(assigned.is(1, all[1] + "x"));
+        TokenList moveAssigned;
+        moveAssigned = std::move(assigned);
+        EXPECT_EQ(wordsOf(moveAssigned), all);
     }
 }
 

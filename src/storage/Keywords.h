@@ -1,6 +1,8 @@
-// Keywords: the words that begin the statements of the language, and the
-// white space that separates its tokens, defined here once for every layer
-// that needs them: the tokenizer, the save filter and the line reader.
+// Keywords: the words that begin the statements of the language, the words
+// and punctuation of the statements that a save file's lines are written in,
+// and the white space that separates tokens, defined here once for every
+// layer that needs them: the save file's lines (SaveLines), the save filter,
+// the tokenizer and the statements' parsers, and the line reader.
 //
 // The engine's save filter leaves out of a save file the lines that begin
 // with SAVE, SHOW or OPEN; the statement table above the engine
@@ -52,15 +54,19 @@ inline constexpr std::string_view explain = "EXPLAIN";
 
 }  // namespace keyword
 
-//! The words of INSERT INTO after its keyword, which the command log writes
-//! when it rebuilds a row's line; the statement layer adds the others.
+//! The words of CREATE TABLE and INSERT INTO after their keywords, which a
+//! save file's lines are written in and the statements' parsers read; the
+//! statement layer adds the others (Grammar.h).
 namespace word {
 
+inline constexpr std::string_view table = "TABLE";
+inline constexpr std::string_view primary = "PRIMARY";
+inline constexpr std::string_view key = "KEY";
 inline constexpr std::string_view into = "INTO";
 inline constexpr std::string_view values = "VALUES";
 inline constexpr std::string_view from = "FROM";
-inline constexpr std::string_view open = "(";
-inline constexpr std::string_view close = ")";
+inline constexpr std::string_view openParen = "(";
+inline constexpr std::string_view closeParen = ")";
 inline constexpr std::string_view comma = ",";
 inline constexpr std::string_view end = ";";
 

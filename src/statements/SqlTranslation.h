@@ -1,0 +1,50 @@
+// SqlTranslation: a line of SQL, typed by a person used to it, turned into
+// the query that does the same. The SQL is read into a SqlSelect in one
+// place (readSelect) and the query written from it in another (writeQuery),
+// so that a clause more is a field and a few lines in each. Prints nothing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "statements/TokenList.h"
+
+//! The plain forms of SELECT that a query does:
+//!   SELECT * | item , ... FROM table [ [ AS ] alias ] , ... [ WHERE condition ] [ ; ]
+//! where an item is a column, or a column AS a new name, and the condition
+//! compares with = != <> < <= > >= and joins comparisons with AND, OR, NOT
+//! and parentheses.
+struct SqlSelect {
+    struct Item {
+        std::string column;
+        std::string alias;  //!< the name AS gives it, or empty
+    };
+    struct Table {
+        std::string name;
+        std::string alias;  //!< or empty
+    };
+    std::vector<Item> items;    //!< the columns asked for; none for *
+    std::vector<Table> tables;  //!< at least one
+    //! WHERE's words, as a query writes them ('text' in double quotes, AND,
+    //! OR and NOT in upper case); empty for no WHERE.
+    std::vector<std::string> condition;
+};
+
+//! The SELECT that `line` holds, its words in any case and its commas and
+//! ";" glued or apart; nullopt when the line begins with no SELECT or holds
+//! more than the plain forms.
+std::optional<SqlSelect> readSelect(const TokenList& line);
+
+//! The query that does what `select` asks: QUERY table [ WHERE ( column
+//! value = ) ] [ COLUMNS ( column , ... ) ] [ RENAME ( name , ... ) ] ; for
+//! one table and one equality; another condition in its own order; tables
+//! joined, naturally where the condition is one equality of two columns of
+//! one name, else on the condition.
+std::string writeQuery(const SqlSelect& select);
+
+//! For a line that begins with SELECT, in any case: that SQL is not read
+//! here, and the query that does what it asks, or the query's form when the
+//! line is more than the plain forms or the query would be long; empty for
+//! any other line.
+std::string sqlHabitHint(const TokenList& line);
