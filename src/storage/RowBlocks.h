@@ -52,10 +52,10 @@ class RowBlocks {
 //! to test each, noting those that held (a bit a row) and the size of each
 //! result column, which is then made whole at once, so that the result takes
 //! no more memory than its cells; then to copy the rows noted, untested (a
-//! WHERE of three comparisons over 1,000,000 rows in bench/run: 1.9 times
-//! the equality WHERE's time when both reads tested every row, 1.5 times
-//! when one did). `stop` is polled as any loop over rows polls it
-//! (StopPoll); a stop gives the columns without rows.
+//! WHERE of four comparisons in bench/run: 1.9 times the equality WHERE's
+//! time over 100,000 rows when both reads tested every row; 1.06 times over
+//! 1,000,000 rows now, under a load of 20). `stop` is polled as any loop
+//! over rows polls it (StopPoll); a stop gives the columns without rows.
 template <typename Holds>
 Relation rowsWhere(const Relation& table, Holds&& holds, const StopRequest* stop) {
     std::vector<Attribute> columns = table.getEmptyAttributes();
