@@ -262,8 +262,9 @@ class Join {
     }
 
     // probeWithLeft for keys alone: the first read of the left takes its key
-    // columns alone, in order, and keeps the pairs found; the second reads
-    // every column, adding the pairs' rows (the natural JOIN of 1,000,000
+    // columns alone, in order, noting the rows with partners (a bit a row);
+    // the second reads every column and finds those rows' partners again,
+    // adding the pairs (the natural JOIN of 1,000,000
     // rows with 100,000 of bench/run, on a machine under a load of 20: 0.072
     // s a query when the first read took every column, 0.059 s now). Each
     // block's slots are fetched before its first probe: 0.058 s a query
@@ -276,7 +277,9 @@ class Join {
         const int32_t rows = left.getRowCount();
         std::vector<uint64_t> next(width, 0);
         std::vector<std::string_view> keyCells(RowBlocks::block * width);
-        std::vector<std::pair<int32_t, int32_t>> pairs;
+        // The rows with partners, a bit a row, found again in the second read.
+        std::vector<uint64_t> matched((static_cast<size_t>(rows) + 63) / 64, 0);
+        size_t found = 0;
         size_t hashes[RowBlocks::block];
         constexpr auto block = static_cast<int32_t>(RowBlocks::block);
         StopPoll poll(stop);
@@ -302,19 +305,28 @@ class Join {
                     if (!out.countRight(r)) {
                         return Pass::tooMany;
                     }
-                    pairs.emplace_back(first + static_cast<int32_t>(l), r);
+                    const size_t at = static_cast<size_t>(first) + l;
+                    matched[at / 64] |= uint64_t{1} << (at % 64);
+                    ++found;
                 }
             }
         }
         out.estimateLeft(left);
         out.makeRoom();
-        size_t at = 0;
         RowBlocks added(left);
-        while (at < pairs.size() && added.next()) {
-            const int32_t last = added.first() + static_cast<int32_t>(added.size());
-            for (; at < pairs.size() && pairs[at].first < last; ++at) {
-                out.add(added.row(static_cast<size_t>(pairs[at].first - added.first())),
-                        pairs[at].second);
+        while (found > 0 && added.next()) {
+            for (size_t l = 0; l < added.size(); ++l) {
+                const size_t at = static_cast<size_t>(added.first()) + l;
+                if ((matched[at / 64] >> (at % 64) & 1) == 0) {
+                    continue;
+                }
+                const std::span<const std::string_view> cells = added.row(l);
+                const auto keyCell = [&](size_t i) { return cells[spec.keys[i].left]; };
+                for (int32_t r = built.first(hasher.hash(keyCell), keyCell); r != KeyTable::none;
+                     r = built.following(r)) {
+                    out.add(cells, r);
+                    --found;
+                }
             }
         }
         return Pass::done;
