@@ -38,7 +38,7 @@ void BM_tokenize(benchmark::State& state) {
 }
 BENCHMARK(BM_tokenize);
 
-// A whole INSERT INTO line through parse: logging, echo, dispatch, the
+// A whole INSERT INTO line through runLine: logging, echo, dispatch, the
 // handler's checks and the row append. Each iteration replays a batch of
 // lines into a fresh engine, so the log and the table stay bounded; setting
 // up and tearing down the engine is not timed.

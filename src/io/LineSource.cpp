@@ -20,8 +20,17 @@ LineSource::LineSource(ReadBlock reader, size_t maxLength, const StopRequest* st
       stopRequest(stop),
       block(std::make_unique_for_overwrite<char[]>(blockSize)) {}
 
-void LineSource::gather(const char* piece, size_t size) {
-    pending.append(piece, size);  // put to the ceiling as it grows
+void LineSource::gather(LargeVector<char>& into, const char* piece, size_t size) {
+    into.append(piece, size);  // put to the ceiling as it grows
+}
+
+void LineSource::gather(std::string& into, const char* piece, size_t size) {
+    if (into.capacity() - into.size() < size) {
+        const size_t room = std::max(into.size() + size, 2 * into.capacity());
+        admitGrowth(room - into.capacity());
+        into.reserve(room);
+    }
+    into.append(piece, size);
 }
 
 bool LineSource::refill() {
@@ -47,8 +56,8 @@ bool LineSource::refill() {
 
 LineSource::Result LineSource::next(std::string& line) {
     std::string_view view;
-    const Result result = nextLine(view, held);
-    if (result == Result::line) {
+    const Result result = nextLine(view, line, pendingText);
+    if (result == Result::line && view.data() != line.data()) {
         try {
             if (line.capacity() < view.size()) {
                 admitGrowth(view.size() - line.capacity());
@@ -62,26 +71,28 @@ LineSource::Result LineSource::next(std::string& line) {
 }
 
 LineSource::Result LineSource::next(std::string_view& line) {
-    return nextLine(line, held);
+    return nextLine(line, held, pending);
 }
 
-LineSource::Result LineSource::nextLine(std::string_view& line, LargeVector<char>& spanning) {
+template <typename Buffer>
+LineSource::Result LineSource::nextLine(std::string_view& line, Buffer& spanning,
+                                        Buffer& gathering) {
     // A line that lies whole in the block is given as a view into it; one
-    // that the block cuts off is gathered in `pending` and handed over
+    // that the block cuts off is gathered in `gathering` and handed over
     // through `spanning`.
     for (;;) {
         if (position == filled && !refill()) {
             const bool wasSkipping = std::exchange(skipping, false);
             if (status.failed()) {
-                pending.clear();
+                gathering.clear();
                 return Result::readError;
             }
-            if (pending.empty() || wasSkipping) {
-                pending.clear();
+            if (gathering.empty() || wasSkipping) {
+                gathering.clear();
                 return Result::end;
             }
-            spanning.swap(pending);
-            pending.clear();
+            spanning.swap(gathering);
+            gathering.clear();
             line = std::string_view(spanning.data(), spanning.size());
             return Result::line;
         }
@@ -98,30 +109,30 @@ LineSource::Result LineSource::nextLine(std::string_view& line, LargeVector<char
                 finished = true;
                 stoppedBy = true;
                 position = filled;
-                pending.clear();
+                gathering.clear();
                 return Result::end;
             }
             continue;
         }
-        if (pending.size() + piece > limit) {
-            pending = LargeVector<char>();
+        if (gathering.size() + piece > limit) {
+            gathering = Buffer();
             skipping = lineEnd == nullptr;
             return Result::tooLong;
         }
-        if (lineEnd != nullptr && pending.empty()) {
+        if (lineEnd != nullptr && gathering.empty()) {
             line = std::string_view(start, piece);
             return Result::line;
         }
         try {
-            gather(start, piece);
+            gather(gathering, start, piece);
         } catch (const std::bad_alloc&) {
-            pending = LargeVector<char>();
+            gathering = Buffer();
             skipping = lineEnd == nullptr;
             return Result::outOfMemory;
         }
         if (lineEnd != nullptr) {
-            spanning.swap(pending);
-            pending.clear();
+            spanning.swap(gathering);
+            gathering.clear();
             line = std::string_view(spanning.data(), spanning.size());
             return Result::line;
         }

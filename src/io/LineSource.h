@@ -70,13 +70,17 @@ class LineSource {
     bool refill();
     // Finds the next line as both next() do; a line the block cuts off ends
     // up in `spanning`, with `line` viewing it.
-    Result nextLine(std::string_view& line, LargeVector<char>& spanning);
+    // The line is gathered in `gathering`, pending's or pendingText's.
+    template <typename Buffer>
+    Result nextLine(std::string_view& line, Buffer& spanning, Buffer& gathering);
 
-    // Appends `piece` to `pending`, growing it by at most two, as the
-    // ceiling allows; throws std::bad_alloc when it cannot grow. A long line
-    // grows in large memory, its pages moved and not copied: a line of a
-    // 50 MiB cell was copied again and again, half the time of its replay.
-    void gather(const char* piece, size_t size);
+    // Appends `piece` to `into`, growing it by at most two, as the ceiling
+    // allows; throws std::bad_alloc when it cannot grow. A line given as a
+    // view grows in large memory, its pages moved and not copied: a line of
+    // a 50 MiB cell was copied again and again, half the time of its replay.
+    // A line given as a string is gathered in one, which is handed over.
+    static void gather(LargeVector<char>& into, const char* piece, size_t size);
+    static void gather(std::string& into, const char* piece, size_t size);
 
     ReadBlock read;
     size_t limit;
@@ -84,10 +88,13 @@ class LineSource {
     std::unique_ptr<char[]> block;  //!< blockSize bytes, not cleared beforehand
     size_t position = 0;            //!< the first byte of `block` not yet used
     size_t filled = 0;              //!< the bytes of `block` read
-    LargeVector<char> pending;      //!< the start of a line that the last block cut off
-    LargeVector<char> held;         //!< the last such line given as a view
-    bool skipping = false;          //!< dropping the rest of a line already reported
-    bool finished = false;          //!< the end of input or an error was reached
-    bool stoppedBy = false;         //!< a stop ended the source
-    FileStatus status;              //!< the failed read's
+    //! The start of a line that the last block cut off, for next() of a view,
+    //! and of a string: a source is read through one of the two only.
+    LargeVector<char> pending;
+    std::string pendingText;
+    LargeVector<char> held;  //!< the last such line given as a view
+    bool skipping = false;   //!< dropping the rest of a line already reported
+    bool finished = false;   //!< the end of input or an error was reached
+    bool stoppedBy = false;  //!< a stop ended the source
+    FileStatus status;       //!< the failed read's
 };

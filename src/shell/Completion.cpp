@@ -69,6 +69,41 @@ void offerTables(const DBEngine& engine, Candidates& candidates) {
     }
 }
 
+// Where a table stands in a query: the tables and the named queries.
+void offerOperands(const DBEngine& engine, Candidates& candidates) {
+    offerTables(engine, candidates);
+    candidates.offerAll(engine.namedQueryNames());
+}
+
+// Inside ORDER ( or GROUP (: the term's columns where a column may stand,
+// ASC and DESC after a key, the functions where an item may begin, AS after
+// a function's ")".
+void offerInShapingGroup(const QueryParse& parsed, const DBEngine& engine, Candidates& candidates) {
+    const QueryOp op = parsed.groupWord->op;
+    const GroupPlace place = parsed.groupPlace;
+    const bool column = place == GroupPlace::item || place == GroupPlace::afterKey ||
+                        place == GroupPlace::afterItem || place == GroupPlace::afterFunction ||
+                        place == GroupPlace::inFunction;
+    if (op == QueryOp::first || !column) {
+        return;
+    }
+    if (const auto columns = columnsOfLastTerm(parsed.query, engine)) {
+        candidates.offerAll(*columns);
+    }
+    if (place == GroupPlace::afterKey) {
+        candidates.offer(word::ascending);
+        candidates.offer(word::descending);
+    }
+    if (op == QueryOp::group && place != GroupPlace::inFunction) {
+        for (const GroupFunction& function : groupFunctions()) {
+            candidates.offer(function.text);
+        }
+    }
+    if (place == GroupPlace::afterFunction) {
+        candidates.offer(word::as);
+    }
+}
+
 // The columns of the first table named `name`, as a lookup finds it.
 void offerColumns(const DBEngine& engine, std::string_view name, Candidates& candidates) {
     if (const Relation* table = engine.findTable(name)) {
@@ -156,7 +191,7 @@ void offerInQuery(size_t i, bool takesInto, Walk& walk) {
     }
     switch (parsed.next) {
         case QueryNext::operand:
-            offerTables(walk.engine, walk.candidates);
+            offerOperands(walk.engine, walk.candidates);
             break;
         case QueryNext::afterTerm:
             for (const QueryWord& word : queryWords()) {
@@ -173,6 +208,10 @@ void offerInQuery(size_t i, bool takesInto, Walk& walk) {
             }
             break;
         case QueryNext::inGroup:
+            if (parsed.groupWord->shapesRows()) {
+                offerInShapingGroup(parsed, walk.engine, walk.candidates);
+                break;
+            }
             if (parsed.groupWord->op == QueryOp::columns) {
                 if (const auto columns = columnsOfLastTerm(parsed.query, walk.engine)) {
                     walk.candidates.offerAll(*columns);

@@ -5,7 +5,9 @@
 // echo, the announcement, the handlers' messages), the files OPEN reads,
 // whether a person is at a terminal, which save files are being replayed
 // right now and at which of their lines, how many replays the typed line
-// being run has started, and what the person has been told already. Every
+// being run has started, what the person has been told already, and what
+// they could lose: the tables changed since the last SAVE, the files this
+// session wrote or opened, and what the last typed OPEN changed. Every
 // message of the statement path goes through its one stream, so they keep
 // their order; the engine writes nothing. It owns neither the stream nor the
 // files. Not thread-safe.

@@ -5,7 +5,8 @@
 // value token by Values.h, so that what is written here is read back as it
 // was. The command log rebuilds the INSERT INTO lines it keeps as rows, SAVE
 // writes them, and QUERY ... INTO keeps a result as a table only when these
-// lines rebuild it (linesRebuild).
+// lines rebuild it (linesRebuild). SaveLines.cpp holds the type texts, the
+// CREATE TABLE line and the rebuild check; SaveLinesRows.cpp the row lines.
 //
 // What a type text means: a column whose type text is exactly INTEGER holds
 // integers, written without quotes; a column of any other type holds text,
@@ -80,6 +81,8 @@ bool isRowLine(std::string_view line, const Relation& table,
 //! values, each cell with its quotes in a column not INTEGER, take
 //! `valueBytes` in all. Requires a table of at least one column.
 size_t rowLineLength(const Relation& table, size_t valueBytes);
+//! True when the row line of every row of `table` is at most `limit` bytes.
+bool rowLinesFit(const Relation& table, size_t limit);
 
 //! Appends to `out` the CREATE TABLE line that makes a table of the columns
 //! of `table`: "CREATE TABLE ", the name, " ( ", each column's name and type

@@ -1,16 +1,18 @@
-// Joins when memory runs out: a QUERY ... INTO of a join, typed at a
-// terminal, runs while allocation k fails, for k = 0, 1, 2, ... until a run
-// completes. A run that fails before the table is made says that memory ran
-// out and leaves the catalog and the command log as they were; one that
-// fails after, as the log keeps the line, has made the table whole.
-//
-// The failures come from this binary's operator new (FailingAllocation.h).
+// Queries that group and sort when memory runs out: a QUERY ... INTO line,
+// typed at a terminal, runs with allocation k failing for k = 0, 1, 2, ...
+// until a run completes. A run whose query meets the failure prints the
+// out-of-memory message and leaves the catalog and the command log as they
+// were; one that meets it after the table is made, as the log records the
+// line, keeps the table whole, as the run that completes does. The failures come from this binary's
+// operator new (FailingAllocation.h).
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <new>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CaptureOutput.h"
@@ -24,94 +26,106 @@
 
 namespace {
 
-// Reserves and Sailors, as a person types them, and the state a query may change.
-class Shell {
+// Output into room made beforehand, so that printing allocates nothing and
+// every allocation that fails is one the statement makes.
+class FixedOutput : public std::streambuf {
   public:
-    Shell() {
+    FixedOutput() : room(size_t{1} << 20) { setp(room.data(), room.data() + room.size()); }
+    std::string_view written() const { return {pbase(), static_cast<size_t>(pptr() - pbase())}; }
+
+  private:
+    std::vector<char> room;
+};
+
+class Typed {
+  public:
+    Typed() {
         for (const char* line : {
-                 "CREATE TABLE Sailors ( sid INTEGER , sname VARCHAR(10) ) ;",
-                 "INSERT INTO Sailors VALUES FROM ( 22 , \"Dustin\" ) ;",
-                 "INSERT INTO Sailors VALUES FROM ( 31 , \"Lubber\" ) ;",
-                 "CREATE TABLE Reserves ( sid INTEGER , bid INTEGER ) ;",
-                 "INSERT INTO Reserves VALUES FROM ( 22 , 101 ) ;",
-                 "INSERT INTO Reserves VALUES FROM ( 022 , 103 ) ;",
-                 "INSERT INTO Reserves VALUES FROM ( 31 , 102 ) ;",
+                 "CREATE TABLE Sales ( shop VARCHAR(8) , item VARCHAR(8) , price INTEGER ) ;",
+                 R"(INSERT INTO Sales VALUES FROM ( "north" , "tea" , 4 ) ;)",
+                 R"(INSERT INTO Sales VALUES FROM ( "south" , "cake" , 7 ) ;)",
+                 R"(INSERT INTO Sales VALUES FROM ( "north" , "cake" , 6 ) ;)",
+                 R"(INSERT INTO Sales VALUES FROM ( "north" , "tea" , -3 ) ;)",
              }) {
             runLine(line, engine, session);
         }
     }
 
-    //! Runs `line` as typed, allocation `k` failing when k >= 0; what it
-    //! printed, or "escaped" when std::bad_alloc escaped. `fired` tells
-    //! whether the allocation failed.
-    std::string run(const std::string& line, long k = -1, bool* fired = nullptr) {
-        out.str("");
-        bool escaped = false;
-        {
-            std::unique_ptr<FailingAllocation> failing =
-                k >= 0 ? std::make_unique<FailingAllocation>(k) : nullptr;
-            try {
-                runLine(line, engine, session);
-            } catch (const std::bad_alloc&) {
-                escaped = true;
-            }
-            if (fired != nullptr) {
-                *fired = FailingAllocation::failed();
-            }
+    //! Runs `line` as typed; false when std::bad_alloc escaped parse.
+    bool run(const std::string& line) {
+        try {
+            runLine(line, engine, session);
+        } catch (const std::bad_alloc&) {
+            return false;
         }
-        return escaped ? "escaped" : out.str();
+        return true;
     }
 
-    //! Every table, and, with `log`, the command log's lines.
-    std::string state(bool log = true) const {
+    std::string tables() const {
         std::string text;
         for (const std::unique_ptr<Relation>& table : engine.viewRelations()) {
             text += dump(*table);
         }
-        for (const std::string& line : log ? loggedLines(engine) : std::vector<std::string>()) {
+        return text;
+    }
+    std::string log() const {
+        std::string text;
+        for (const std::string& line : loggedLines(engine)) {
             text += line + '\n';
         }
         return text;
     }
 
+    std::string_view printed() const { return buffer.written(); }
+
   private:
     ScratchDirectory scratch;
-    std::ostringstream out;
+    FixedOutput buffer;
+    std::ostream out{&buffer};
     SystemFiles files;
     DBEngine engine{files};
     Session session{out, files, true};
 };
 
-TEST(QueryOutOfMemory, AFailedJoinKeepsNothing) {
-    for (const std::string line : {
-             "QUERY Sailors JOIN Reserves INTO Joined ;",
-             "QUERY ( Sailors AS S TIMES Reserves AS R ) WHERE ( S.sid = R.sid AND R.bid > 101 ) "
-             "INTO Joined ;",
-         }) {
+TEST(QueryOutOfMemory, AGroupOrASortThatRunsOutKeepsNothing) {
+    const char* const lines[] = {
+        "QUERY Sales GROUP ( shop , COUNT ( * ) , SUM ( price ) , AVG ( price ) , MAX ( item ) ) "
+        "INTO Kept ;",
+        "QUERY Sales ORDER ( price DESC , item ) DISTINCT INTO Kept ;",
+    };
+    for (const std::string line : lines) {
         SCOPED_TRACE(line);
-        Shell whole;
-        whole.run(line);
-        const std::string complete = whole.state();
-        ASSERT_NE(complete.find("[Joined]"), std::string::npos) << complete;
+        Typed whole;
+        ASSERT_TRUE(whole.run(line));
+        const std::string complete = whole.tables();
+        ASSERT_NE(complete.find("[Kept]"), std::string::npos) << complete;
         long k = 0;
         for (; k < 100000; ++k) {
-            Shell shell;
-            const std::string before = shell.state();
+            Typed shell;
+            const std::string before = shell.tables() + shell.log();
+            bool ran = false;
             bool fired = false;
-            const std::string printed = shell.run(line, k, &fired);
+            {
+                FailingAllocation failing(k);
+                ran = shell.run(line);
+                fired = FailingAllocation::failed();
+            }
+            ASSERT_TRUE(ran) << "std::bad_alloc escaped parse at allocation " << k;
             if (!fired) {
-                EXPECT_EQ(shell.state(), complete);
+                EXPECT_EQ(shell.tables(), complete);
                 break;
             }
-            if (printed.find("ERROR! out of memory, the statement changed nothing\n") ==
+            // Refused as memory that ran out, changing nothing; or kept whole,
+            // when memory ran out as the log recorded the line (which it then
+            // keeps as text).
+            if (shell.printed().find("ERROR! out of memory, the statement changed nothing") !=
                 std::string::npos) {
-                ASSERT_EQ(shell.state(false), whole.state(false)) << "allocation " << k;
-                ASSERT_NE(printed.find(" rows)\n"), std::string::npos) << printed;
-                continue;
+                ASSERT_EQ(shell.tables() + shell.log(), before) << "allocation " << k;
+            } else {
+                ASSERT_EQ(shell.tables(), complete) << "allocation " << k;
             }
-            ASSERT_EQ(shell.state(), before) << "allocation " << k;
         }
-        EXPECT_GT(k, 10) << "the join allocates, and each allocation failed once";
+        EXPECT_GT(k, 10);  // the query, its groups or its sort allocate
     }
 }
 
