@@ -180,10 +180,11 @@ void offerConditionColumns(const QueryParse& parsed, Walk& walk) {
 
 // Offers what may come next in a query whose words are w[i...]: a table
 // where an operand goes; the query words after a term (INTO too, outside
-// parentheses; AS after a name; ON after a JOIN's right term); the columns
+// parentheses, where the statement takes it; AS after a name; ON after a
+// JOIN's right term); the columns
 // of the term inside a COLUMNS group, and inside a condition the columns,
 // the operators after an operand, AND and OR after a comparison.
-void offerInQuery(size_t i, Walk& walk) {
+void offerInQuery(size_t i, bool takesInto, Walk& walk) {
     const QueryParse parsed = parseQuery(walk.tokens, i, walk.tokens.size());
     if (!parsed.reachedEnd) {
         return;  // a mistake before the word: nothing fits
@@ -196,8 +197,7 @@ void offerInQuery(size_t i, Walk& walk) {
             for (const QueryWord& word : queryWords()) {
                 walk.candidates.offer(word.text);
             }
-            // INTO ends a QUERY's expression, not a LET's.
-            if (!parsed.inParentheses && walk.words.front() != keyword::let) {
+            if (takesInto && !parsed.inParentheses) {
                 walk.candidates.offer(word::into);
             }
             if (parsed.afterName) {
@@ -252,7 +252,11 @@ void walkForm(std::span<const FormItem> form, size_t i, Walk& walk) {
     for (size_t at = 0; at < form.size(); ++at) {
         const FormItem& item = form[at];
         if (item.kind == FormItem::Kind::expression) {
-            offerInQuery(i, walk);  // the query's words and what follows them
+            // The query's words and what follows them: INTO, where the form has it.
+            const bool takesInto = at + 1 < form.size() &&
+                                   form[at + 1].kind == FormItem::Kind::clause &&
+                                   form[at + 1].text == word::into;
+            offerInQuery(i, takesInto, walk);
             return;
         }
         if (i == w.size()) {

@@ -86,15 +86,46 @@ std::optional<SqlSelect> readSelect(const TokenList& line) {
     if (k + 1 >= words.size() || (star && !select.items.empty())) {
         return std::nullopt;  // no table, or * beside columns
     }
-    select.table = words[k + 1];
-    k += 2;
+    // FROM table [ [ AS ] alias ] { , table [ [ AS ] alias ] }
+    const auto clauseAt = [&](size_t i) {
+        const std::string clause = at(i);
+        return i >= words.size() || words[i] == word::end || clause == word::where ||
+               ((clause == word::group || clause == word::order) && at(i + 1) == "BY") ||
+               clause == "LIMIT";
+    };
+    // A word SQL reserves is no alias.
+    const auto reserved = [&](size_t i) {
+        const std::string w = at(i);
+        return w == "ORDER" || w == "GROUP" || w == "BY" || w == "LIMIT" || w == "JOIN" ||
+               w == "ON";
+    };
+    for (++k; !clauseAt(k);) {
+        select.tables.push_back({words[k++], {}});
+        if (at(k) == word::as) {
+            ++k;
+        }
+        if (!clauseAt(k) && words[k] != word::comma && !reserved(k)) {
+            select.tables.back().alias = words[k++];
+        }
+        if (k >= words.size() || words[k] != word::comma) {
+            break;  // the list ends: what follows is a clause, or more than the plain forms
+        }
+        ++k;
+    }
+    if (select.tables.empty()) {
+        return std::nullopt;
+    }
     if (at(k) == word::where) {
-        if (k + 3 >= words.size() || words[k + 2] != word::equals) {
+        for (++k; !clauseAt(k); ++k) {
+            const std::string upperCase = upper(words[k]);
+            const bool connective = upperCase == word::conditionAnd ||
+                                    upperCase == word::conditionOr ||
+                                    upperCase == word::conditionNot;
+            select.condition.push_back(connective ? upperCase : valueOf(words[k]));
+        }
+        if (select.condition.empty()) {
             return std::nullopt;
         }
-        select.whereColumn = words[k + 1];
-        select.whereValue = valueOf(words[k + 3]);
-        k += 4;
     }
     // GROUP BY, ORDER BY and LIMIT, in that order as SQL writes them.
     const auto list = [&](const auto& add) {
@@ -145,17 +176,59 @@ std::optional<SqlSelect> readSelect(const TokenList& line) {
     if (k < words.size() && words[k] == word::end) {
         ++k;
     }
-    if (k != words.size() || select.table == word::end) {
+    if (k != words.size()) {
         return std::nullopt;  // more than the plain forms
     }
     return select;
 }
 
 std::string writeQuery(const SqlSelect& select) {
-    std::string query = "QUERY " + select.table;
-    if (!select.whereColumn.empty()) {
-        query.append(" WHERE ( ").append(select.whereColumn).append(" ");
-        query.append(select.whereValue).append(" = )");
+    const std::vector<std::string>& condition = select.condition;
+    const auto named = [](const SqlSelect::Table& table) {
+        std::string text = table.name;
+        if (!table.alias.empty()) {
+            text.append(" AS ").append(table.alias);
+        }
+        return text;
+    };
+    const auto inParentheses = [&] {
+        std::string text = "( ";
+        for (const std::string& each : condition) {
+            text.append(each).append(" ");
+        }
+        text.append(")");
+        return text;
+    };
+    const bool oneEquality = condition.size() == 3 && condition[1] == word::equals;
+    std::string query = "QUERY ";
+    query.append(named(select.tables.front()));
+    if (select.tables.size() > 1) {
+        // One equality of two columns of one name is the natural join; any
+        // other condition is the join's.
+        const auto bare = [](const std::string& name) {
+            const size_t dot = name.find('.');
+            return dot == std::string::npos ? name : name.substr(dot + 1);
+        };
+        const bool natural =
+            oneEquality && bare(condition[0]) == bare(condition[2]) && condition[0] != condition[2];
+        for (size_t t = 1; t < select.tables.size(); ++t) {
+            query.append(" JOIN ").append(named(select.tables[t]));
+        }
+        if (!condition.empty() && !natural) {
+            query.append(" ON ").append(inParentheses());
+        }
+        // A suffix after ON applies to the join; after a natural join, to its
+        // right term but for parentheses.
+        const bool onTheJoin = !condition.empty() && !natural;
+        if (!onTheJoin && (!select.items.empty() || select.distinct || !select.orderBy.empty() ||
+                           !select.groupBy.empty() || !select.limit.empty())) {
+            query = "QUERY ( " + query.substr(6) + " )";
+        }
+    } else if (oneEquality) {
+        query.append(" WHERE ( ").append(condition[0]).append(" ");
+        query.append(condition[2]).append(" = )");
+    } else if (!condition.empty()) {
+        query.append(" WHERE ").append(inParentheses());
     }
     std::string order;
     for (const SqlSelect::Key& key : select.orderBy) {

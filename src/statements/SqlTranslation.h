@@ -11,12 +11,14 @@
 #include "language/TokenList.h"
 
 //! The plain forms of SELECT that a query does:
-//!   SELECT [ DISTINCT ] * | item , ... FROM table [ WHERE column = value ]
-//!     [ GROUP BY column , ... ] [ ORDER BY key [ ASC | DESC ] , ... ]
-//!     [ LIMIT n ] [ ; ]
+//!   SELECT [ DISTINCT ] * | item , ... FROM table [ [ AS ] alias ] , ...
+//!     [ WHERE condition ] [ GROUP BY column , ... ]
+//!     [ ORDER BY key [ ASC | DESC ] , ... ] [ LIMIT n ] [ ; ]
 //! where an item is a column, or FUNC ( column ) or COUNT ( * ) (FUNC one
 //! of GROUP's functions, in any case), either with AS and a new name, and a
-//! key a column, a name AS gave, or an item's function.
+//! key a column, a name AS gave, or an item's function; the condition
+//! compares with = != <> < <= > >= and joins comparisons with AND, OR, NOT
+//! and parentheses.
 struct SqlSelect {
     struct Item {
         std::string column;    //!< "*" in COUNT ( * )
@@ -27,11 +29,16 @@ struct SqlSelect {
         std::string column;  //!< as the query's answer names it
         bool descending = false;
     };
+    struct Table {
+        std::string name;
+        std::string alias;  //!< or empty
+    };
     bool distinct = false;
-    std::vector<Item> items;  //!< the columns asked for; none for *
-    std::string table;
-    std::string whereColumn;  //!< WHERE's column, or empty for no WHERE
-    std::string whereValue;   //!< as a query writes it: 'text' in double quotes
+    std::vector<Item> items;    //!< the columns asked for; none for *
+    std::vector<Table> tables;  //!< at least one
+    //! WHERE's words, as a query writes them ('text' in double quotes, AND,
+    //! OR and NOT in upper case); empty for no WHERE.
+    std::vector<std::string> condition;
     std::vector<std::string> groupBy;
     std::vector<Key> orderBy;
     std::string limit;  //!< LIMIT's count, or empty

@@ -81,6 +81,7 @@ TEST_F(Completion, CandidatesByPlaceInTheStatement) {
         {"INSERT TO ", {}},
         {"EXIT ", {}},
         {"EXPLAIN Food J", {"JOIN"}},
+        {"EXPLAIN Food I", {"INTERSECT"}},  // no INTO: EXPLAIN keeps nothing
         {"show ", {}},
         {"sho Fo", {}},
         // CREATE TABLE: types after each definition's name, then PRIMARY KEY.
