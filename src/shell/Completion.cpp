@@ -7,8 +7,8 @@
 #include "language/Grammar.h"
 #include "language/TokenList.h"
 #include "language/Tokenizer.h"
-#include "statements/QueryEvaluator.h"
-#include "statements/QueryParser.h"
+#include "queries/QueryEvaluator.h"
+#include "queries/QueryParser.h"
 #include "storage/Keywords.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "hints/HintText.h"
 #include "language/Grammar.h"
-#include "statements/HintText.h"
 
 namespace {
 

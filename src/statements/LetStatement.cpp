@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "language/Grammar.h"
-#include "statements/QueryEvaluator.h"
-#include "statements/QueryParser.h"
+#include "queries/QueryEvaluator.h"
+#include "queries/QueryParser.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "display/TableDisplay.h"
 #include "language/Grammar.h"
+#include "queries/QueryEvaluator.h"
+#include "queries/QueryParser.h"
 #include "statements/KeepingWork.h"
-#include "statements/QueryEvaluator.h"
-#include "statements/QueryParser.h"
 #include "statements/Report.h"
 #include "storage/SaveLines.h"
 

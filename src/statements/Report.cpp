@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "hints/Hints.h"
+#include "hints/LineMend.h"
 #include "statements/Dispatcher.h"
-#include "statements/Hints.h"
-#include "statements/LineMend.h"
 
 namespace {
 

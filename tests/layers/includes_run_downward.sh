@@ -5,7 +5,7 @@
 # engine print nothing, so they name no output stream.
 set -euo pipefail
 src=${1:?usage: includes_run_downward.sh SRC_DIR}
-layers=(memory io storage engine display language statements shell)
+layers=(memory io storage engine display language queries hints statements shell)
 rank() {
     local i
     for i in "${!layers[@]}"; do

@@ -18,9 +18,9 @@
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
 #include "language/Tokenizer.h"
+#include "queries/QueryEvaluator.h"
+#include "queries/QueryParser.h"
 #include "statements/Dispatcher.h"
-#include "statements/QueryEvaluator.h"
-#include "statements/QueryParser.h"
 #include "statements/Session.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "statements/LineMend.h"
+#include "hints/LineMend.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "hints/HintText.h"
+#include "hints/Hints.h"
+#include "hints/LineHints.h"
 #include "language/Grammar.h"
-#include "statements/HintText.h"
-#include "statements/Hints.h"
-#include "statements/LineHints.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "statements/SqlTranslation.h"
+#include "hints/SqlTranslation.h"
 
 #include <algorithm>
 #include <string_view>
 
+#include "hints/HintText.h"
+#include "hints/LineMend.h"
 #include "language/Grammar.h"
-#include "statements/HintText.h"
-#include "statements/LineMend.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "io/StopRequest.h"
 #include "language/Outcome.h"
-#include "statements/QueryColumns.h"
-#include "statements/QueryParser.h"
+#include "queries/QueryColumns.h"
+#include "queries/QueryParser.h"
 #include "storage/Relation.h"
 
 //! The messages of GROUP's refusals, each a line.

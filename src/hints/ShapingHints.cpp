@@ -1,9 +1,9 @@
-#include "statements/ShapingHints.h"
+#include "hints/ShapingHints.h"
 
 #include <string_view>
 
-#include "statements/HintText.h"
-#include "statements/QueryParser.h"
+#include "hints/HintText.h"
+#include "queries/QueryParser.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "engine/DBEngine.h"
+#include "hints/HintText.h"
 #include "language/Outcome.h"
 #include "language/TokenList.h"
-#include "statements/HintText.h"
 
 //! What a hint line begins with.
 inline constexpr std::string_view hintPrefix = "  hint: ";

@@ -38,7 +38,7 @@
 #include "engine/DBEngine.h"
 #include "io/StopRequest.h"
 #include "language/Outcome.h"
-#include "statements/QueryParser.h"
+#include "queries/QueryParser.h"
 #include "storage/Relation.h"
 
 //! The least a table of a query holds on the rows: its rows, and the bytes

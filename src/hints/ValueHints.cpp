@@ -1,9 +1,9 @@
-#include "statements/ValueHints.h"
+#include "hints/ValueHints.h"
 
 #include <string_view>
 
+#include "hints/HintText.h"
 #include "language/Grammar.h"
-#include "statements/HintText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "statements/QueryShaping.h"
+#include "queries/QueryShaping.h"
 
 #include <charconv>
 #include <cstdint>

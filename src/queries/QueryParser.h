@@ -40,7 +40,7 @@
 #include "language/Grammar.h"
 #include "language/Outcome.h"
 #include "language/TokenList.h"
-#include "statements/QueryGroups.h"
+#include "queries/QueryGroups.h"
 #include "storage/RowCondition.h"
 
 //! How deep parentheses may nest in a query.

@@ -1,4 +1,4 @@
-#include "statements/QueryColumns.h"
+#include "queries/QueryColumns.h"
 
 #include <algorithm>
 

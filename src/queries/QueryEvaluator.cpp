@@ -1,4 +1,4 @@
-#include "statements/QueryEvaluator.h"
+#include "queries/QueryEvaluator.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,10 +8,10 @@
 #include "display/Messages.h"
 #include "language/Tokenizer.h"
 #include "memory/LargeMemory.h"
-#include "statements/QueryColumns.h"
-#include "statements/QueryConditions.h"
-#include "statements/QueryPlanner.h"
-#include "statements/QueryShaping.h"
+#include "queries/QueryColumns.h"
+#include "queries/QueryConditions.h"
+#include "queries/QueryPlanner.h"
+#include "queries/QueryShaping.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "statements/QueryConditions.h"
+#include "queries/QueryConditions.h"
 
 #include <string>
 #include <string_view>

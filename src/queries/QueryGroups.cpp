@@ -1,4 +1,4 @@
-#include "statements/QueryGroups.h"
+#include "queries/QueryGroups.h"
 
 #include <algorithm>
 

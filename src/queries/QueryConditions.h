@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "language/Outcome.h"
-#include "statements/QueryColumns.h"
-#include "statements/QueryParser.h"
+#include "queries/QueryColumns.h"
+#include "queries/QueryParser.h"
 #include "storage/Relation.h"
 #include "storage/RowCondition.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/Join.h"
-#include "statements/QueryColumns.h"
+#include "queries/QueryColumns.h"
 #include "storage/Relation.h"
 #include "storage/RowCondition.h"
 

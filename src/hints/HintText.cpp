@@ -1,4 +1,4 @@
-#include "statements/HintText.h"
+#include "hints/HintText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,13 +1,13 @@
-#include "statements/QueryHints.h"
+#include "hints/QueryHints.h"
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
+#include "hints/HintText.h"
+#include "hints/Hints.h"
 #include "language/Grammar.h"
-#include "statements/HintText.h"
-#include "statements/Hints.h"
-#include "statements/QueryParser.h"
+#include "queries/QueryParser.h"
 
 namespace {
 

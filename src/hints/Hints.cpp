@@ -1,16 +1,16 @@
-#include "statements/Hints.h"
+#include "hints/Hints.h"
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
+#include "hints/HintText.h"
+#include "hints/LineHints.h"
+#include "hints/LineMend.h"
+#include "hints/QueryHints.h"
+#include "hints/ShapingHints.h"
+#include "hints/ValueHints.h"
 #include "language/Grammar.h"
-#include "statements/HintText.h"
-#include "statements/LineHints.h"
-#include "statements/LineMend.h"
-#include "statements/QueryHints.h"
-#include "statements/ShapingHints.h"
-#include "statements/ValueHints.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "statements/QueryPlanner.h"
+#include "queries/QueryPlanner.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "statements/QueryParser.h"
+#include "queries/QueryParser.h"
 
 #include <string>
 #include <utility>

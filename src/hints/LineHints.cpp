@@ -1,10 +1,10 @@
-#include "statements/LineHints.h"
+#include "hints/LineHints.h"
 
 #include <string_view>
 
+#include "hints/HintText.h"
+#include "hints/SqlTranslation.h"
 #include "language/Grammar.h"
-#include "statements/HintText.h"
-#include "statements/SqlTranslation.h"
 #include "storage/Keywords.h"
 
 namespace {
