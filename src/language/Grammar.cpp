@@ -54,7 +54,8 @@ constexpr FormItem explainForm[] = {
     {Kind::word, word::end},
 };
 
-// In the order the dispatcher tests them.
+// In the order the dispatcher tests them, which StatementHandlers.h binds
+// to their handlers in the same order.
 constexpr Statement table[] = {
     {.keyword = keyword::insert,
      .printsRest = true,
