@@ -156,5 +156,9 @@ std::span<const GroupFunction> groupFunctions();
 //! The function `token` names, or nullptr.
 const GroupFunction* findGroupFunction(std::string_view token);
 
+//! What a failure says was expected where a column's name belongs (in a
+//! definition, a query's group), as its hint shows it.
+inline constexpr std::string_view wantsColumnName = "a column name";
+
 //! The column type words completion offers in a definition.
 inline constexpr std::string_view typeWords[] = {"CHAR(", integerTypeText, "VARCHAR("};

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr std::string_view wantsColumn = "a column name";
 constexpr std::string_view wantsAfterKey = "ASC, DESC, a column name, , or )";
 constexpr std::string_view wantsAfterDirection = "a column name, , or )";
 constexpr std::string_view wantsCount = "a number of rows";
@@ -68,13 +67,13 @@ class Reader {
         for (;;) {
             const bool wantsKey = first || afterComma;
             if (atEnd()) {
-                return wantsKey         ? ranOut(GroupPlace::item, wantsColumn)
+                return wantsKey         ? ranOut(GroupPlace::item, wantsColumnName)
                        : afterDirection ? ranOut(GroupPlace::afterItem, wantsAfterDirection)
                                         : ranOut(GroupPlace::afterKey, wantsAfterKey);
             }
             if (is(word::closeParen) || is(word::comma) || isDirection()) {
                 if (wantsKey || (isDirection() && afterDirection)) {
-                    return fail(Failure::Kind::syntax, wantsColumn);
+                    return fail(Failure::Kind::syntax, wantsColumnName);
                 }
                 if (is(word::closeParen)) {
                     return closed();
@@ -129,7 +128,7 @@ class Reader {
             return fail(Failure::Kind::syntax, wantsFunctionColumn);
         }
         if (is(word::all) && !called.takesAll) {
-            return fail(Failure::Kind::allNotCounted, wantsColumn);
+            return fail(Failure::Kind::allNotCounted, wantsColumnName);
         }
         const size_t column = lineIndex();
         const std::string_view name = tokens[pos++];

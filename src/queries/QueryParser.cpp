@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::string_view wantsOperand = "a table name or (";
 constexpr std::string_view wantsNewName = "the new table's name";
-constexpr std::string_view wantsColumn = "a column name";
 constexpr std::string_view wantsNewColumn = "a new column name";
 constexpr std::string_view wantsAnotherName = "a name, , or )";
 constexpr std::string_view wantsAlias = "a name for the term's table";
@@ -101,30 +100,35 @@ bool QueryReader::expression() {
 }
 
 bool QueryReader::joined(const QueryWord& join, size_t at) {
-    lastWasJoin = true;
-    size_t condition = QueryStep::noCondition;
-    size_t first = 0;
-    if (is(word::on)) {
-        lastWasJoin = false;
-        ++pos;
-        out.groupWord = &join;
-        if (atEnd()) {
-            return ranOut(QueryNext::group, badGroup, word::openParen);
-        }
-        if (!is(word::openParen)) {
-            return fail(Failure::Kind::syntax, badGroup, word::openParen);
-        }
-        ++pos;
-        first = out.query.conditions.size();
-        if (!conditionGroup(condition)) {
-            return false;
-        }
-        out.groupWord = nullptr;
+    if (!is(word::on)) {
+        lastWasJoin = true;
+        emit(QueryOp::join, at, 0);
+        return suffixes();
     }
-    emit(QueryOp::join, at, 0);
+    lastWasJoin = false;
+    ++pos;
+    out.groupWord = &join;
+    if (atEnd()) {
+        return ranOut(QueryNext::group, badGroup, word::openParen);
+    }
+    if (!is(word::openParen)) {
+        return fail(Failure::Kind::syntax, badGroup, word::openParen);
+    }
+    ++pos;
+    return conditionStep(QueryOp::join, at) && suffixes();
+}
+
+bool QueryReader::conditionStep(QueryOp op, size_t at) {
+    size_t condition = QueryStep::noCondition;
+    const size_t first = out.query.conditions.size();
+    if (!conditionGroup(condition)) {
+        return false;
+    }
+    out.groupWord = nullptr;
+    emit(op, at, 0);
     out.query.steps.back().condition = condition;
     out.query.steps.back().conditionFirst = first;
-    return suffixes();
+    return true;
 }
 
 bool QueryReader::term(size_t binaryAt, size_t leftFrom) {
@@ -220,16 +224,7 @@ bool QueryReader::group(const QueryWord& word) {
         return shapingGroup(word, at);
     }
     if (word.op == QueryOp::where) {
-        size_t condition = QueryStep::noCondition;
-        const size_t first = out.query.conditions.size();
-        if (!conditionGroup(condition)) {
-            return false;
-        }
-        out.groupWord = nullptr;
-        emit(QueryOp::where, at, 0);
-        out.query.steps.back().condition = condition;
-        out.query.steps.back().conditionFirst = first;
-        return true;
+        return conditionStep(QueryOp::where, at);
     }
     if (!nameList(word)) {
         return false;
@@ -256,7 +251,8 @@ bool QueryReader::shapingGroup(const QueryWord& word, size_t at) {
 }
 
 bool QueryReader::nameList(const QueryWord& word) {
-    const std::string_view wantsName = word.op == QueryOp::rename ? wantsNewColumn : wantsColumn;
+    const std::string_view wantsName =
+        word.op == QueryOp::rename ? wantsNewColumn : wantsColumnName;
     size_t count = 0;
     bool afterComma = false;
     for (;;) {

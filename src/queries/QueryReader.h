@@ -106,6 +106,10 @@ class QueryReader {
     // A suffix's word and its group, from the word at the front.
     bool group(const QueryWord& word);
 
+    // A condition's group, after its "(", and the step `op` at `at` that
+    // holds it (WHERE, or JOIN with ON).
+    bool conditionStep(QueryOp op, size_t at);
+
     // ORDER's, FIRST's or GROUP's group, read by its own reader.
     bool shapingGroup(const QueryWord& word, size_t at);
 

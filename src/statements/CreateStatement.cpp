@@ -32,7 +32,6 @@ struct Malformed {
     Failure::Kind kind = Failure::Kind::syntax;
 };
 
-constexpr std::string_view wantsColumnName = "a column name";
 constexpr std::string_view wantsType = "a type: INTEGER, or a word and its length as VARCHAR(20)";
 constexpr std::string_view wantsCloseOrColumn = "a column name or )";
 
