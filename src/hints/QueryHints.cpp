@@ -103,9 +103,9 @@ std::string queryHint(const Failure& failure, const TokenList& line) {
                    " = ), " + found(line, failure.token);
         case Failure::Kind::ambiguousColumn: {
             const std::vector<std::string>& names = failure.term().columns;
-            const std::string text = "more than one column answers to " +
-                                     quoted(token(line, failure.token)) + ": name one of " +
-                                     listed(names);
+            std::string text = "more than one column answers to " +
+                               quoted(token(line, failure.token)) + ": name one of " +
+                               listed(names);
             for (size_t i = 1; i < names.size(); ++i) {
                 if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i),
                               names[i]) != names.begin() + static_cast<std::ptrdiff_t>(i)) {
