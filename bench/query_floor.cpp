@@ -4,8 +4,10 @@
 // times writes to standard output exactly the bytes the shell writes for
 // that result: a header of the column names, a rule, a line per row and a
 // footer, each column as wide as its widest name or cell in characters (a
-// control byte but tab counts twice), cells left-aligned, joined by " | "
-// after one blank, lines without trailing blanks. The widths are measured
+// control byte but tab counts twice), joined by " | " after one blank, lines
+// without trailing blanks. A name written "#name" is a numeric column's,
+// shown as "name", whose cells are right-aligned; every other cell is
+// left-aligned. The widths are measured
 // anew each time, as a display must, and the bytes go out in blocks of 64
 // KiB with write(2). bench/run compiles and times it.
 #include <unistd.h>
@@ -58,13 +60,20 @@ void forEachCell(std::string_view line, Cell&& cell) {
     }
 }
 
-// One line of the display: each cell padded to its column's width.
-void appendLine(std::string& out, std::string_view line, const std::vector<size_t>& widths) {
+// One line of the display: each cell padded to its column's width, on the
+// left in a numeric column.
+void appendLine(std::string& out, std::string_view line, const std::vector<size_t>& widths,
+                const std::vector<bool>& right) {
     const size_t start = out.size();
     forEachCell(line, [&](size_t column, std::string_view text) {
         out += column == 0 ? " " : " | ";
-        out += text;
-        out.append(widths[column] - widthOf(text), ' ');
+        if (right[column]) {
+            out.append(widths[column] - widthOf(text), ' ');
+            out += text;
+        } else {
+            out += text;
+            out.append(widths[column] - widthOf(text), ' ');
+        }
     });
     while (out.size() > start && out.back() == ' ') {
         out.pop_back();
@@ -93,13 +102,23 @@ int main(int argc, char** argv) {
     const long repeats = std::strtol(argv[2], nullptr, 10);
     std::string out;
     out.reserve(2 * blockSize);
+    // The header without the marks of numeric columns, and which they are.
+    const size_t headerEnd = text.find('\n');
+    std::string header;
+    std::vector<bool> right;
+    forEachCell(std::string_view(text.data(), headerEnd),
+                [&](size_t column, std::string_view name) {
+                    right.push_back(!name.empty() && name.front() == '#');
+                    header += column == 0 ? "" : "\t";
+                    header += right.back() ? name.substr(1) : name;
+                });
     for (long k = 0; k < repeats; ++k) {
-        const size_t headerEnd = text.find('\n');
-        const std::string_view header(text.data(), headerEnd);
         // The widths, from every line.
         std::vector<size_t> widths;
+        forEachCell(header,
+                    [&](size_t, std::string_view name) { widths.push_back(widthOf(name)); });
         size_t rows = 0;
-        for (size_t at = 0; at < text.size();) {
+        for (size_t at = headerEnd + 1; at < text.size();) {
             const size_t end = text.find('\n', at);
             forEachCell(std::string_view(text).substr(at, end - at),
                         [&](size_t column, std::string_view cell) {
@@ -108,10 +127,10 @@ int main(int argc, char** argv) {
                             }
                             widths[column] = std::max(widths[column], widthOf(cell));
                         });
-            rows += at == 0 ? 0 : 1;
+            ++rows;
             at = end + 1;
         }
-        appendLine(out, header, widths);
+        appendLine(out, header, widths, std::vector<bool>(widths.size(), false));
         for (size_t c = 0; c < widths.size(); ++c) {
             out += c == 0 ? "" : "+";
             out.append(widths[c] + 2, '-');
@@ -119,7 +138,7 @@ int main(int argc, char** argv) {
         out += '\n';
         for (size_t at = headerEnd + 1; at < text.size();) {
             const size_t end = text.find('\n', at);
-            appendLine(out, std::string_view(text).substr(at, end - at), widths);
+            appendLine(out, std::string_view(text).substr(at, end - at), widths, right);
             at = end + 1;
             if (out.size() >= blockSize) {
                 writeAll(out.data(), out.size());

@@ -23,7 +23,11 @@
 // After each line the log must hold the line as typed (less the lines the
 // log's decisions leave out), and after each input its save file, replayed
 // in a fresh engine and saved again, must give the same file and the same
-// tables: the oracle, which ends the run as a crash when either fails.
+// tables; and on every table the input leaves, the operations that shape a
+// query's rows must agree with a plain evaluation of their own (each row
+// once and every row there after DISTINCT, rows in order and ties in place
+// after ORDER, one group per key whose counts add up after GROUP): the
+// oracle, which ends the run as a crash when any of them fails.
 //
 // Every input runs to its end: nothing is cut short, and an input that takes
 // long is a timeout. The scratch directory is a small disk: while an input
@@ -44,7 +48,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <set>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -53,6 +59,8 @@
 #include <vector>
 
 #include "engine/DBEngine.h"
+#include "engine/Grouping.h"
+#include "engine/RowOrder.h"
 #include "io/FileSystem.h"
 #include "memory/LargeMemory.h"
 #include "memory/MachineMemory.h"
@@ -62,6 +70,7 @@
 #include "statements/Outcome.h"
 #include "statements/Session.h"
 #include "statements/TokenList.h"
+#include "storage/Comparison.h"
 
 namespace {
 
@@ -393,6 +402,97 @@ void checkSaveRebuilds(const DBEngine& engine, bool atTerminal) {
     std::remove("oracle-again.txt");
 }
 
+// Row r of `table`, cell by cell.
+std::vector<std::string> rowOf(const Relation& table, int32_t r) {
+    std::vector<std::string> row;
+    for (const Attribute& column : table.viewAttributes()) {
+        row.emplace_back(column.cellAt(r));
+    }
+    return row;
+}
+
+// DISTINCT, ORDER and GROUP on `table`, each against what a set, a
+// comparison of neighbours and a map say of the same rows.
+void checkShaping(const Relation& table) {
+    const int32_t rows = table.getRowCount();
+    if (table.columnCount() == 0 || rows > 2000) {
+        return;
+    }
+    std::set<std::vector<std::string>> all;
+    for (int32_t r = 0; r < rows; ++r) {
+        all.insert(rowOf(table, r));
+    }
+    const Relation distinct = distinctRows(table);
+    std::set<std::vector<std::string>> seen;
+    for (int32_t r = 0; r < distinct.getRowCount(); ++r) {
+        if (!seen.insert(rowOf(distinct, r)).second) {
+            oracleFailed("DISTINCT kept a row twice", table.getTableName());
+        }
+    }
+    if (seen != all) {
+        oracleFailed("DISTINCT lost a row", table.getTableName());
+    }
+    // Sorted on every column, the first descending: each row at least its
+    // neighbour before it on the keys, a tie after it in row order.
+    std::vector<SortKey> keys;
+    for (int32_t c = 0; c < table.columnCount(); ++c) {
+        keys.push_back(SortKey{c, c == 0});
+    }
+    for (const size_t used : {size_t{1}, keys.size()}) {
+        const LargeVector<int32_t> order =
+            sortedRows(table, std::span<const SortKey>(keys).first(used));
+        std::vector<bool> met(static_cast<size_t>(rows), false);
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (order[i] < 0 || order[i] >= rows || met[static_cast<size_t>(order[i])]) {
+                oracleFailed("ORDER gave no permutation of the rows", table.getTableName());
+            }
+            met[static_cast<size_t>(order[i])] = true;
+            if (i == 0) {
+                continue;
+            }
+            int c = 0;
+            for (size_t k = 0; k < used && c == 0; ++k) {
+                const Attribute& column = table.viewAttributes()[static_cast<size_t>(k)];
+                c = orderCells(column.cellAt(order[i - 1]), column.cellAt(order[i]),
+                               isNumericType(column.getType()));
+                c = keys[k].descending ? -c : c;
+            }
+            if (c > 0 || (c == 0 && order[i - 1] > order[i])) {
+                oracleFailed("ORDER put two rows out of order", table.getTableName());
+            }
+        }
+        if (order.size() != static_cast<size_t>(rows)) {
+            oracleFailed("ORDER gave no permutation of the rows", table.getTableName());
+        }
+    }
+    // Grouped by the first column, with a count: a group per cell, in the
+    // order of its first row, each counting its rows.
+    const GroupItem items[] = {
+        {GroupItem::Kind::plain, 0, "key"},
+        {GroupItem::Kind::count, -1, "n"},
+    };
+    const GroupResult grouped = groupRows(table, items);
+    std::map<std::string, int64_t> counts;
+    std::vector<std::string> firsts;
+    for (int32_t r = 0; r < rows; ++r) {
+        const std::string cell(table.viewAttributes()[0].cellAt(r));
+        if (counts[cell]++ == 0) {
+            firsts.push_back(cell);
+        }
+    }
+    const Relation& groups = grouped.table;
+    if (groups.getRowCount() != static_cast<int32_t>(firsts.size())) {
+        oracleFailed("GROUP made another number of groups", table.getTableName());
+    }
+    for (int32_t g = 0; g < groups.getRowCount(); ++g) {
+        const std::string key(groups.viewAttributes()[0].cellAt(g));
+        if (key != firsts[static_cast<size_t>(g)] ||
+            groups.viewAttributes()[1].cellAt(g) != std::to_string(counts[key])) {
+            oracleFailed("GROUP counted a group wrong", table.getTableName());
+        }
+    }
+}
+
 void runShell(const std::string_view whole) {
     workspace();
     useSmallMachine();
@@ -447,6 +547,9 @@ void runShell(const std::string_view whole) {
             }
         }
         checkSaveRebuilds(engine, atTerminal);
+        for (const auto& table : engine.viewRelations()) {
+            checkShaping(*table);
+        }
     }
     // Only SAVE writes files.
     if (whole.find("SAVE") != std::string_view::npos) {

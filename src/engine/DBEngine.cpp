@@ -36,6 +36,45 @@ void DBEngine::createTable(Relation table) {
     }
     ++nextPlace;
     ++relationCount;
+    forgetNamedQuery(added->second->getTableName());
+}
+
+const std::string* DBEngine::findNamedQuery(std::string_view name) const {
+    for (const auto& [named, text] : namedQueries) {
+        if (named == name) {
+            return &text;
+        }
+    }
+    return nullptr;
+}
+
+void DBEngine::nameQuery(std::string_view name, std::string text) {
+    for (auto& [named, query] : namedQueries) {
+        if (named == name) {
+            query = std::move(text);
+            return;
+        }
+    }
+    namedQueries.emplace_back(std::string(name), std::move(text));
+}
+
+bool DBEngine::forgetNamedQuery(std::string_view name) {
+    for (auto it = namedQueries.begin(); it != namedQueries.end(); ++it) {
+        if (it->first == name) {
+            namedQueries.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> DBEngine::namedQueryNames() const {
+    std::vector<std::string> names;
+    names.reserve(namedQueries.size());
+    for (const auto& named : namedQueries) {
+        names.push_back(named.first);
+    }
+    return names;
 }
 
 void DBEngine::Named::add(Relation* table, uint64_t place) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/CommandLog.h"
@@ -86,9 +87,9 @@ class DBEngine {
     void createTable(std::string name);
     //! Adds a table with this name and these columns.
     void createTable(std::string name, std::vector<Attribute> columns);
-    //! Adds a copy of this table. When memory runs out (std::bad_alloc,
-    //! passed on), the catalog and its name index are left exactly as they
-    //! were.
+    //! Adds a copy of this table, and forgets a named query of its name.
+    //! When memory runs out (std::bad_alloc, passed on), the catalog and its
+    //! name index are left exactly as they were.
     void createTable(Relation table);
     //! Gives the row to every table with this name, in catalog order, as
     //! insertRow does; gives how many of them refused it, being of another
@@ -122,6 +123,19 @@ class DBEngine {
     std::span<Relation* const> findTables(std::string_view name) { return tablesNamed(name); }
     //! Tables ever added; removing a table does not lower it.
     int32_t tablesEverAdded() const { return relationCount; }
+
+    // --- Named queries: a query's text under a name no table has ------------
+
+    //! The text of the query named `name`, or nullptr; valid until the name
+    //! is named again or forgotten.
+    const std::string* findNamedQuery(std::string_view name) const;
+    //! Names the query `text` `name`, in place of any query of that name.
+    //! Adding a table of the name forgets the query (createTable).
+    void nameQuery(std::string_view name, std::string text);
+    //! Forgets the query named `name`; false when no query has the name.
+    bool forgetNamedQuery(std::string_view name);
+    //! The names of the named queries, in the order first named.
+    std::vector<std::string> namedQueryNames() const;
 
     // --- Command log and save files ----------------------------------------
 
@@ -264,6 +278,8 @@ class DBEngine {
     //! 200,000 rows); a build with DBSHELL_PLAIN looks every name up.
     Index::value_type* lastFound = nullptr;
     CommandLog commands;  //!< every line the statement reader was given
+    //! The named queries, name and text, in the order first named.
+    std::vector<std::pair<std::string, std::string>> namedQueries;
     //! Tables removed from the catalog that the log refers to, kept for SAVE.
     std::vector<std::unique_ptr<Relation>> retired;
     int32_t relationCount = 0;  //!< tables ever added

@@ -49,11 +49,12 @@ struct JoinResult {
 };
 
 //! Runs `spec` on `left` and `right`. Builds its hash on the side with
-//! fewer rows. Reads each table's rows twice (once to count the result's
-//! rows and bytes, so that it is made whole at once); the side the hash is
-//! built on, and the other when the hash is on the left, are read by
-//! position. When `stop` asks, polled every few thousand rows, the result
-//! has its columns and no rows. When memory runs out (std::bad_alloc,
-//! passed on), nothing is left of the join.
+//! fewer rows and reads the other's rows in order, twice when it is the left
+//! (first its keys, then the rows that have partners, so that the result is
+//! sized before it is made); the side the hash is built on, and the right
+//! when the hash is on the left, are read by position too (their columns'
+//! index of cell ends is built). When `stop` asks, polled every few thousand
+//! rows, the result has its columns and no rows. When memory runs out
+//! (std::bad_alloc, passed on), nothing is left of the join.
 JoinResult joinTables(const Relation& left, const Relation& right, const JoinSpec& spec,
                       const StopRequest* stop = nullptr);

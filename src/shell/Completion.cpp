@@ -69,6 +69,41 @@ void offerTables(const DBEngine& engine, Candidates& candidates) {
     }
 }
 
+// Where a table stands in a query: the tables and the named queries.
+void offerOperands(const DBEngine& engine, Candidates& candidates) {
+    offerTables(engine, candidates);
+    candidates.offerAll(engine.namedQueryNames());
+}
+
+// Inside ORDER ( or GROUP (: the term's columns where a column may stand,
+// ASC and DESC after a key, the functions where an item may begin, AS after
+// a function's ")".
+void offerInShapingGroup(const QueryParse& parsed, const DBEngine& engine, Candidates& candidates) {
+    const QueryOp op = parsed.groupWord->op;
+    const GroupPlace place = parsed.groupPlace;
+    const bool column = place == GroupPlace::item || place == GroupPlace::afterKey ||
+                        place == GroupPlace::afterItem || place == GroupPlace::afterFunction ||
+                        place == GroupPlace::inFunction;
+    if (op == QueryOp::first || !column) {
+        return;
+    }
+    if (const auto columns = columnsOfLastTerm(parsed.query, engine)) {
+        candidates.offerAll(*columns);
+    }
+    if (place == GroupPlace::afterKey) {
+        candidates.offer(word::ascending);
+        candidates.offer(word::descending);
+    }
+    if (op == QueryOp::group && place != GroupPlace::inFunction) {
+        for (const GroupFunction& function : groupFunctions()) {
+            candidates.offer(function.text);
+        }
+    }
+    if (place == GroupPlace::afterFunction) {
+        candidates.offer(word::as);
+    }
+}
+
 // The columns of the first table named `name`, as a lookup finds it.
 void offerColumns(const DBEngine& engine, std::string_view name, Candidates& candidates) {
     if (const Relation* table = engine.findTable(name)) {
@@ -145,23 +180,24 @@ void offerConditionColumns(const QueryParse& parsed, Walk& walk) {
 
 // Offers what may come next in a query whose words are w[i...]: a table
 // where an operand goes; the query words after a term (INTO too, outside
-// parentheses; AS after a name; ON after a JOIN's right term); the columns
+// parentheses, where the statement takes it; AS after a name; ON after a
+// JOIN's right term); the columns
 // of the term inside a COLUMNS group, and inside a condition the columns,
 // the operators after an operand, AND and OR after a comparison.
-void offerInQuery(size_t i, Walk& walk) {
+void offerInQuery(size_t i, bool takesInto, Walk& walk) {
     const QueryParse parsed = parseQuery(walk.tokens, i, walk.tokens.size());
     if (!parsed.reachedEnd) {
         return;  // a mistake before the word: nothing fits
     }
     switch (parsed.next) {
         case QueryNext::operand:
-            offerTables(walk.engine, walk.candidates);
+            offerOperands(walk.engine, walk.candidates);
             break;
         case QueryNext::afterTerm:
             for (const QueryWord& word : queryWords()) {
                 walk.candidates.offer(word.text);
             }
-            if (!parsed.inParentheses) {
+            if (takesInto && !parsed.inParentheses) {
                 walk.candidates.offer(word::into);
             }
             if (parsed.afterName) {
@@ -172,6 +208,10 @@ void offerInQuery(size_t i, Walk& walk) {
             }
             break;
         case QueryNext::inGroup:
+            if (parsed.groupWord->shapesRows()) {
+                offerInShapingGroup(parsed, walk.engine, walk.candidates);
+                break;
+            }
             if (parsed.groupWord->op == QueryOp::columns) {
                 if (const auto columns = columnsOfLastTerm(parsed.query, walk.engine)) {
                     walk.candidates.offerAll(*columns);
@@ -212,7 +252,11 @@ void walkForm(std::span<const FormItem> form, size_t i, Walk& walk) {
     for (size_t at = 0; at < form.size(); ++at) {
         const FormItem& item = form[at];
         if (item.kind == FormItem::Kind::expression) {
-            offerInQuery(i, walk);  // the query's words and what follows them
+            // The query's words and what follows them: INTO, where the form has it.
+            const bool takesInto = at + 1 < form.size() &&
+                                   form[at + 1].kind == FormItem::Kind::clause &&
+                                   form[at + 1].text == word::into;
+            offerInQuery(i, takesInto, walk);
             return;
         }
         if (i == w.size()) {

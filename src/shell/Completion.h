@@ -16,10 +16,13 @@
 //   - the column names of UPDATE's or DELETE's table anywhere after its SET
 //     or WHERE;
 //   - save names after SAVE and OPEN: NAME for each file NAME.txt;
-//   - in a query (read by parseQuery): the catalog's table names where a
-//     table may stand, the query words after a term (INTO too, outside
-//     parentheses), and inside WHERE ( and COLUMNS ( the columns of the
-//     term to the left, where a column may stand;
+//   - in a query (read by parseQuery; a LET's after its "="): the catalog's
+//     table names and the named queries where a table may stand, the query
+//     words after a term (INTO too, outside parentheses, in a QUERY), and
+//     inside WHERE ( and COLUMNS ( the columns of the term to the left,
+//     where a column may stand; inside ORDER ( the columns, and ASC and DESC
+//     after a key; inside GROUP ( the columns, the functions where an item
+//     begins, and AS after a function's ")";
 //   - nothing anywhere else.
 #pragma once
 

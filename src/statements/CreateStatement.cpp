@@ -215,10 +215,18 @@ Outcome runCreate(TokenList& args, DBEngine& engine, Session& session) {
     }
     const bool nameInUse = session.explains() && !engine.findTables(relation.getName()).empty();
     const bool noColumns = columns.empty();
+    // The table takes the name from a named query, which it forgets.
+    const bool namedQuery = engine.findNamedQuery(relation.getName()) != nullptr;
     engine.createTable(relation.getName(), std::move(columns));
     cursor.rest();
     if (session.explains()) {
         noteCreated(args, nameAt, nameInUse, noColumns, lowerCaseKey, engine, session);
+        if (namedQuery) {
+            Failure note;
+            note.kind = Failure::Kind::namedQueryDropped;
+            note.token = nameAt;
+            reportFailure(note, args, engine, session);
+        }
     }
     return Outcome::goOn().withCatalogChanged();
 }

@@ -6,6 +6,7 @@
 
 #include "statements/CatalogStatements.h"
 #include "statements/CreateStatement.h"
+#include "statements/LetStatement.h"
 #include "statements/QueryStatement.h"
 #include "statements/RowStatements.h"
 
@@ -42,6 +43,12 @@ constexpr FormItem updateForm[] = {
 constexpr FormItem tableForm[] = {{Kind::table}, {Kind::word, word::end}};
 constexpr FormItem saveNameForm[] = {{Kind::saveName}, {Kind::word, word::end}};
 constexpr FormItem endForm[] = {{Kind::word, word::end}};
+constexpr FormItem letForm[] = {
+    {Kind::newTable},
+    {Kind::clause, word::equals, false},
+    {Kind::expression},
+    {Kind::word, word::end},
+};
 constexpr FormItem queryForm[] = {
     {Kind::expression},
     {Kind::clause, word::into},
@@ -92,6 +99,11 @@ constexpr Statement table[] = {
      .form = explainForm,
      .usage = "EXPLAIN query ;  (how the query runs: its operations as a tree)",
      .typedOnly = true},
+    {.keyword = keyword::let,
+     .handler = runLet,
+     .form = letForm,
+     .usage = "LET name = query ;  (names the query for the session; LET name ; forgets it)",
+     .typedOnly = true},
 };
 
 constexpr QueryWord queryWordTable[] = {
@@ -103,6 +115,18 @@ constexpr QueryWord queryWordTable[] = {
     {.text = word::where, .op = QueryOp::where, .group = "( condition )"},
     {.text = word::columns, .op = QueryOp::columns, .group = "( column , ... )"},
     {.text = word::rename, .op = QueryOp::rename, .group = "( name , ... )"},
+    {.text = word::distinct, .op = QueryOp::distinct},
+    {.text = word::order, .op = QueryOp::order, .group = "( column [ ASC | DESC ] , ... )"},
+    {.text = word::first, .op = QueryOp::first, .group = "( n )"},
+    {.text = word::group,
+     .op = QueryOp::group,
+     .group = "( column , FUNC ( column ) [ AS name ] , ... )"},
+};
+
+constexpr GroupFunction groupFunctionTable[] = {
+    {.text = "COUNT", .takesAll = true}, {.text = "SUM", .takesAll = false},
+    {.text = "MIN", .takesAll = false},  {.text = "MAX", .takesAll = false},
+    {.text = "AVG", .takesAll = false},
 };
 
 }  // namespace
@@ -141,4 +165,14 @@ const QueryWord* findQueryWord(std::string_view token) {
     const auto found = std::find_if(std::begin(queryWordTable), std::end(queryWordTable),
                                     [&](const QueryWord& w) { return w.text == token; });
     return found == std::end(queryWordTable) ? nullptr : &*found;
+}
+
+std::span<const GroupFunction> groupFunctions() {
+    return groupFunctionTable;
+}
+
+const GroupFunction* findGroupFunction(std::string_view token) {
+    const auto found = std::find_if(std::begin(groupFunctionTable), std::end(groupFunctionTable),
+                                    [&](const GroupFunction& f) { return f.text == token; });
+    return found == std::end(groupFunctionTable) ? nullptr : &*found;
 }

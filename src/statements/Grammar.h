@@ -45,6 +45,13 @@ inline constexpr std::string_view conditionOr = "OR";
 inline constexpr std::string_view conditionNot = "NOT";
 inline constexpr std::string_view columns = "COLUMNS";
 inline constexpr std::string_view rename = "RENAME";
+inline constexpr std::string_view distinct = "DISTINCT";
+inline constexpr std::string_view order = "ORDER";
+inline constexpr std::string_view first = "FIRST";
+inline constexpr std::string_view group = "GROUP";
+inline constexpr std::string_view ascending = "ASC";
+inline constexpr std::string_view descending = "DESC";
+inline constexpr std::string_view all = "*";
 
 }  // namespace word
 
@@ -100,6 +107,10 @@ enum class QueryOp : uint8_t {
     where,      //!< WHERE ( condition ): the rows for which it holds
     columns,    //!< COLUMNS ( column , ... ): the projection
     rename,     //!< RENAME ( name , ... ): a new name for every column
+    distinct,   //!< DISTINCT: each row once
+    order,      //!< ORDER ( column [ ASC | DESC ] , ... ): the rows sorted
+    first,      //!< FIRST ( n ): the first n rows
+    group,      //!< GROUP ( item , ... ): a row per group, with aggregates
 };
 
 //! A word of a query expression. A binary word joins the term before it to
@@ -113,6 +124,12 @@ struct QueryWord {
     bool binary() const {
         return op == QueryOp::unite || op == QueryOp::minus || op == QueryOp::intersect ||
                op == QueryOp::times || op == QueryOp::join;
+    }
+    //! True for a suffix followed by a group in parentheses.
+    bool takesGroup() const { return !binary() && op != QueryOp::distinct; }
+    //! True for a suffix whose group QueryGroups reads: ORDER, FIRST, GROUP.
+    bool shapesRows() const {
+        return op == QueryOp::order || op == QueryOp::first || op == QueryOp::group;
     }
     //! True when the group names columns of the term before it.
     bool namesColumns() const { return op == QueryOp::where || op == QueryOp::columns; }
@@ -135,6 +152,16 @@ size_t secondStatementIn(const TokenList& tokens);
 
 //! True when `token` is `word` in any mix of upper and lower case (ASCII).
 bool sameWordAnyCase(std::string_view token, std::string_view word);
+
+//! A function of GROUP's items.
+struct GroupFunction {
+    std::string_view text;
+    bool takesAll;  //!< COUNT ( * ) counts rows
+};
+//! COUNT, SUM, MIN, MAX and AVG, in that order.
+std::span<const GroupFunction> groupFunctions();
+//! The function `token` names, or nullptr.
+const GroupFunction* findGroupFunction(std::string_view token);
 
 //! The column type words completion offers in a definition.
 inline constexpr std::string_view typeWords[] = {"CHAR(", integerTypeText, "VARCHAR("};

@@ -51,9 +51,9 @@ void writeTables(const DBEngine& engine, std::ostream& out) {
     out << '\n';
 }
 
-// What a query is made of, from the table of its words.
+// What a query is made of, from the table of its words: the suffixes
+// wrapped within the width, two blanks apart.
 void writeQueryForms(std::ostream& out) {
-    std::string suffixes;
     std::string binary;
     for (const QueryWord& word : queryWords()) {
         if (word.binary()) {
@@ -63,11 +63,6 @@ void writeQueryForms(std::ostream& out) {
                 binary += ' ';
                 binary += word.group;
             }
-        } else {
-            suffixes += "  ";
-            suffixes += word.text;
-            suffixes += ' ';
-            suffixes += word.group;
         }
     }
     // The last comma of the binary words reads "or".
@@ -75,13 +70,61 @@ void writeQueryForms(std::ostream& out) {
     if (last != std::string::npos) {
         binary.replace(last, 2, " or ");
     }
-    out << "    query: a table, or ( query ), each with an optional AS alias, then any of\n"
-        << "    " << suffixes << "\n"
+    out << "    query: a table, or ( query ), each with an optional AS alias, then any of\n";
+    constexpr std::string_view indent = "      ";
+    std::string row(indent);
+    for (const QueryWord& word : queryWords()) {
+        if (word.binary()) {
+            continue;
+        }
+        std::string suffix(word.text);
+        if (!word.group.empty()) {
+            suffix += ' ';
+            suffix += word.group;
+        }
+        if (row.size() > indent.size() && row.size() + 2 + suffix.size() > width) {
+            out << row << '\n';
+            row = indent;
+        }
+        row += row.size() > indent.size() ? "  " : "";
+        row += suffix;
+    }
+    std::string functions;
+    for (const GroupFunction& function : groupFunctions()) {
+        functions += functions.empty() ? "" : ", ";
+        functions += function.text;
+    }
+    out << row << '\n'
         << "    and joined to the next, left to right, by\n"
         << "      " << binary << "\n"
         << "    condition: a op b, or a b op, op one of = != <> < <= > >=; with AND, OR,\n"
         << "      NOT and ( ); a and b each a column (T.col: the one from table T), a\n"
-        << "      \"quoted\" text or a number; numeric columns compare as numbers\n";
+        << "      \"quoted\" text or a number; numeric columns compare as numbers\n"
+        << "    FUNC: " << functions << " (COUNT ( * ) counts the rows)\n";
+}
+
+// The names LET gave queries, when there are any, as the tables are listed.
+void writeNamedQueries(const DBEngine& engine, std::ostream& out) {
+    const std::vector<std::string> names = engine.namedQueryNames();
+    if (names.empty()) {
+        return;
+    }
+    constexpr std::string_view heading = "Named queries:";
+    out << heading;
+    size_t used = heading.size();  // the columns of the row written so far
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string item = shortened(names[i]);
+        if (i + 1 < names.size()) {
+            item += ',';
+        }
+        if (used + 1 + item.size() > width && used > 2) {
+            out << "\n ";
+            used = 1;
+        }
+        out << ' ' << item;
+        used += 1 + item.size();
+    }
+    out << '\n';
 }
 
 }  // namespace
@@ -105,6 +148,7 @@ void writeHelp(const DBEngine& engine, std::string_view manual, std::ostream& ou
         }
     }
     writeTables(engine, out);
+    writeNamedQueries(engine, out);
     out << "Keys: Tab completes a word, Up and Down recall lines, Ctrl-C stops a statement\n"
            "  or drops the line being typed, Ctrl-D on an empty line leaves.\n"
            "More: "

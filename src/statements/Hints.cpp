@@ -9,6 +9,7 @@
 #include "statements/LineHints.h"
 #include "statements/LineMend.h"
 #include "statements/QueryHints.h"
+#include "statements/ShapingHints.h"
 #include "statements/ValueHints.h"
 
 namespace {
@@ -195,6 +196,17 @@ std::string hintFor(const Failure& failure, const TokenList& line, const DBEngin
         case Failure::Kind::boundToRight:
         case Failure::Kind::joinedOn:
             return queryHint(failure, line);
+        case Failure::Kind::noSuchFunction:
+        case Failure::Kind::allNotCounted:
+        case Failure::Kind::outsideOrder:
+        case Failure::Kind::notAddable:
+        case Failure::Kind::notInteger:
+        case Failure::Kind::sumOverflow:
+        case Failure::Kind::sameName:
+        case Failure::Kind::nameOfTable:
+        case Failure::Kind::namesTooDeep:
+        case Failure::Kind::namedQueryDropped:
+            return shapingHint(failure, line);
     }
     return {};
 }

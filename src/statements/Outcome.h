@@ -80,10 +80,20 @@ struct Failure {
         tooDeep,          //!< parentheses nest too deep at `token`
         ambiguousColumn,  //!< the name at `token` names each of the term's columns
         intoInReplay,     //!< QUERY ... INTO in a replayed file, which makes no table
+        noSuchFunction,   //!< the word at `token`, before a "(" in GROUP, is no function
+        allNotCounted,    //!< "*" at `token` in another function than COUNT
+        outsideOrder,     //!< ASC or DESC at `token`, outside ORDER's group
+        notAddable,       //!< SUM or AVG (at `token`) of a column that is not INTEGER
+        notInteger,       //!< SUM or AVG met the cell `columnName` holds at `token`'s column
+        sumOverflow,      //!< a SUM passed 64 bits
+        sameName,         //!< two columns of a GROUP's result have the name `columnName`
+        nameOfTable,      //!< LET of the name at `token`, which a table has
+        namesTooDeep,     //!< named queries nest too deep at `token`
         // A query's notes, a hint alone at a terminal:
-        quotedNumber,  //!< the quoted number at `token` compared as text with a numeric column
-        boundToRight,  //!< the suffix at `token` applied to the right operand alone
-        joinedOn,      //!< the natural join at `token` joined on the columns (none: a product)
+        quotedNumber,       //!< the quoted number at `token` compared as text with a numeric column
+        boundToRight,       //!< the suffix at `token` applied to the right operand alone
+        joinedOn,           //!< the natural join at `token` joined on the columns (none: a product)
+        namedQueryDropped,  //!< a new table took the name of a named query, now forgotten
     };
     //! The facts of a value INSERT INTO refused (stringValue, integerValue,
     //! tooManyValues, valueCount, relationValues).

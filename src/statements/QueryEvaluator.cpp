@@ -10,6 +10,8 @@
 #include "statements/QueryColumns.h"
 #include "statements/QueryConditions.h"
 #include "statements/QueryPlanner.h"
+#include "statements/QueryShaping.h"
+#include "statements/Tokenizer.h"
 
 namespace {
 
@@ -57,8 +59,13 @@ struct Term {
 class Run {
   public:
     Run(const ParsedQuery& parsed, const DBEngine& db, QueryInputs from, const StopRequest* request,
-        bool explain)
-        : query(parsed), engine(db), inputs(from), stop(request), explaining(explain) {}
+        bool explain, size_t namesIn = 0)
+        : query(parsed),
+          engine(db),
+          inputs(from),
+          stop(request),
+          explaining(explain),
+          nesting(namesIn) {}
 
     QueryRun run() {
         for (const QueryStep& step : query.steps) {
@@ -208,6 +215,11 @@ class Run {
                 return step.op == QueryOp::times  ? times(step)
                        : step.op == QueryOp::join ? join(step)
                                                   : combine(step);
+            case QueryOp::distinct:
+            case QueryOp::order:
+            case QueryOp::first:
+            case QueryOp::group:
+                return shape(step, names);
         }
         return false;
     }
@@ -215,6 +227,9 @@ class Run {
     bool table(std::string_view name, size_t token) {
         const Relation* stored = engine.findTable(name);
         if (stored == nullptr) {
+            if (const std::string* text = engine.findNamedQuery(name)) {
+                return named(name, *text, token);
+            }
             Failure why;
             why.kind = Failure::Kind::missingTable;
             why.message = tableNotFoundMessage;
@@ -231,6 +246,93 @@ class Run {
         term.node = record(std::string(name), {}, term, {});
         stack.push_back(std::move(term));
         return true;
+    }
+
+    // A named query, run where its name stands, its columns from the table
+    // of its name. Its refusals (a table closed since it was named) point at
+    // the name.
+    bool named(std::string_view name, const std::string& text, size_t token) {
+        if (nesting == maxQueryDepth) {
+            return refuse(Failure(Failure::Kind::namesTooDeep, namesTooDeepMessage, token));
+        }
+        const TokenList tokens = splitTokens(text);
+        const QueryParse parsed = parseQuery(tokens, 0, tokens.size());
+        QueryRun inner = parsed.failure
+                             ? QueryRun{}
+                             : Run(parsed.query, engine, inputs, stop, false, nesting + 1).run();
+        if (parsed.failure || inner.failure) {
+            const Failure& failed = parsed.failure ? *parsed.failure : *inner.failure;
+            return refuse(Failure(
+                failed.kind == Failure::Kind::namesTooDeep ? failed.kind : Failure::Kind::plain,
+                failed.message, token));
+        }
+        if (inner.stopped || !inner.result) {
+            outcome.stopped = true;
+            return false;
+        }
+        ColumnOrigins origins = originsFrom(inner.result->get(), name);
+        Term term{std::move(*inner.result), std::move(origins)};
+        term.node = record(std::string(name), "a named query", term, {});
+        stack.push_back(std::move(term));
+        return true;
+    }
+
+    // DISTINCT, ORDER, FIRST or GROUP on the term on top; a GROUP's columns
+    // come from where the term's columns did, its aggregates from no table.
+    bool shape(const QueryStep& step, std::span<const std::string_view> names) {
+        Term& term = stack.back();
+        const std::span<const size_t> tokens =
+            std::span<const size_t>(query.nameTokens).subspan(step.first, step.count);
+        Shaped shaped = shapeRows(step, names, tokens, term.table.get(), term.origins, stop);
+        if (shaped.failure) {
+            return refuse(std::move(*shaped.failure));
+        }
+        const QuerySize least = term.table.least();
+        if (step.op == QueryOp::group) {
+            ColumnOrigins origins;
+            for (const int32_t from : shaped.sources) {
+                origins.push_back(from < 0 ? ColumnOrigin{}
+                                           : term.origins[static_cast<size_t>(from)]);
+            }
+            term.origins = std::move(origins);
+        }
+        // An ORDER holds every row of its term; the others may hold fewer.
+        term.table =
+            QueryTable(std::move(*shaped.table), step.op == QueryOp::order ? least : QuerySize{});
+        static constexpr std::string_view words[] = {"DISTINCT", "ORDER", "FIRST", "GROUP"};
+        const auto word =
+            words[static_cast<size_t>(step.op) - static_cast<size_t>(QueryOp::distinct)];
+        term.node = record(std::string(word), shapingDetail(step.op, names), term, {term.node});
+        return true;
+    }
+
+    // How a shaping step ran, as EXPLAIN says it: its keys, its grouping
+    // columns, its count.
+    static std::string shapingDetail(QueryOp op, std::span<const std::string_view> names) {
+        std::string detail;
+        const auto add = [&](std::string_view piece) {
+            detail += detail.empty() ? "" : ", ";
+            detail += piece;
+        };
+        switch (op) {
+            case QueryOp::order:
+                for (size_t k = 0; k + 1 < names.size(); k += 2) {
+                    add(names[k]);
+                    detail += names[k + 1] == word::descending ? " DESC" : "";
+                }
+                return "sorted by " + detail;
+            case QueryOp::first:
+                return "the first " + std::string(names[0]);
+            case QueryOp::group:
+                for (size_t k = 0; k + 2 < names.size(); k += 3) {
+                    if (names[k].empty()) {
+                        add(names[k + 1]);
+                    }
+                }
+                return detail.empty() ? "one group" : "hashed on " + detail;
+            default:
+                return "hashed on every column";
+        }
     }
 
     // A suffix of a binary word's right operand that names a column its
@@ -531,6 +633,7 @@ class Run {
     QueryInputs inputs;
     const StopRequest* stop;
     bool explaining;
+    size_t nesting;                //!< named queries this one runs inside
     bool lastBuiltOnLeft = false;  //!< where the last join built its hash
     std::vector<Term> stack;
     QueryRun outcome;

@@ -17,6 +17,12 @@
 //   - JOIN, with or without ON: DBEngine::join, as the planner (see
 //     QueryPlanner) lays it out. A WHERE directly after a TIMES is planned
 //     with it as a join on its condition, never run as a product filtered.
+//   - DISTINCT, ORDER, FIRST, GROUP: see QueryShaping; a GROUP's columns
+//     come from where the term's did, its aggregates from no table.
+// A name no table has that names a query (LET) stands for that query's
+// result, run where it stands, its columns from the table of that name;
+// named queries nest at most maxQueryDepth deep, so that one that uses
+// itself is refused.
 // Run on the columns alone (empty copies of the tables), a query meets every
 // refusal it would meet on the rows, at once; so the shell does that first.
 // Prints nothing. Not thread-safe.
@@ -89,6 +95,10 @@ struct PlanNode {
     int32_t rows = 0;
     std::vector<size_t> inputs;  //!< nodes before this one
 };
+
+//! The refusal of a named query that runs inside too many others.
+inline constexpr std::string_view namesTooDeepMessage =
+    "FAILURE TO QUERY: named queries nest more than 100 deep.\n";
 
 //! What running a query gave.
 struct QueryRun {

@@ -1,5 +1,6 @@
 #include "statements/QueryHints.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -100,9 +101,22 @@ std::string queryHint(const Failure& failure, const TokenList& line) {
             return "a comparison is a b op or a op b, op one of = != <> < <= > >=, as in ( " +
                    token(line, failure.token - 2) + " " + token(line, failure.token - 1) +
                    " = ), " + found(line, failure.token);
-        case Failure::Kind::ambiguousColumn:
-            return "more than one column answers to " + quoted(token(line, failure.token)) +
-                   ": name one of " + listed(failure.term().columns);
+        case Failure::Kind::ambiguousColumn: {
+            const std::vector<std::string>& names = failure.term().columns;
+            std::string text = "more than one column answers to " +
+                               quoted(token(line, failure.token)) + ": name one of " +
+                               listed(names);
+            for (size_t i = 1; i < names.size(); ++i) {
+                if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i),
+                              names[i]) != names.begin() + static_cast<std::ptrdiff_t>(i)) {
+                    // One table twice: only aliases tell its copies apart.
+                    return text +
+                           "; a table taken twice is told apart with AS, as in T AS T1 "
+                           "TIMES T AS T2";
+                }
+            }
+            return text;
+        }
         case Failure::Kind::intoInReplay:
             return "INTO runs when typed: to a script this line is no statement, so a file "
                    "builds the same tables wherever it is opened; type the line to keep its "

@@ -79,6 +79,10 @@ class Parser {
             fail(Failure::Kind::unbalanced, unbalanced, afterTermWords(false));
             return;
         }
+        if (is(word::ascending) || is(word::descending)) {
+            fail(Failure::Kind::outsideOrder, strayToken, afterTermWords(false));
+            return;
+        }
         if (!is(word::into)) {
             fail(Failure::Kind::syntax, strayToken, afterTermWords(false));
             return;
@@ -295,6 +299,10 @@ class Parser {
     bool group(const QueryWord& word) {
         const size_t at = lineIndex();
         ++pos;
+        if (!word.takesGroup()) {
+            emit(word.op, at, 0);
+            return true;
+        }
         if (atEnd()) {
             out.groupWord = &word;
             return ranOut(QueryNext::group, badGroup, word::openParen);
@@ -304,6 +312,9 @@ class Parser {
         }
         ++pos;
         out.groupWord = &word;
+        if (word.shapesRows()) {
+            return shapingGroup(word, at);
+        }
         if (word.op == QueryOp::where) {
             size_t condition = QueryStep::noCondition;
             const size_t first = out.query.conditions.size();
@@ -322,6 +333,22 @@ class Parser {
         out.groupWord = nullptr;
         emit(word.op, at, out.groupAt);
         out.groupAt = 0;
+        return true;
+    }
+
+    // ORDER's, FIRST's or GROUP's group, read by its own reader.
+    bool shapingGroup(const QueryWord& word, size_t at) {
+        const GroupRead read =
+            readShapingGroup(word.op, tokens, pos, end, out.query.names, out.query.nameTokens);
+        if (!read.whole) {
+            out.groupPlace = read.place;
+            if (read.ranOut) {
+                return ranOut(QueryNext::inGroup, badGroup, read.expected);
+            }
+            return fail(read.kind, badGroup, read.expected);
+        }
+        out.groupWord = nullptr;
+        emit(word.op, at, read.names);
         return true;
     }
 

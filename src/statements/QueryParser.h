@@ -8,6 +8,8 @@
 //   suffix:= WHERE "(" cond ")"
 //          | COLUMNS "(" column { [ "," ] column } ")"
 //          | RENAME "(" name { [ "," ] name } ")"
+//          | DISTINCT
+//          | ORDER | FIRST | GROUP and their groups (see QueryGroups)
 //   cond  := conj { OR conj }
 //   conj  := neg { AND neg }
 //   neg   := NOT neg | "(" cond ")" | operand op operand | operand operand op
@@ -37,6 +39,7 @@
 
 #include "statements/Grammar.h"
 #include "statements/Outcome.h"
+#include "statements/QueryGroups.h"
 #include "statements/TokenList.h"
 #include "storage/RowCondition.h"
 
@@ -124,7 +127,8 @@ struct QueryParse {
     ConditionNext conditionNext = ConditionNext::operand;  //!< inCondition
     //! group, inGroup and inCondition: whose group (JOIN's for ON's)
     const QueryWord* groupWord = nullptr;
-    size_t groupAt = 0;  //!< inGroup: the group's tokens read after "("
+    size_t groupAt = 0;                        //!< inGroup: the group's tokens read after "("
+    GroupPlace groupPlace = GroupPlace::item;  //!< inGroup of ORDER, FIRST or GROUP: where
 };
 
 //! Reads tokens [first, end) of `tokens` (indices among the tokens not
@@ -135,6 +139,6 @@ struct QueryParse {
 //! closing none), "Syntax error! 3" (a suffix's group malformed, an operand
 //! missing), "Syntax error! 4" (no operator where a comparison wants one),
 //! "Syntax error! 5" (a token that no query word explains after a term or
-//! INTO's name), and "FAILURE TO QUERY: parentheses nest more than 100
-//! deep.", which counts a condition's parentheses too.
+//! INTO's name; kind outsideOrder for ASC or DESC there), and "FAILURE TO QUERY: parentheses nest
+//! more than 100 deep.", which counts a condition's parentheses too.
 QueryParse parseQuery(const TokenList& tokens, size_t first, size_t end);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/Comparison.h"
 #include "storage/RowBlocks.h"
 
 namespace {
@@ -77,6 +78,12 @@ void appendPadded(std::string& line, std::string_view text, size_t shown, size_t
     line.append(width - shown, ' ');
 }
 
+// Appends blanks up to `width` characters, then `text`: a number's place.
+void appendRightAligned(std::string& line, std::string_view text, size_t shown, size_t width) {
+    line.append(width - shown, ' ');
+    line += text;
+}
+
 // Hands the line to the writer without its trailing blanks, with a line feed.
 void writeLine(OutputSink& writer, std::string& line) {
     const size_t kept = line.find_last_not_of(' ');
@@ -128,6 +135,12 @@ void displayRows(const Relation& table, OutputSink& writer, const StopRequest* s
             line.append(widths[c] + 2, '-');
         }
         writeLine(writer, line);
+        // The cells of a numeric column are right-aligned, as numbers are read.
+        std::vector<bool> numeric;
+        numeric.reserve(columns.size());
+        for (const Attribute& column : columns) {
+            numeric.push_back(isNumericType(column.getType()));
+        }
         // The rows in order, without any column's index of cell ends.
         RowBlocks blocks(table);
         StopPoll poll(stop);
@@ -140,7 +153,8 @@ void displayRows(const Relation& table, OutputSink& writer, const StopRequest* s
                 const std::span<const std::string_view> row = blocks.row(r);
                 for (size_t c = 0; c < row.size(); ++c) {
                     line += c == 0 ? " " : " | ";
-                    appendPadded(line, row[c], shownWidth(row[c]), widths[c]);
+                    (numeric[c] ? appendRightAligned : appendPadded)(line, row[c],
+                                                                     shownWidth(row[c]), widths[c]);
                 }
                 writeLine(writer, line);
             }

@@ -28,8 +28,9 @@ void displayTable(const Relation& table, OutputSink& writer, const StopRequest* 
 
 //! Writes the table as rows: a header of the column names, a rule, a line
 //! per row and the footer "(N rows)", or "(1 row)". Each column is as wide as
-//! its widest name or cell, in characters, as shownWidth counts them; cells
-//! are left-aligned, columns are joined by " | " after one leading blank,
+//! its widest name or cell, in characters, as shownWidth counts them; the
+//! cells of a numeric column (INTEGER, DECIMAL) are right-aligned, every
+//! other cell and the header left-aligned; columns are joined by " | " after one leading blank,
 //! and no line ends in a blank; the rule is "-" repeated (width + 2) for each
 //! column, joined by "+". A table without columns gives the footer alone.
 //! The cells are read in row order, without the columns' index. A stop

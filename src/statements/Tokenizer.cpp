@@ -11,20 +11,6 @@
 #define DBSHELL_TOKENIZER_SSE2 1
 #endif
 
-// The splitting counts the tokens of each block with a popcount, which
-// x86-64 has as an instruction only since its second level: the line's
-// splitting is built twice, with the instruction and without, and the one
-// the processor can run is chosen when the program starts (a build with
-// DBSHELL_PLAIN keeps the library's popcount): the 1,000,000-row replay
-// takes 2.9% fewer instructions (516 to 501 million for 200,000 rows).
-// Clang, which builds the fuzz target, names the chosen function apart from
-// the one its callers in other units call, so it builds the plain form.
-#if defined(__x86_64__) && !defined(__POPCNT__) && !defined(DBSHELL_PLAIN) && !defined(__clang__)
-#define DBSHELL_POPCOUNT_CHOSEN __attribute__((flatten, target_clones("popcnt", "default")))
-#else
-#define DBSHELL_POPCOUNT_CHOSEN
-#endif
-
 namespace {
 
 constexpr std::string_view echoPrefix = "TokenList: ";
@@ -217,8 +203,13 @@ TokenList splitTokens(std::string_view line) {
     return tokens;
 }
 
-DBSHELL_POPCOUNT_CHOSEN void tokenize(std::string_view line, OutputSink& writer,
-                                      TokenList& tokens) {
+TokenList tokenize(std::string_view line, OutputSink& out) {
+    TokenList tokens(line);
+    tokenize(line, out, tokens);
+    return tokens;
+}
+
+void tokenize(std::string_view line, OutputSink& writer, TokenList& tokens) {
     // The echo holds the prefix, at most every character of the line, two
     // blanks for each token (one token for every two characters at most, and
     // one more) and the line feed. When the stream's buffer has space for all
@@ -261,14 +252,6 @@ DBSHELL_POPCOUNT_CHOSEN void tokenize(std::string_view line, OutputSink& writer,
         writer.done(echo.at);
     }
     writer.append('\n');
-}
-
-// Defined after the tokenize it calls, which is chosen at run time and so
-// must be defined before its first call.
-TokenList tokenize(std::string_view line, OutputSink& out) {
-    TokenList tokens(line);
-    tokenize(line, out, tokens);
-    return tokens;
 }
 
 void writeTokenList(std::string_view before, const TokenList& tokens, OutputSink& writer) {

@@ -1,5 +1,6 @@
 #include "storage/Comparison.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -145,6 +146,9 @@ int compareNumbers(std::string_view a, std::string_view b) {
 }
 
 int compareValues(std::string_view a, bool aNumeric, std::string_view b, bool bNumeric) {
+    if (a == b) {
+        return 0;  // the same text is the same number, or the same text
+    }
     if (aNumeric && bNumeric) {
         NumberParts left;
         NumberParts right;
@@ -173,6 +177,12 @@ int orderCells(std::string_view a, std::string_view b, bool numericColumn) {
 }
 
 std::string_view numberKey(std::string_view text, std::string& scratch) {
+    // Most keys are integers written plainly: up to 18 digits, the first
+    // not 0 (or 0 alone), which fit 64 bits and are their own key.
+    if (!text.empty() && text.size() <= 18 && (text[0] != '0' || text.size() == 1) &&
+        std::all_of(text.begin(), text.end(), isDigit)) {
+        return text;
+    }
     NumberParts parts;
     if (!readNumber(text, parts)) {
         return text;

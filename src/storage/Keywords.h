@@ -51,6 +51,8 @@ inline constexpr std::string_view help = "HELP";
 inline constexpr std::string_view query = "QUERY";
 //! Shows how a query runs; only a person who types the lines is answered.
 inline constexpr std::string_view explain = "EXPLAIN";
+//! Names a query for the session; only a person who types the lines is answered.
+inline constexpr std::string_view let = "LET";
 
 }  // namespace keyword
 

@@ -73,9 +73,10 @@ class RowCondition {
 };
 
 //! A table named "TEMP" with the columns of `table` and, in order, its rows
-//! for which `condition` holds. The rows are read twice in order, the first
-//! time for the size of the result, which is then made whole at once, so the
-//! result takes no more memory than its cells. When `stop` asks, polled
-//! every few thousand rows, the result has the columns and no rows.
+//! for which `condition` holds, each tested once. The rows are read twice in
+//! order, the first time for the size of the result, which is then made
+//! whole at once, so that the result takes no more memory than its cells
+//! and a bit a row. When `stop` asks, polled every few thousand rows, the
+//! result has the columns and no rows.
 Relation filterRows(const Relation& table, const RowCondition& condition,
                     const StopRequest* stop = nullptr);

@@ -101,17 +101,17 @@ bool RowIndex::contains(std::span<const std::string_view> cells, size_t hash) co
     return find(hash, [&](int32_t indexed) { return holds(indexed, cells); });
 }
 
-bool RowIndex::addUnlessPresent(int32_t row, std::span<const std::string_view> cells, size_t hash) {
+int32_t RowIndex::findOrAdd(int32_t row, std::span<const std::string_view> cells, size_t hash) {
     size_t i = hash & (slots.size() - 1);
     for (; slots[i].row != empty; i = (i + 1) & (slots.size() - 1)) {
         if (slots[i].tag == tagOf(hash) && holds(slots[i].row, cells)) {
-            return false;
+            return slots[i].row;
         }
     }
     ++count;
     assert(count <= slots.size() / 2);
     slots[i] = Slot{row, tagOf(hash)};
-    return true;
+    return row;
 }
 
 bool RowsAhead::next() {

@@ -43,7 +43,13 @@ class RowIndex {
     //! Adds row `row` of the indexed table, whose cells are `cells` and
     //! whose hash is `hash`, unless an equal row is indexed already; gives
     //! whether it was added. One walk of the probe run does both.
-    bool addUnlessPresent(int32_t row, std::span<const std::string_view> cells, size_t hash);
+    bool addUnlessPresent(int32_t row, std::span<const std::string_view> cells, size_t hash) {
+        return findOrAdd(row, cells, hash) == row;
+    }
+    //! The indexed row equal to `cells`, whose hash is `hash`; when there is
+    //! none, adds row `row` of the indexed table, which holds those cells,
+    //! and gives `row`. One walk of the probe run does both.
+    int32_t findOrAdd(int32_t row, std::span<const std::string_view> cells, size_t hash);
     //! True when the indexed table holds a row equal to row `row` of `other`
     //! (a table of as many columns), whose hash is `hash`.
     bool contains(const Relation& other, int32_t row, size_t hash) const;

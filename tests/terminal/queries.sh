@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Types queries into the shell at a terminal and checks what the screen
 # shows:
-#   - a query's rows: header, rule, a line per row and the footer;
+#   - a query's rows: header, rule, a line per row and the footer, the
+#     cells of numeric columns right-aligned, a GROUP's and an ORDER's too;
 #   - Tab completes a table name, a query word after a term and, inside
 #     WHERE ( and COLUMNS (, the columns of the term to the left, and the
 #     completed query runs as typed;
@@ -49,11 +50,20 @@ run_line 'QUERY Pets ;'
 ends_with "Command: QUERY
  name | kind | age
 ------+------+-----
- Rex  | dog  | 3
- Tom  | cat  | 12
- Fido | dog  | 5
+ Rex  | dog  |   3
+ Tom  | cat  |  12
+ Fido | dog  |   5
 (3 rows)
-$bare_prompt" || fail "the rows of QUERY Pets"
+$bare_prompt" || fail "the rows of QUERY Pets, the numbers right-aligned"
+
+# --- Groups, sorted, their numbers right-aligned ------------------------------------
+run_line 'QUERY Pets GROUP ( kind , COUNT ( * ) AS n , AVG ( age ) ) ORDER ( avg_age DESC ) ;'
+ends_with " kind | n | avg_age
+------+---+---------
+ cat  | 1 |   12.00
+ dog  | 2 |    4.00
+(2 rows)
+$bare_prompt" || fail "the groups of Pets, sorted by their mean"
 
 # --- Tab completion inside a query ------------------------------------------------
 type_text 'QUERY Pe'
@@ -95,7 +105,7 @@ wait_until "JOIN completed after a term" shows_line 'QUERY Pets AS P JOIN '
 type_text 'Ow'
 keys Tab
 wait_until "the joined table completed" shows_line 'QUERY Pets AS P JOIN Owners '
-type_text 'O'
+type_text 'ON'
 keys Tab
 wait_until "ON completed after a JOIN's right term" shows_line 'QUERY Pets AS P JOIN Owners ON '
 type_text '( pe'
@@ -110,15 +120,15 @@ wait_until "a column of the left term completed inside ON (" \
 run_line ') COLUMNS ( owner P.name age ) ;' "$line"
 ends_with " owner | name | age
 -------+------+-----
- Ann   | Rex  | 3
- Bob   | Tom  | 12
+ Ann   | Rex  |   3
+ Bob   | Tom  |  12
 (2 rows)
 $bare_prompt" || fail "the rows of the completed join"
 run_line 'QUERY Owners RENAME ( owner name ) JOIN Pets ;'
 ends_with " owner | name | kind | age
 -------+------+------+-----
- Ann   | Rex  | dog  | 3
- Bob   | Tom  | cat  | 12
+ Ann   | Rex  | dog  |   3
+ Bob   | Tom  | cat  |  12
 (2 rows)
   hint: joined on name
 $bare_prompt" || fail "the natural join and what it joined on"
@@ -189,7 +199,7 @@ INTEGER
 run_line 'OPEN small ;'
 type_text 'QUERY Small TIMES Small ;'
 keys Enter
-shows_product_rows() { visible | grep -q '^ [0-9]* *| s[0-9]* *| [0-9]* *| s[0-9]*$'; }
+shows_product_rows() { visible | grep -q '^ *[0-9]* | s[0-9]* *| *[0-9]* | s[0-9]*$'; }
 wait_until "the product's rows are shown" shows_product_rows
 keys C-c
 wait_until "prompt after Ctrl-C in the query" at_prompt

@@ -42,8 +42,8 @@ class Completion : public ::testing::Test {
 };
 
 TEST_F(Completion, CandidatesByPlaceInTheStatement) {
-    const Words keywords{"CLOSE",  "CREATE", "DELETE", "EXIT", "EXPLAIN", "HELP",
-                         "INSERT", "OPEN",   "QUERY",  "SAVE", "SHOW",    "UPDATE"};
+    const Words keywords{"CLOSE", "CREATE", "DELETE", "EXIT", "EXPLAIN", "HELP",  "INSERT",
+                         "LET",   "OPEN",   "QUERY",  "SAVE", "SHOW",    "UPDATE"};
     const Words tables{"Food", "MoarFood", "pets"};
     const Words types{"CHAR(", "INTEGER", "VARCHAR("};
     const struct {
@@ -81,6 +81,7 @@ TEST_F(Completion, CandidatesByPlaceInTheStatement) {
         {"INSERT TO ", {}},
         {"EXIT ", {}},
         {"EXPLAIN Food J", {"JOIN"}},
+        {"EXPLAIN Food I", {"INTERSECT"}},  // no INTO: EXPLAIN keeps nothing
         {"show ", {}},
         {"sho Fo", {}},
         // CREATE TABLE: types after each definition's name, then PRIMARY KEY.
@@ -111,10 +112,11 @@ TEST_F(Completion, CandidatesByPlaceInTheStatement) {
         {"QUERY Food UNION M", {"MoarFood"}},
         {"QUERY ( ( ", tables},
         {"QUERY Food ",
-         {"AS", "COLUMNS", "INTERSECT", "INTO", "JOIN", "MINUS", "RENAME", "TIMES", "UNION",
-          "WHERE"}},
+         {"AS", "COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTERSECT", "INTO", "JOIN", "MINUS",
+          "ORDER", "RENAME", "TIMES", "UNION", "WHERE"}},
         {"QUERY ( Food WHERE ( Dish \"x\" = ) ",
-         {"COLUMNS", "INTERSECT", "JOIN", "MINUS", "RENAME", "TIMES", "UNION", "WHERE"}},
+         {"COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTERSECT", "JOIN", "MINUS", "ORDER", "RENAME",
+          "TIMES", "UNION", "WHERE"}},
         {"QUERY Food U", {"UNION"}},
         {"QUERY Food WHERE ( ", {"Dish", "Drink", "NOT"}},
         {"QUERY Food WHERE ( D", {"Dish", "Drink"}},
@@ -124,8 +126,8 @@ TEST_F(Completion, CandidatesByPlaceInTheStatement) {
         {"QUERY Food WHERE ( Dish = \"x\" ", {"AND", "OR"}},
         {"QUERY Food WHERE ( NOT ( Dish = \"x\" OR ", {"Dish", "Drink", "NOT"}},
         {"QUERY Food AS F JOIN MoarFood ",
-         {"AS", "COLUMNS", "INTERSECT", "INTO", "JOIN", "MINUS", "ON", "RENAME", "TIMES", "UNION",
-          "WHERE"}},
+         {"AS", "COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTERSECT", "INTO", "JOIN", "MINUS", "ON",
+          "ORDER", "RENAME", "TIMES", "UNION", "WHERE"}},
         {"QUERY Food AS F JOIN MoarFood ON ( ", {"Dish", "Drink", "NOT", "Snack"}},
         {"QUERY Food AS F JOIN Food ON ( F.D", {"F.Dish", "F.Drink"}},
         {"QUERY ( Food TIMES MoarFood ) WHERE ( S", {"Snack"}},
@@ -141,6 +143,42 @@ TEST_F(Completion, CandidatesByPlaceInTheStatement) {
         {"SAVE ", {"Food", "food"}},
         {"OPEN f", {"food"}},
         {"OPEN food ", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(complete(c.line), c.expected) << "line: \"" << c.line << '"';
+    }
+}
+
+TEST_F(Completion, InsideOrderAndGroupAndWhereANamedQueryStands) {
+    engine.nameQuery("Meals", "Food COLUMNS ( Dish )");
+    const Words functions{"AVG", "COUNT", "MAX", "MIN", "SUM"};
+    const struct {
+        std::string line;
+        Words expected;
+    } cases[] = {
+        {"QUERY ", {"Food", "Meals", "MoarFood", "pets"}},
+        {"QUERY Food UNION Me", {"Meals"}},
+        {"QUERY Meals ORDER ( ", {"Dish"}},
+        {"QUERY Food ORDER ( Dish ", {"ASC", "DESC", "Dish", "Drink"}},
+        {"QUERY Food ORDER ( Dish D", {"DESC", "Dish", "Drink"}},
+        {"QUERY Food ORDER ( Dish DESC ", {"Dish", "Drink"}},
+        {"QUERY Food ORDER ( Dish ) ",
+         {"COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTERSECT", "INTO", "JOIN", "MINUS", "ORDER",
+          "RENAME", "TIMES", "UNION", "WHERE"}},
+        {"QUERY Food GROUP ( ", {"AVG", "COUNT", "Dish", "Drink", "MAX", "MIN", "SUM"}},
+        {"QUERY Food GROUP ( Dish , C", {"COUNT"}},
+        {"QUERY Food GROUP ( COUNT ( ", {"Dish", "Drink"}},
+        {"QUERY Food GROUP ( COUNT ( * ) ",
+         {"AS", "AVG", "COUNT", "Dish", "Drink", "MAX", "MIN", "SUM"}},
+        {"QUERY Food GROUP ( COUNT ( * ) AS ", {}},
+        {"QUERY Food FIRST ( ", {}},
+        {"QUERY Food DISTINCT ",
+         {"COLUMNS", "DISTINCT", "FIRST", "GROUP", "INTERSECT", "INTO", "JOIN", "MINUS", "ORDER",
+          "RENAME", "TIMES", "UNION", "WHERE"}},
+        // LET: a new name, then a query, which INTO does not end.
+        {"LET ", {}},
+        {"LET Dishes = ", {"Food", "Meals", "MoarFood", "pets"}},
+        {"LET Dishes = Food I", {"INTERSECT"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(complete(c.line), c.expected) << "line: \"" << c.line << '"';

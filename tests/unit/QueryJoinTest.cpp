@@ -4,7 +4,11 @@
 // is given; how the joins ran (EXPLAIN's plan); INTO from a replayed file.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -344,6 +348,209 @@ TEST_F(Joins, ThePlanSaysHowEachJoinRan) {
     EXPECT_EQ(answer.run.plan[4].inputs, (std::vector<size_t>{1, 3}));
     EXPECT_EQ(answer.run.plan[4].columns,
               (Names{"S.sid", "S.sname", "S.rating", "S.age", "R.sid", "R.bid", "R.day"}));
+}
+
+// An evaluation of its own, to check the planner and the join against: a
+// condition read back from its words and tested on every pair of the
+// product, numbers read as thousandths.
+struct Operand {
+    std::string text;
+    bool numeric = false;
+    int column = -1;  //!< a column of the pair, or -1 for a value
+};
+
+std::optional<long long> thousandths(const std::string& text) {
+    size_t at = 0;
+    const bool negative = !text.empty() && (text[0] == '-' || text[0] == '+');
+    const bool minus = negative && text[0] == '-';
+    at = negative ? 1 : 0;
+    long long whole = 0;
+    const size_t digits = at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) != 0) {
+        whole = whole * 10 + (text[at++] - '0');
+    }
+    if (at == digits) {
+        return std::nullopt;
+    }
+    long long fraction = 0;
+    if (at < text.size() && text[at] == '.') {
+        const size_t first = ++at;
+        long long scale = 100;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) != 0) {
+            fraction += (text[at++] - '0') * scale;
+            scale /= 10;
+        }
+        if (at == first) {
+            return std::nullopt;
+        }
+    }
+    if (at != text.size()) {
+        return std::nullopt;
+    }
+    const long long value = whole * 1000 + fraction;
+    return minus ? -value : value;
+}
+
+int threeWay(const Operand& a, const std::string& aText, const Operand& b,
+             const std::string& bText) {
+    if (a.numeric && b.numeric) {
+        const auto x = thousandths(aText);
+        const auto y = thousandths(bText);
+        if (x && y) {
+            return *x < *y ? -1 : (*x > *y ? 1 : 0);
+        }
+    }
+    return aText < bText ? -1 : (aText > bText ? 1 : 0);
+}
+
+// A random condition on the pair X (a INTEGER, b VARCHAR, c INTEGER) and Y
+// (a INTEGER, d VARCHAR), as words, and its test on a pair's cells.
+class RandomCondition {
+  public:
+    explicit RandomCondition(std::mt19937& random) : rng(random) {}
+
+    std::string words(int depth, std::function<bool(const Row&)>& test) {
+        const int kind = depth == 0 ? 0 : pick(5);
+        if (kind <= 1) {
+            return comparison(test);
+        }
+        if (kind == 2) {
+            std::function<bool(const Row&)> inner;
+            const std::string text = "NOT " + words(depth - 1, inner);
+            test = [inner](const Row& row) { return !inner(row); };
+            return text;
+        }
+        std::function<bool(const Row&)> left;
+        std::function<bool(const Row&)> right;
+        const std::string a = words(depth - 1, left);
+        const std::string b = words(depth - 1, right);
+        if (kind == 3) {
+            test = [left, right](const Row& row) { return left(row) && right(row); };
+            return "( " + a + " AND " + b + " )";
+        }
+        test = [left, right](const Row& row) { return left(row) || right(row); };
+        return "( " + a + " OR " + b + " )";
+    }
+
+  private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+
+    Operand operand(std::string& written) {
+        // The pair's columns: X.a X.b X.c Y.a Y.d, at 0 1 2 3 4.
+        static const char* const columns[] = {"X.a", "X.b", "X.c", "Y.a", "Y.d"};
+        static const bool numericColumn[] = {true, false, true, true, false};
+        static const char* const numbers[] = {"1", "01", "9", "-1", "1.0", "10", "0"};
+        static const char* const texts[] = {"1", "a", "10", "9", ""};
+        const int kind = pick(3);
+        Operand chosen;
+        if (kind == 0) {
+            chosen.column = pick(5);
+            chosen.numeric = numericColumn[static_cast<size_t>(chosen.column)];
+            written = columns[static_cast<size_t>(chosen.column)];
+        } else if (kind == 1) {
+            chosen.text = numbers[pick(7)];
+            chosen.numeric = true;
+            written = chosen.text;
+        } else {
+            chosen.text = texts[pick(5)];
+            written = "\"" + chosen.text + "\"";
+        }
+        return chosen;
+    }
+
+    std::string comparison(std::function<bool(const Row&)>& test) {
+        static const char* const operators[] = {"=", "!=", "<>", "<", "<=", ">", ">="};
+        std::string leftText;
+        std::string rightText;
+        const Operand left = operand(leftText);
+        const Operand right = operand(rightText);
+        const int op = pick(7);
+        test = [left, right, op](const Row& row) {
+            const std::string& a =
+                left.column < 0 ? left.text : row[static_cast<size_t>(left.column)];
+            const std::string& b =
+                right.column < 0 ? right.text : row[static_cast<size_t>(right.column)];
+            const int order = threeWay(left, a, right, b);
+            switch (op) {
+                case 0:
+                    return order == 0;
+                case 1:
+                case 2:
+                    return order != 0;
+                case 3:
+                    return order < 0;
+                case 4:
+                    return order <= 0;
+                case 5:
+                    return order > 0;
+                default:
+                    return order >= 0;
+            }
+        };
+        // Both orders of a comparison.
+        return pick(2) == 0 ? leftText + " " + operators[op] + " " + rightText
+                            : leftText + " " + rightText + " " + operators[op];
+    }
+
+    std::mt19937& rng;
+};
+
+TEST_F(Joins, RandomJoinsAndConditionsAgreeWithAnEvaluationOfTheirOwn) {
+    std::mt19937 random(36);
+    const auto cellOf = [&](bool numeric) {
+        static const char* const numbers[] = {"0", "1", "01", "-1", "9", "10", "1.0", "x"};
+        static const char* const texts[] = {"1", "01", "a", "b", "10", "9", ""};
+        return numeric ? numbers[random() % 8] : texts[random() % 7];
+    };
+    for (int round = 0; round < 300; ++round) {
+        // X ( a INTEGER , b VARCHAR , c INTEGER ) and Y ( a INTEGER , d VARCHAR ).
+        Rows left(random() % 6);
+        Rows right(random() % 6);
+        std::vector<Attribute> xColumns{
+            {"a", "INTEGER", false}, {"b", "VARCHAR", false}, {"c", "INTEGER", false}};
+        std::vector<Attribute> yColumns{{"a", "INTEGER", false}, {"d", "VARCHAR", false}};
+        for (Row& row : left) {
+            row = {cellOf(true), cellOf(false), cellOf(true)};
+            for (size_t c = 0; c < 3; ++c) {
+                xColumns[c].addCell(row[c]);
+            }
+        }
+        for (Row& row : right) {
+            row = {cellOf(true), cellOf(false)};
+            for (size_t c = 0; c < 2; ++c) {
+                yColumns[c].addCell(row[c]);
+            }
+        }
+        engine.deleteRelation("L");
+        engine.deleteRelation("R");
+        engine.createTable(Relation("L", xColumns));
+        engine.createTable(Relation("R", yColumns));
+
+        std::function<bool(const Row&)> test;
+        const std::string condition = RandomCondition(random).words(2, test);
+        // The pairs the condition holds of, the left's order outer.
+        Rows expected;
+        Rows natural;
+        for (const Row& x : left) {
+            for (const Row& y : right) {
+                Row pair = x;
+                pair.insert(pair.end(), y.begin(), y.end());
+                if (test(pair)) {
+                    expected.push_back(pair);
+                }
+                if (threeWay({"", true, 0}, x[0], {"", true, 0}, y[0]) == 0) {
+                    natural.push_back({x[0], x[1], x[2], y[1]});
+                }
+            }
+        }
+        for (const std::string& query : {"( L AS X TIMES R AS Y ) WHERE ( " + condition + " )",
+                                         "L AS X JOIN R AS Y ON ( " + condition + " )"}) {
+            const Answer answer = ask(query);
+            ASSERT_EQ(answer.failure, "") << query;
+            EXPECT_EQ(answer.rows, expected) << query;
+        }
+        EXPECT_EQ(ask("L AS X JOIN R AS Y").rows, natural) << "round " << round;
+    }
 }
 
 }  // namespace

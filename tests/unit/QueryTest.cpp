@@ -80,40 +80,41 @@ TEST_F(Query, ExpressionsAndTheirRows) {
         const char* query;
         std::string rows;
     } cases[] = {
-        {"Pets", petsHeader + " Rex  | dog  | 3\n Tom  | cat  | 12\n Fido | dog  | 5\n(3 rows)\n"},
+        {"Pets",
+         petsHeader + " Rex  | dog  |   3\n Tom  | cat  |  12\n Fido | dog  |   5\n(3 rows)\n"},
         // WHERE: the first column of the name; a quoted value without its quotes.
         {"Pets WHERE ( kind \"dog\" = )",
-         petsHeader + " Rex  | dog  | 3\n Fido | dog  | 5\n(2 rows)\n"},
-        {"Pets WHERE ( age 12 = )", petsHeader + " Tom  | cat  | 12\n(1 row)\n"},
+         petsHeader + " Rex  | dog  |   3\n Fido | dog  |   5\n(2 rows)\n"},
+        {"Pets WHERE ( age 12 = )", petsHeader + " Tom  | cat  |  12\n(1 row)\n"},
         {"Pets WHERE ( kind \"Dog\" = )", petsHeader + "(0 rows)\n"},
         {"( Pets TIMES Kinds ) WHERE ( Pets.kind \"cat\" = ) COLUMNS ( name , legs )",
-         " name | legs\n------+------\n Tom  | 4\n Tom  | 4\n Tom  | 2\n(3 rows)\n"},
+         " name | legs\n------+------\n Tom  |    4\n Tom  |    4\n Tom  |    2\n(3 rows)\n"},
         // Suffixes bind to the term on their left, tighter than the binary words.
         {"Pets UNION Birds WHERE ( kind \"bird\" = )",
-         " name   | kind | age\n--------+------+-----\n Rex    | dog  | 3\n Tom    | cat  | 12\n"
-         " Fido   | dog  | 5\n Tweety | bird | 1\n(4 rows)\n"},
+         " name   | kind | age\n--------+------+-----\n Rex    | dog  |   3\n Tom    | cat  |  12\n"
+         " Fido   | dog  |   5\n Tweety | bird |   1\n(4 rows)\n"},
         {"( Pets UNION Birds ) WHERE ( kind \"bird\" = )",
-         " name   | kind | age\n--------+------+-----\n Tweety | bird | 1\n(1 row)\n"},
+         " name   | kind | age\n--------+------+-----\n Tweety | bird |   1\n(1 row)\n"},
         // Binary words left to right.
         {"Pets MINUS Birds UNION Birds",
-         " name   | kind | age\n--------+------+-----\n Tom    | cat  | 12\n Fido   | dog  | 5\n"
-         " Tweety | bird | 1\n Rex    | dog  | 3\n(4 rows)\n"},
+         " name   | kind | age\n--------+------+-----\n Tom    | cat  |  12\n Fido   | dog  |   5\n"
+         " Tweety | bird |   1\n Rex    | dog  |   3\n(4 rows)\n"},
         {"Pets MINUS ( Birds UNION Birds )",
-         petsHeader + " Tom  | cat  | 12\n Fido | dog  | 5\n(2 rows)\n"},
+         petsHeader + " Tom  | cat  |  12\n Fido | dog  |   5\n(2 rows)\n"},
         // MINUS keeps a row as often as it occurs; UNION adds a new one once.
         {"( Pets TIMES Kinds ) COLUMNS ( legs ) MINUS Kinds COLUMNS ( legs ) WHERE ( legs 2 = )",
-         " legs\n------\n 4\n 4\n 4\n 4\n 4\n 4\n(6 rows)\n"},
+         " legs\n------\n    4\n    4\n    4\n    4\n    4\n    4\n(6 rows)\n"},
         {"Kinds COLUMNS ( legs ) UNION ( Pets TIMES Kinds ) COLUMNS ( legs )",
-         " legs\n------\n 4\n 4\n 2\n(3 rows)\n"},
+         " legs\n------\n    4\n    4\n    2\n(3 rows)\n"},
         // COLUMNS in request order, each time; every column of a name.
         {"Kinds COLUMNS ( legs kind legs )",
-         " legs | kind | legs\n------+------+------\n 4    | dog  | 4\n 4    | cat  | 4\n"
-         " 2    | bird | 2\n(3 rows)\n"},
+         " legs | kind | legs\n------+------+------\n    4 | dog  |    4\n    4 | cat  |    4\n"
+         "    2 | bird |    2\n(3 rows)\n"},
         {"( Kinds AS a TIMES Kinds AS b ) WHERE ( a.kind \"cat\" = ) COLUMNS ( kind )",
          " kind | kind\n------+------\n cat  | dog\n cat  | cat\n cat  | bird\n(3 rows)\n"},
         // RENAME: the name at each position, swaps too.
         {"Kinds RENAME ( legs , kind ) WHERE ( kind 2 = )",
-         " legs | kind\n------+------\n bird | 2\n(1 row)\n"},
+         " legs | kind\n------+------\n bird |    2\n(1 row)\n"},
         {"( Kinds TIMES Kinds ) RENAME ( a b c d ) WHERE ( c \"cat\" = ) COLUMNS ( a c )",
          " a    | c\n------+-----\n dog  | cat\n cat  | cat\n bird | cat\n(3 rows)\n"},
         {"Food COLUMNS ( Breakfast ) WHERE ( Breakfast \"Waffles\" = )",
@@ -148,9 +149,9 @@ TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
         {"Pets COLUMNS ( name", "Syntax error! 3\n", "wants a name, , or ) next"},
         {"Pets WHERE ( age 3 =< )", "Syntax error! 4\n", "as in ( age 3 = ), found \"=<\""},
         {"Pets Birds", "Syntax error! 5\n",
-         "wants UNION, MINUS, INTERSECT, TIMES, JOIN, WHERE, COLUMNS, RENAME, INTO or ; next, "
-         "found \"Birds\""},
-        {"( Pets Birds )", "Syntax error! 5\n", "RENAME or ) next"},
+         "wants UNION, MINUS, INTERSECT, TIMES, JOIN, WHERE, COLUMNS, RENAME, DISTINCT, ORDER, "
+         "FIRST, GROUP, INTO or ; next, found \"Birds\""},
+        {"( Pets Birds )", "Syntax error! 5\n", "GROUP or ) next"},
         {"Pets INTO X Y", "Syntax error! 5\n", "wants ; next, found \"Y\""},
         {"Pets UNION Brids", "FAILURE TO FIND: could not locate a Relation with this name.\n",
          "did you mean Birds?"},
@@ -174,6 +175,9 @@ TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
         {"Pets JOIN Kinds ON ( kind = \"dog\" )",
          "FAILURE TO QUERY: the column name is ambiguous.\n",
          "more than one column answers to \"kind\": name one of Pets.kind, Kinds.kind"},
+        {"( Kinds TIMES Kinds ) WHERE ( legs > 2 )",
+         "FAILURE TO QUERY: the column name is ambiguous.\n",
+         "name one of Kinds.legs, Kinds.legs; a table taken twice is told apart with AS"},
         {"Pets INTERSECT Kinds", "Failure to intersect: the relations are not union-compatible.\n",
          "INTERSECT wants the same column names"},
         {"Pets WHERE ( age > 1 OR )", "Syntax error! 3\n",
@@ -230,7 +234,7 @@ TEST_F(Query, NestingIsBoundedWithAMessage) {
     for (size_t i = 0; i < 100; ++i) {
         deep += " )";
     }
-    EXPECT_EQ(answer(deep + " ;"), " legs\n------\n 4\n 4\n 2\n(3 rows)\n");
+    EXPECT_EQ(answer(deep + " ;"), " legs\n------\n    4\n    4\n    2\n(3 rows)\n");
     const std::string tooDeep = "( " + deep.substr(6) + " )";
     EXPECT_EQ(answer("QUERY " + tooDeep + " ;"),
               "FAILURE TO QUERY: parentheses nest more than 100 deep.\n");
@@ -245,13 +249,14 @@ TEST_F(Query, NestingIsBoundedWithAMessage) {
         line += " UNION Kinds";
     }
     EXPECT_EQ(answer(line + " ;"),
-              " kind | legs\n------+------\n dog  | 4\n cat  | 4\n bird | 2\n(3 rows)\n");
+              " kind | legs\n------+------\n dog  |    4\n cat  |    4\n bird |    2\n(3 rows)\n");
 }
 
 TEST_F(Query, IntoKeepsATableThatASaveFileRebuildsInAScript) {
-    EXPECT_EQ(answer("QUERY Pets WHERE ( kind \"dog\" = ) RENAME ( n , k , years ) INTO Dogs ;"),
-              " n    | k   | years\n------+-----+-------\n Rex  | dog | 3\n Fido | dog | 5\n"
-              "(2 rows)\n");
+    EXPECT_EQ(
+        answer("QUERY Pets WHERE ( kind \"dog\" = ) RENAME ( n , k , years ) INTO Dogs ;"),
+        " n    | k   | years\n------+-----+-------\n Rex  | dog |     3\n Fido | dog |     5\n"
+        "(2 rows)\n");
     EXPECT_EQ(answer("QUERY Pets WHERE ( kind \"fish\" = ) INTO NoFish ;"),
               petsHeader + "(0 rows)\n");
     answer("QUERY Dogs ;");
@@ -314,7 +319,7 @@ TEST_F(Query, AResultPastTheMemoryCeilingIsRefusedAndLeavesNothing) {
     EXPECT_EQ(dump(*engine.findTable("Big")), before);
     EXPECT_EQ(loggedLines(engine).size(), 11u);
     EXPECT_EQ(answer("QUERY Kinds WHERE ( legs 2 = ) ;"),
-              " kind | legs\n------+------\n bird | 2\n(1 row)\n");
+              " kind | legs\n------+------\n bird |    2\n(1 row)\n");
 }
 
 TEST_F(Query, NotesFollowTheRowsAtATerminal) {
@@ -381,7 +386,7 @@ TEST_F(Query, IntoFromAnOpenedFileMakesNoTableAndTheRestRuns) {
                         "  hint: replayed.txt:1: INTO runs when typed"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find(" kind | legs\n------+------\n bird | 2\n(1 row)\n"), std::string::npos)
+    EXPECT_NE(text.find(" kind | legs\n------+------\n bird |    2\n(1 row)\n"), std::string::npos)
         << text;
     EXPECT_EQ(engine.findTable("Kept"), nullptr);
     // The file's lines are logged as a script logs them, and a save rebuilds no Kept.
