@@ -1,11 +1,15 @@
 #include "statements/Report.h"
 
 #include <new>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "statements/Hints.h"
-#include "statements/LineMend.h"
+#include "hints/Hints.h"
+#include "hints/LineMend.h"
+#include "statements/Dispatcher.h"
 
 namespace {
 
@@ -34,6 +38,46 @@ std::string replayLocation(const std::vector<ReplayPlace>& places) {
         text += ')';
     }
     return text;
+}
+
+// What the mended line would meet if it were typed now: it runs against
+// empty tables of the catalog's names and columns, and the first refusal
+// it meets is given as "; then: " and that refusal's hint (or message);
+// empty when it would run. SAVE and OPEN, which touch files, are not run.
+// Prints nothing and changes neither the engine nor the session.
+std::string nextProblem(const MendedLine& mended, const DBEngine& engine, Session& session) {
+    const std::string_view keyword = std::string_view(mended.text).substr(0, mended.text.find(' '));
+    if (keyword == keyword::save || keyword == keyword::open) {
+        return {};
+    }
+    // Empty tables of the catalog's names and columns, in a session of their own.
+    DBEngine trialEngine(session.files());
+    for (const auto& table : engine.viewRelations()) {
+        std::vector<Attribute> columns;
+        for (const Attribute& column : table->viewAttributes()) {
+            columns.emplace_back(column.getName(), column.getType(), column.isKey(),
+                                 column.getLength());
+        }
+        trialEngine.createTable(table->getTableName(), std::move(columns));
+    }
+    std::ostringstream out;
+    Session trial(out, session.files(), true, true);
+    const Outcome outcome = runLine(mended.text, trialEngine, trial);
+    const Failure* failure = outcome.failure();
+    if (failure == nullptr || !refusesTheLine(failure->kind)) {
+        return {};
+    }
+    const std::string said = out.str();
+    const size_t hint = said.find(hintPrefix);
+    if (hint != std::string::npos) {
+        const size_t from = hint + hintPrefix.size();
+        return "; then: " + said.substr(from, said.find('\n', from) - from);
+    }
+    std::string message = failure->message;
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message.empty() ? std::string() : "; then: " + message;
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "statements/Grammar.h"
-#include "statements/Messages.h"
+#include "display/Messages.h"
+#include "language/Grammar.h"
+#include "language/TokenCursor.h"
 #include "statements/Report.h"
-#include "statements/TokenCursor.h"
 #include "storage/Values.h"
 
 namespace {
