@@ -134,9 +134,11 @@ std::string noteHint(const Failure& failure, const TokenList& line) {
 
 }  // namespace
 
-std::string hintFor(const Failure& failure, const TokenList& line, const DBEngine& engine) {
+std::string hintFor(const Failure& failure, const TokenList& line, const DBEngine& engine,
+                    bool mendLine) {
     // A line whose tokens ran together, or without its ";", is shown mended whole.
-    if (const std::optional<MendedLine> mended = lineToMend(failure, line)) {
+    if (const std::optional<MendedLine> mended =
+            mendLine ? lineToMend(failure, line) : std::nullopt) {
         return mendedLineHint(*mended);
     }
     switch (failure.kind) {

@@ -20,4 +20,7 @@ inline constexpr std::string_view hintPrefix = "  hint: ";
 //! holds (any of them may have been dropped from its front), without the
 //! prefix or a line feed; empty when there is nothing to add. Reads the
 //! catalog of `engine` for a missing table's neighbours. Prints nothing.
-std::string hintFor(const Failure& failure, const TokenList& line, const DBEngine& engine);
+//! A line whose tokens ran together, or without its ";", is shown mended
+//! (see lineToMend), unless `mendLine` is false.
+std::string hintFor(const Failure& failure, const TokenList& line, const DBEngine& engine,
+                    bool mendLine = true);

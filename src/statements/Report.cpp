@@ -83,7 +83,7 @@ std::string nextProblem(const MendedLine& mended, const DBEngine& engine, Sessio
 }  // namespace
 
 void reportFailure(const Failure& failure, const TokenList& line, const DBEngine& engine,
-                   Session& session) {
+                   Session& session, bool mendLine) {
     OutputSink& writer = session.sink();
     writer.append(failure.message);
     if (!session.explains()) {
@@ -92,10 +92,11 @@ void reportFailure(const Failure& failure, const TokenList& line, const DBEngine
     std::string hint;
     std::string where;
     try {
-        hint = hintFor(failure, line, engine);
+        hint = hintFor(failure, line, engine, mendLine);
         // What a typed line, mended, would meet next; a replayed line is the
         // file's to mend, and a file of such lines is not tried line by line.
-        const std::optional<MendedLine> mended = lineToMend(failure, line);
+        const std::optional<MendedLine> mended =
+            mendLine ? lineToMend(failure, line) : std::nullopt;
         if (mended && session.replayDepth() == 0) {
             hint += nextProblem(*mended, engine, session);
         }

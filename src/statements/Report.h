@@ -14,6 +14,9 @@
 //! ("pets.txt:4: "; nested replays name the files that opened it too), and a
 //! message without a hint of its own gets that place alone. `line` holds the
 //! tokens of the line that failed (any of them may have been dropped from its
-//! front); `engine` is read for the hint.
+//! front); `engine` is read for the hint. Without `mendLine`, the hint does
+//! not show the line mended (see hintFor): a statement that reports many
+//! failures of one line shows it with the first, so that the line is
+//! mended once, not once for each.
 void reportFailure(const Failure& failure, const TokenList& line, const DBEngine& engine,
-                   Session& session);
+                   Session& session, bool mendLine = true);
