@@ -54,12 +54,12 @@ bool unionCompatible(const Relation& first, const Relation& second) {
 
 // "TEMP": the rows of `first`, in order and as often as they occur, that are
 // (`found`) or are not found in `second`. Only the second table is
-// indexed: each row of the first is looked up in it once. A stop gives the
-// columns without rows.
+// indexed, and the index is kept with it for the next query: each row of
+// the first is looked up in it once. A stop gives the columns without rows.
 Relation rowsFoundIn(const Relation& first, const Relation& second, bool found,
                      const StopRequest* stop) {
     Relation result("TEMP", first.getEmptyAttributes());
-    const RowIndex inSecond = indexRows(second, 0, stop);
+    const RowIndex inSecond = knownRows(second, stop);
     if (stopAsked(stop)) {
         return Relation("TEMP", first.getEmptyAttributes());
     }

@@ -9,6 +9,7 @@ Relation::Relation(std::string name, std::vector<Attribute> columns)
     : tableName(std::move(name)), attributes(std::move(columns)) {}
 
 void Relation::insertAttributes(std::vector<Attribute> newAttributes) {
+    forgetRows();
     for (Attribute& column : newAttributes) {
         attributes.push_back(std::move(column));
     }
@@ -43,6 +44,7 @@ const Attribute* Relation::getAttributeByName(std::string_view attributeName) co
 }
 
 Attribute* Relation::getAttributeByName(std::string_view attributeName) {
+    forgetRows();  // the column given may have its cells changed
     return const_cast<Attribute*>(std::as_const(*this).getAttributeByName(attributeName));
 }
 
@@ -77,6 +79,7 @@ TableChange Relation::insertRow(std::span<const std::string_view> row) {
     if (row.size() != attributes.size()) {
         return TableChange::sizesDiffer;
     }
+    forgetRows();
     // One pass, each column making room for its cell only when it has none;
     // when memory runs out, the columns already given the cell lose it again,
     // so no row is left half-added.
@@ -103,6 +106,7 @@ TableChange Relation::insertFromRelation(Relation other) {
     }
     // When memory runs out, every column goes back to the cells it had, so
     // that the columns keep one length.
+    forgetRows();
     const auto before = static_cast<size_t>(getRowCount());
     try {
         for (size_t c = 0; c < attributes.size(); ++c) {
@@ -125,6 +129,7 @@ TableChange Relation::removeTuple(int32_t i) {
     if (i < 0 || i >= getRowCount()) {
         return TableChange::outOfBounds;
     }
+    forgetRows();
     // Every column's memory for the removal first, so that the row goes from
     // all of them or, when memory runs out, from none.
     for (Attribute& column : attributes) {
@@ -137,6 +142,7 @@ TableChange Relation::removeTuple(int32_t i) {
 }
 
 void Relation::removeLastRow() noexcept {
+    forgetRows();
     for (Attribute& column : attributes) {
         column.removeLastCell();
     }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ enum class TableChange : uint8_t {
     outOfBounds,       //!< a row position that is negative or not below the row count
     noSuchAttribute,   //!< no column has the name
 };
+
+struct KeptRows;
 
 class Relation {
   public:
@@ -84,7 +87,24 @@ class Relation {
     //! Removes the last row, which cannot fail. Requires getRowCount() > 0.
     void removeLastRow() noexcept;
 
+    //! The index of the rows that a query kept for the table as it is now
+    //! (see knownRows in RowIndex.h); null when there is none. Any change
+    //! of the rows drops it, and so does the table's end: a closed table's
+    //! index goes with it, and another table never sees it.
+    const std::shared_ptr<KeptRows>& keptRows() const { return kept; }
+    //! Keeps `index` for the table's rows as they are now; the table itself
+    //! does not change, so a query over a stored table may call it.
+    void keepRows(std::shared_ptr<KeptRows> index) const { kept = std::move(index); }
+
   private:
+    //! Drops the kept index, before the rows change.
+    void forgetRows() noexcept {
+        if (kept) {
+            kept.reset();
+        }
+    }
     std::string tableName;
     std::vector<Attribute> attributes;  //!< the columns, in declaration order
+    //! Row positions only, so a copy's or a moved table's rows still match.
+    mutable std::shared_ptr<KeptRows> kept;
 };

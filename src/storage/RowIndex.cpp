@@ -43,28 +43,37 @@ size_t hashRow(const Relation& table, int32_t row) {
     return finish(seed);
 }
 
-RowIndex::RowIndex(const Relation& indexed, size_t maxRows) : table(indexed) {
+RowIndex::RowIndex(const Relation& indexed, size_t maxRows)
+    : table(indexed), kept(std::make_shared<KeptRows>()) {
     size_t capacity = 16;
     while (capacity < 2 * maxRows) {
         capacity *= 2;
     }
-    slots.assign(capacity, Slot{});
+    kept->slots.reserveMore(capacity);
+    slots = kept->slots.appendFaultedIn(capacity);
+    std::fill(slots, slots + capacity, RowSlot{});
+    mask = capacity - 1;
 }
 
+RowIndex::RowIndex(const Relation& indexed, std::shared_ptr<KeptRows> held)
+    : table(indexed),
+      kept(std::move(held)),
+      slots(kept->slots.data()),
+      mask(kept->slots.size() - 1) {}
+
 void RowIndex::add(int32_t row, size_t hash) {
-    ++count;
-    assert(count <= slots.size() / 2);
-    size_t i = hash & (slots.size() - 1);
+    ++kept->count;
+    assert(kept->count <= (mask + 1) / 2);
+    size_t i = hash & mask;
     while (slots[i].row != empty) {
-        i = (i + 1) & (slots.size() - 1);
+        i = (i + 1) & mask;
     }
-    slots[i] = Slot{row, tagOf(hash)};
+    slots[i] = RowSlot{row, tagOf(hash)};
 }
 
 template <typename Equal>
 bool RowIndex::find(size_t hash, Equal&& equal) const {
-    for (size_t i = hash & (slots.size() - 1); slots[i].row != empty;
-         i = (i + 1) & (slots.size() - 1)) {
+    for (size_t i = hash & mask; slots[i].row != empty; i = (i + 1) & mask) {
         if (slots[i].tag == tagOf(hash) && equal(slots[i].row)) {
             return true;
         }
@@ -102,15 +111,15 @@ bool RowIndex::contains(std::span<const std::string_view> cells, size_t hash) co
 }
 
 int32_t RowIndex::findOrAdd(int32_t row, std::span<const std::string_view> cells, size_t hash) {
-    size_t i = hash & (slots.size() - 1);
-    for (; slots[i].row != empty; i = (i + 1) & (slots.size() - 1)) {
+    size_t i = hash & mask;
+    for (; slots[i].row != empty; i = (i + 1) & mask) {
         if (slots[i].tag == tagOf(hash) && holds(slots[i].row, cells)) {
             return slots[i].row;
         }
     }
-    ++count;
-    assert(count <= slots.size() / 2);
-    slots[i] = Slot{row, tagOf(hash)};
+    ++kept->count;
+    assert(kept->count <= (mask + 1) / 2);
+    slots[i] = RowSlot{row, tagOf(hash)};
     return row;
 }
 
@@ -149,5 +158,21 @@ RowIndex indexRows(const Relation& table, size_t extra, const StopRequest* stop)
         }
         index.addUnlessPresent(rows.row(), rows.cells(), rows.hash());
     }
+    return index;
+}
+
+RowIndex knownRows(const Relation& table, const StopRequest* stop) {
+    if (const std::shared_ptr<KeptRows>& kept = table.keptRows()) {
+        return RowIndex(table, kept);
+    }
+    RowIndex index = indexRows(table, 0, stop);
+    const uint64_t bytes = index.held()->slots.size() * sizeof(RowSlot);
+#ifndef DBSHELL_PLAIN
+    // A repeated MINUS of two 200,000-row tables: 267 M instructions a
+    // query instead of 369 M (callgrind). A plain build keeps nothing.
+    if (!stopAsked(stop) && fitsUnderCeiling(2 * bytes)) {
+        table.keepRows(index.held());
+    }
+#endif
     return index;
 }

@@ -19,11 +19,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "io/StopRequest.h"
+#include "memory/LargeMemory.h"
 #include "storage/Relation.h"
 #include "storage/RowBlocks.h"
 
@@ -33,10 +35,26 @@ size_t hashCells(std::span<const std::string_view> cells);
 //! The hash of row `row` of `table`: hashCells of its cells.
 size_t hashRow(const Relation& table, int32_t row);
 
+//! A slot of an index: a row position and the high half of the row's hash.
+struct RowSlot {
+    int32_t row = -1;  //!< -1 for an empty slot
+    uint32_t tag = 0;  //!< the high half of the row's hash; the low bits pick the slot
+};
+
+//! What an index holds apart from its table: its slots and how many are
+//! taken. A table keeps these for the index of its rows while it is
+//! unchanged (Relation::keepRows), in large memory, so under the ceiling.
+struct KeptRows {
+    LargeVector<RowSlot> slots;
+    size_t count = 0;
+};
+
 class RowIndex {
   public:
     //! An empty index of `indexed` with room for `maxRows` rows.
     RowIndex(const Relation& indexed, size_t maxRows);
+    //! The index of `indexed` whose slots are `held`, filled for its rows.
+    RowIndex(const Relation& indexed, std::shared_ptr<KeptRows> held);
 
     //! Adds row `row` of the indexed table, whose hash is `hash`.
     void add(int32_t row, size_t hash);
@@ -63,16 +81,17 @@ class RowIndex {
     //! terminal); a build with DBSHELL_PLAIN fetches nothing ahead.
     void prefetch([[maybe_unused]] size_t hash) const {
 #ifndef DBSHELL_PLAIN
-        __builtin_prefetch(slots.data() + (hash & (slots.size() - 1)));
+        __builtin_prefetch(slots + (hash & mask));
 #endif
+    }
+
+    //! The slots and their count, shared with whoever keeps them.
+    const std::shared_ptr<KeptRows>& held() const {
+        return kept;
     }
 
   private:
     static constexpr int32_t empty = -1;
-    struct Slot {
-        int32_t row = empty;
-        uint32_t tag = 0;  //!< the high half of the row's hash; the low bits pick the slot
-    };
     static uint32_t tagOf(size_t hash) {
         return static_cast<uint32_t>(uint64_t{hash} >> 32);
     }
@@ -81,8 +100,9 @@ class RowIndex {
     //! True when indexed row `indexed` holds `cells`.
     bool holds(int32_t indexed, std::span<const std::string_view> cells) const;
     const Relation& table;
-    std::vector<Slot> slots;
-    size_t count = 0;
+    std::shared_ptr<KeptRows> kept;
+    RowSlot* slots = nullptr;  //!< kept->slots' items, a power of two of them
+    size_t mask = 0;           //!< the slot count less one
 };
 
 //! The rows of a table, read in order (see RowBlocks), each with its hash,
@@ -112,3 +132,9 @@ class RowsAhead {
 //! `stop` is polled every 4096 rows; a stop asked for leaves the index
 //! with the rows added so far, and the caller, seeing the stop, gives up.
 RowIndex indexRows(const Relation& table, size_t extra = 0, const StopRequest* stop = nullptr);
+//! indexRows(table, 0, stop), kept by the table until it changes, so that
+//! the next query against the unchanged table probes the same slots again
+//! instead of hashing every row anew. An index left unfinished by a stop
+//! is not kept; nor is one whose memory the ceiling could not spare twice
+//! over, so that what is kept never takes the room a later query needs.
+RowIndex knownRows(const Relation& table, const StopRequest* stop = nullptr);

@@ -331,6 +331,38 @@ TEST_F(SetMinus, RowsOfTheFirstFoundNowhereInTheSecondInOrderWithRepeats) {
               dump(described("TEMP", {{"1", "ab", "c"}})));
 }
 
+// A second query against an unchanged table reuses what the first learnt
+// about its rows; every change of the table, and only of that table, must
+// make the next query see the rows as they are.
+TEST_F(SetMinus, LaterQueriesSeeTheSecondTableAsItIsNow) {
+    const Relation first = makeTable("A", {"v"}, {{"x"}, {"y"}, {"z"}});
+    Relation second = makeTable("B", {"v"}, {{"y"}});
+    const auto minus = [&](const Relation& right) {
+        return rowsOf(accepted(engine.setMinus(first, right)));
+    };
+    const auto intersect = [&](const Relation& right) {
+        return rowsOf(accepted(engine.setIntersect(first, right)));
+    };
+    EXPECT_EQ(minus(second), (Rows{{"x"}, {"z"}}));
+    EXPECT_EQ(intersect(second), (Rows{{"y"}}));
+    ASSERT_EQ(second.insertTuple({"z"}), TableChange::done);
+    EXPECT_EQ(minus(second), (Rows{{"x"}}));
+    EXPECT_EQ(intersect(second), (Rows{{"y"}, {"z"}}));
+
+    Relation copy = second;
+    ASSERT_EQ(copy.insertTuple({"x"}), TableChange::done);
+    EXPECT_EQ(minus(copy), Rows{});
+    EXPECT_EQ(minus(second), (Rows{{"x"}}));
+
+    second.removeLastRow();
+    EXPECT_EQ(minus(second), (Rows{{"x"}, {"z"}}));
+    ASSERT_EQ(second.removeTuple(0), TableChange::done);
+    ASSERT_EQ(second.insertTuple({"x"}), TableChange::done);
+    const Relation moved = std::move(second);
+    EXPECT_EQ(minus(moved), (Rows{{"y"}, {"z"}}));
+    EXPECT_EQ(intersect(moved), (Rows{{"x"}}));
+}
+
 // --- union and difference: refusal and tables without columns ----------------------------
 
 TEST_F(UnionAndDiff, IncompatibleTablesAreRefusedGivingBackTheFirst) {
