@@ -103,26 +103,68 @@ size_t shownWidth(std::string_view text) {
     return width;
 }
 
-void displayRows(const Relation& table, OutputSink& writer, const StopRequest* stop) {
+namespace {
+
+// Calls `each` with the position in `blocks` of every row of its table that
+// `picked` (increasing positions) holds, or of every row without it; false
+// when a stop ended the reading, polled before each block.
+template <typename Each>
+bool forRowsOf(RowBlocks& blocks, const std::span<const int32_t>* picked, const StopRequest* stop,
+               Each&& each) {
+    StopPoll poll(stop);
+    size_t next = 0;  // the first of `picked` not reached yet
+    while ((picked == nullptr || next < picked->size()) && blocks.next()) {
+        if (poll.stoppedAt(blocks.first())) {
+            return false;
+        }
+        if (picked == nullptr) {
+            for (size_t r = 0; r < blocks.size(); ++r) {
+                each(r);
+            }
+            continue;
+        }
+        const int32_t end = blocks.first() + static_cast<int32_t>(blocks.size());
+        for (; next < picked->size() && (*picked)[next] < end; ++next) {
+            each(static_cast<size_t>((*picked)[next] - blocks.first()));
+        }
+    }
+    return true;
+}
+
+// displayRows of `table`, or of the rows of it that `picked` holds, whose
+// cells' widths are `cellWidths`.
+void displayRowsOf(const Relation& table, const std::span<const int32_t>* picked,
+                   std::span<const size_t> cellWidths, OutputSink& writer,
+                   const StopRequest* stop) {
     const std::vector<Attribute>& columns = table.viewAttributes();
-    const int32_t rows = table.getRowCount();
+    const int32_t rows =
+        picked == nullptr ? table.getRowCount() : static_cast<int32_t>(picked->size());
     std::string line;
     if (!columns.empty()) {
-        // The widths first, from each column's text read once, line by line.
         std::vector<size_t> widths;
         widths.reserve(columns.size());
         for (const Attribute& column : columns) {
-            size_t widest = shownWidth(column.getName());
-            size_t width = 0;
-            for (const char c : column.allCells()) {
-                if (c == '\n') {
-                    widest = std::max(widest, width);
-                    width = 0;
-                } else {
-                    width += byteWidths[static_cast<unsigned char>(c)];
-                }
+            widths.push_back(shownWidth(column.getName()));
+        }
+        if (picked != nullptr) {
+            for (size_t k = 0; k < columns.size(); ++k) {
+                widths[k] = std::max(widths[k], cellWidths[k]);
             }
-            widths.push_back(widest);
+        } else {
+            // The widths first, from each column's text read once, line by line.
+            for (size_t k = 0; k < columns.size(); ++k) {
+                size_t widest = widths[k];
+                size_t width = 0;
+                for (const char c : columns[k].allCells()) {
+                    if (c == '\n') {
+                        widest = std::max(widest, width);
+                        width = 0;
+                    } else {
+                        width += byteWidths[static_cast<unsigned char>(c)];
+                    }
+                }
+                widths[k] = widest;
+            }
         }
         for (size_t c = 0; c < columns.size(); ++c) {
             line += c == 0 ? " " : " | ";
@@ -144,24 +186,32 @@ void displayRows(const Relation& table, OutputSink& writer, const StopRequest* s
         }
         // The rows in order, without any column's index of cell ends.
         RowBlocks blocks(table);
-        StopPoll poll(stop);
-        while (blocks.next()) {
-            if (poll.stoppedAt(blocks.first())) {
-                return;
+        const bool whole = forRowsOf(blocks, picked, stop, [&](size_t r) {
+            line.clear();
+            const std::span<const std::string_view> row = blocks.row(r);
+            for (size_t c = 0; c < row.size(); ++c) {
+                line += c == 0 ? " " : " | ";
+                (numeric[c] ? appendRightAligned : appendPadded)(line, row[c], shownWidth(row[c]),
+                                                                 widths[c]);
             }
-            for (size_t r = 0; r < blocks.size(); ++r) {
-                line.clear();
-                const std::span<const std::string_view> row = blocks.row(r);
-                for (size_t c = 0; c < row.size(); ++c) {
-                    line += c == 0 ? " " : " | ";
-                    (numeric[c] ? appendRightAligned : appendPadded)(line, row[c],
-                                                                     shownWidth(row[c]), widths[c]);
-                }
-                writeLine(writer, line);
-            }
+            writeLine(writer, line);
+        });
+        if (!whole) {
+            return;
         }
     }
     writer.append('(');
     writer.append(std::to_string(rows));
     writer.append(rows == 1 ? " row)\n" : " rows)\n");
+}
+
+}  // namespace
+
+void displayRows(const Relation& table, OutputSink& writer, const StopRequest* stop) {
+    displayRowsOf(table, nullptr, {}, writer, stop);
+}
+
+void displayRows(const Relation& table, std::span<const int32_t> picked,
+                 std::span<const size_t> widths, OutputSink& writer, const StopRequest* stop) {
+    displayRowsOf(table, &picked, widths, writer, stop);
 }

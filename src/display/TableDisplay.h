@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "io/OutputSink.h"
@@ -37,6 +39,12 @@ void displayTable(const Relation& table, OutputSink& writer, const StopRequest* 
 //! request is polled every few thousand rows; a stop leaves whole rows
 //! written and no footer.
 void displayRows(const Relation& table, OutputSink& writer, const StopRequest* stop = nullptr);
+//! Writes, as displayRows does, the table of the rows of `table` at
+//! `picked` (positions in increasing order), read where they are, whose
+//! cells' widest in each column is `widths` (shownWidth).
+void displayRows(const Relation& table, std::span<const int32_t> picked,
+                 std::span<const size_t> widths, OutputSink& writer,
+                 const StopRequest* stop = nullptr);
 
 //! The characters `text` takes on a terminal: one for each UTF-8 character,
 //! two for a control byte but tab (its caret notation: ESC shows as "^[").

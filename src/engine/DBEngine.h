@@ -18,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -227,6 +228,14 @@ class DBEngine {
     //! intersectIncompatible, giving back the first table's columns.
     AlgebraResult setIntersect(const Relation& first, const Relation& second,
                                const StopRequest* stop = nullptr) const;
+    //! The positions in the first table of the rows setMinus (`found`
+    //! false) or setIntersect (`found` true) gives, in increasing order, for
+    //! a caller that reads them where they are instead of copying them;
+    //! none after a stop. nullopt when the ordered column names differ.
+    //! `seen` is given the cells of each row found, as it is found.
+    std::optional<std::vector<int32_t>> rowsFoundIn(
+        const Relation& first, const Relation& second, bool found, const StopRequest* stop,
+        const std::function<void(std::span<const std::string_view>)>& seen) const;
 
   private:
     struct NameHash {

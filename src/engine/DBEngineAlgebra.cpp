@@ -1,7 +1,10 @@
 // The relational-algebra operations of the engine. None of them reads or
 // changes the catalog or the command log, and none changes its inputs.
 #include <optional>
+#include <span>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/DBEngine.h"
 #include "storage/Condition.h"
@@ -52,28 +55,39 @@ bool unionCompatible(const Relation& first, const Relation& second) {
     return first.getAttributeNames() == second.getAttributeNames();
 }
 
-// "TEMP": the rows of `first`, in order and as often as they occur, that are
-// (`found`) or are not found in `second`. Only the second table is
-// indexed, and the index is kept with it for the next query: each row of
-// the first is looked up in it once. A stop gives the columns without rows.
-Relation rowsFoundIn(const Relation& first, const Relation& second, bool found,
-                     const StopRequest* stop) {
-    Relation result("TEMP", first.getEmptyAttributes());
+// Gives `take` each row of `first`, in order and as often as it occurs,
+// that is (`found`) or is not found in `second`: its position and its
+// cells. Only the second table is indexed, and the index is kept with it
+// for the next query: each row of the first is looked up in it once. False
+// after a stop, which may come after some rows were given.
+template <typename Take>
+bool forRowsFoundIn(const Relation& first, const Relation& second, bool found,
+                    const StopRequest* stop, Take&& take) {
     const RowIndex inSecond = knownRows(second, stop);
     if (stopAsked(stop)) {
-        return Relation("TEMP", first.getEmptyAttributes());
+        return false;
     }
     RowsAhead rows(first, inSecond);
     StopPoll poll(stop);
     while (rows.next()) {
         if (poll.stoppedAt(rows.row())) {
-            return Relation("TEMP", first.getEmptyAttributes());
+            return false;
         }
         if (inSecond.contains(rows.cells(), rows.hash()) == found) {
-            result.insertRow(rows.cells());
+            take(rows.row(), rows.cells());
         }
     }
-    return result;
+    return true;
+}
+
+// "TEMP": the rows forRowsFoundIn gives; a stop gives the columns without rows.
+Relation copyRowsFoundIn(const Relation& first, const Relation& second, bool found,
+                         const StopRequest* stop) {
+    Relation result("TEMP", first.getEmptyAttributes());
+    const bool whole = forRowsFoundIn(
+        first, second, found, stop,
+        [&](int32_t, std::span<const std::string_view> cells) { result.insertRow(cells); });
+    return whole ? std::move(result) : Relation("TEMP", first.getEmptyAttributes());
 }
 
 }  // namespace
@@ -133,7 +147,7 @@ AlgebraResult DBEngine::setMinus(const Relation& first, const Relation& second,
     if (!unionCompatible(first, second)) {
         return {first, AlgebraFailure::diffIncompatible};
     }
-    return {rowsFoundIn(first, second, false, stop)};
+    return {copyRowsFoundIn(first, second, false, stop)};
 }
 
 Relation DBEngine::crossProduct(const Relation& first, const Relation& second,
@@ -198,11 +212,29 @@ JoinResult DBEngine::join(const Relation& left, const Relation& right, const Joi
     return joinTables(left, right, spec, stop);
 }
 
+std::optional<std::vector<int32_t>> DBEngine::rowsFoundIn(
+    const Relation& first, const Relation& second, bool found, const StopRequest* stop,
+    const std::function<void(std::span<const std::string_view>)>& seen) const {
+    if (!unionCompatible(first, second)) {
+        return std::nullopt;
+    }
+    std::vector<int32_t> rows;
+    const bool whole = forRowsFoundIn(first, second, found, stop,
+                                      [&](int32_t row, std::span<const std::string_view> cells) {
+                                          rows.push_back(row);
+                                          seen(cells);
+                                      });
+    if (!whole) {
+        rows.clear();
+    }
+    return rows;
+}
+
 AlgebraResult DBEngine::setIntersect(const Relation& first, const Relation& second,
                                      const StopRequest* stop) const {
     if (!unionCompatible(first, second)) {
         return {Relation("TEMP", first.getEmptyAttributes()),
                 AlgebraFailure::intersectIncompatible};
     }
-    return {rowsFoundIn(first, second, true, stop)};
+    return {copyRowsFoundIn(first, second, true, stop)};
 }

@@ -3,13 +3,17 @@
 // its two sides for the step after it, so that a WHERE directly after it is
 // planned as a join on its condition; and a JOIN, run as the planner lays it
 // out.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "display/Messages.h"
+#include "display/TableDisplay.h"
 #include "memory/LargeMemory.h"
 #include "queries/QueryRunner.h"
 
@@ -206,6 +210,33 @@ bool QueryRunner::combine(const QueryStep& step) {
     Term left = pop();
     const std::vector<std::string> leftColumns = left.table.get().getAttributeNames();
     // A union holds the rows of its first table at least.
+    // The rows a MINUS or INTERSECT keeps are read where they are, in the
+    // left table, rather than copied: the answer is shown from there (three
+    // MINUS of two 200,000-row tables: 7.4 MiB beyond the load instead of
+    // 11.0, INTERSECT 7.3 instead of 12.2; 2.6% fewer instructions for
+    // MINUS, 1.1% more for INTERSECT, which reads past more rows).
+#ifndef DBSHELL_PLAIN
+    if (step.op != QueryOp::unite) {
+        // The widths the display needs are taken as the rows are found, so
+        // that it reads them once.
+        std::vector<size_t> widths(leftColumns.size(), 0);
+        std::optional<std::vector<int32_t>> rows =
+            engine.rowsFoundIn(left.table.get(), right.table.get(), step.op == QueryOp::intersect,
+                               stop, [&](std::span<const std::string_view> cells) {
+                                   for (size_t c = 0; c < cells.size(); ++c) {
+                                       widths[c] = std::max(widths[c], shownWidth(cells[c]));
+                                   }
+                               });
+        if (rows) {
+            Term result{QueryTable(std::move(left.table), std::move(*rows), std::move(widths)),
+                        std::move(left.origins)};
+            result.node = record(step.op == QueryOp::minus ? "MINUS" : "INTERSECT", {}, result,
+                                 {left.node, right.node});
+            stack.push_back(std::move(result));
+            return true;
+        }
+    }
+#endif
     const QuerySize least = step.op == QueryOp::unite ? left.table.least() : QuerySize{};
     AlgebraResult combined =
         step.op == QueryOp::unite

@@ -13,6 +13,7 @@
 #include "queries/QueryPlanner.h"
 #include "queries/QueryRunner.h"
 #include "queries/QueryShaping.h"
+#include "storage/RowBlocks.h"
 
 namespace queryrunning {
 
@@ -371,6 +372,15 @@ bool QueryRunner::rename(size_t token, std::span<const std::string_view> names) 
 }
 
 }  // namespace queryrunning
+
+void QueryTable::copySelected() const {
+    owned = std::make_unique<Relation>(rowsAt(source->get(), picked));
+    table = owned.get();
+    size = sizeOf(*table);
+    source.reset();
+    picked = {};
+    shown = {};
+}
 
 QuerySize sizeOf(const Relation& table) {
     double bytes = 0;

@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,9 @@ struct QuerySize {
 //! What `table` holds.
 QuerySize sizeOf(const Relation& table);
 
-//! A table a step of a query gives: one of the catalog, read where it is, or
-//! a result the query owns. Moving it keeps get() valid.
+//! A table a step of a query gives: one of the catalog, read where it is, a
+//! result the query owns, or some rows of another such table, read where
+//! they are. Moving it keeps get() valid.
 class QueryTable {
   public:
     //! The stored table, which must outlive this.
@@ -68,22 +70,60 @@ class QueryTable {
         size = {std::max(held.rows, atLeast.rows), std::max(held.bytes, atLeast.bytes)};
     }
 
-    const Relation& get() const { return *table; }
+    //! Rows `rows` of `base`, positions in increasing order, as a "TEMP"
+    //! table of the base's columns. The rows are copied into a table of
+    //! their own only once a step reads this as a table; a query's answer
+    //! is shown from where they are (selectedFrom, selectedRows).
+    //! `widths` are the widths their cells take on the console, the widest
+    //! of each column's (shownWidth), for the display.
+    QueryTable(QueryTable base, std::vector<int32_t> rows, std::vector<size_t> widths)
+        : source(std::make_unique<QueryTable>(std::move(base))),
+          picked(std::move(rows)),
+          shown(std::move(widths)),
+          table(nullptr) {}
+
+    const Relation& get() const {
+        make();
+        return *table;
+    }
     //! The least it holds on the rows.
-    QuerySize least() const { return size; }
+    QuerySize least() const {
+        make();
+        return size;
+    }
     //! The table as a value to change: the result itself, or a copy of the
     //! stored table. The QueryTable is spent afterwards.
     Relation take() && {
+        make();
         if (owned) {
             return std::move(*owned);
         }
         return *table;
     }
+    //! The table whose rows this selects while they are read where they
+    //! are; nullptr when this is a table of its own.
+    const Relation* selectedFrom() const { return table == nullptr ? &source->get() : nullptr; }
+    //! The positions selectedFrom's rows are at, in increasing order.
+    std::span<const int32_t> selectedRows() const { return picked; }
+    //! The widths their cells take, column by column.
+    std::span<const size_t> selectedWidths() const { return shown; }
 
   private:
-    std::unique_ptr<Relation> owned;
-    const Relation* table;
-    QuerySize size;
+    //! Copies a selection's rows into a table of their own, once.
+    void make() const {
+        if (table == nullptr) {
+            copySelected();
+        }
+    }
+    void copySelected() const;
+    // A selection is made a table on its first read as one, which changes
+    // none of what it holds: hence mutable.
+    mutable std::unique_ptr<Relation> owned;
+    mutable std::unique_ptr<QueryTable> source;  //!< a selection's base, until it is copied
+    mutable std::vector<int32_t> picked;         //!< a selection's rows
+    mutable std::vector<size_t> shown;           //!< the widths of a selection's cells
+    mutable const Relation* table;
+    mutable QuerySize size;
 };
 
 //! One operation of a query as it ran, for EXPLAIN: what it did, the

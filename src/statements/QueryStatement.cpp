@@ -107,7 +107,12 @@ Outcome runQuery(TokenList& args, DBEngine& engine, Session& session) {
         return Outcome::interrupted().asQuery();
     }
     if (!query.hasInto) {
-        displayRows(run.result->get(), session.sink(), session.stopRequest());
+        if (const Relation* base = run.result->selectedFrom()) {
+            displayRows(*base, run.result->selectedRows(), run.result->selectedWidths(),
+                        session.sink(), session.stopRequest());
+        } else {
+            displayRows(run.result->get(), session.sink(), session.stopRequest());
+        }
         // A display stopped between rows ends early; the stop is reported once it has returned.
         if (session.stopRequested()) {
             return Outcome::interrupted().asQuery();

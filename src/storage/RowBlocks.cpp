@@ -23,3 +23,20 @@ bool RowBlocks::next() {
     }
     return true;
 }
+
+Relation rowsAt(const Relation& table, std::span<const int32_t> rows) {
+    std::vector<Attribute> columns = table.getEmptyAttributes();
+    RowBlocks read(table);
+    size_t next = 0;  // the first of `rows` not copied yet
+    while (next < rows.size() && read.next()) {
+        const int32_t end = read.first() + static_cast<int32_t>(read.size());
+        for (; next < rows.size() && rows[next] < end; ++next) {
+            const std::span<const std::string_view> row =
+                read.row(static_cast<size_t>(rows[next] - read.first()));
+            for (size_t c = 0; c < row.size(); ++c) {
+                columns[c].addCell(row[c]);
+            }
+        }
+    }
+    return Relation("TEMP", std::move(columns));
+}

@@ -47,6 +47,10 @@ class RowBlocks {
     std::vector<std::string_view> cells;  //!< the block's cells, row after row
 };
 
+//! "TEMP": the rows of `table` at `rows`, positions in increasing order, read
+//! in order as a RowBlocks reads them.
+Relation rowsAt(const Relation& table, std::span<const int32_t> rows);
+
 //! "TEMP": the rows of `table` for which `holds(row)` (a row's cells, as
 //! RowBlocks gives them) is true, in order. The rows are read twice: first
 //! to test each, noting those that held (a bit a row) and the size of each

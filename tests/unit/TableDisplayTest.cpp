@@ -1,7 +1,9 @@
 // The display of columns and tables, as SHOW and the start-up display write them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -15,6 +17,7 @@
 #include "io/StopRequest.h"
 #include "storage/Attribute.h"
 #include "storage/Relation.h"
+#include "storage/RowBlocks.h"
 
 namespace {
 
@@ -188,6 +191,32 @@ TEST(RowDisplay, ColumnsAsWideAsTheirWidestNameOrCell) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(shown([&](OutputSink& out) { displayRows(c.table, out); }), c.expected) << c.what;
+    }
+}
+
+// Rows shown where they are must give the bytes of a table holding just
+// them: rows picked across the reader's blocks, none, the first and the
+// last, and widths of several bytes a character.
+TEST(RowDisplay, PickedRowsShowAsATableOfTheirOwn) {
+    Rows rows;
+    for (int i = 0; i < 300; ++i) {
+        rows.push_back(
+            {std::to_string(i * 37 % 1000), i % 50 == 7 ? "\xe2\x82\xac\xe2\x82\xac" : "n"});
+    }
+    const Relation table = makeTable("T", {"id", "name"}, rows);
+    const std::vector<int32_t> picks[] = {{}, {0}, {299}, {1, 63, 64, 65, 200}, {7, 57, 107}};
+    for (const std::vector<int32_t>& picked : picks) {
+        const Relation copied = rowsAt(table, picked);
+        std::vector<size_t> widths(2, 0);
+        for (const int32_t row : picked) {
+            for (size_t c = 0; c < 2; ++c) {
+                widths[c] = std::max(widths[c], shownWidth(table.viewAttributes()[c].cellAt(row)));
+            }
+        }
+        EXPECT_EQ(shown([&](OutputSink& out) { displayRows(table, picked, widths, out); }),
+                  shown([&](OutputSink& out) { displayRows(copied, out); }))
+            << picked.size() << " rows";
+        EXPECT_EQ(rowsOf(copied).size(), picked.size());
     }
 }
 
