@@ -18,6 +18,10 @@
 //! fit 64 bits.
 bool isNumber(std::string_view text);
 
+//! True when `text` is written as a number, as isNumber reads one, however
+//! many digits an integer has: what a condition takes as a value unquoted.
+bool isWrittenAsNumber(std::string_view text);
+
 //! True for a type text whose cells compare as numbers: INTEGER and
 //! DECIMAL(n), which a column holds as DECIMAL (CREATE TABLE keeps the
 //! length apart from the type text) and a result may hold whole.
