@@ -25,22 +25,109 @@ Usage: query_diff.py DBSHELL [--seed N] [--cases N] [--per-run N] [-v]
 Exits 0 when every answer agrees, 1 otherwise, printing each disagreement.
 """
 import argparse
+import decimal
 import os
 import pty
 import random
+import re
 import select
 import sqlite3
 import sys
 import tempfile
 
-INT_POOL = ["7", "007", "-0", "0", "1", "-3", "10", "9", "12", "-12"]
+INT_POOL = ["7", "007", "-0", "0", "1", "-3", "10", "9", "12", "-12",
+            "9223372036854775807", "9223372036854775808", "-9223372036854775809"]
 DEC_POOL = ["7", "7.0", "-0", "0.5", "-0.5", "10", "9.25", "35.5", "-3", "1.10",
-            "1.1", "-0.0", "007.50", "7.5"]
+            "1.1", "-0.0", "007.50", "7.5",
+            "9223372036854775808.0"]
 TEXT_POOL = ["x", "y", "7", "007", "10", "9", "", "ab", "A", "-0"]
 NAMES = ["k", "s", "n", "v"]
 OPS = ["=", "!=", "<>", "<", "<=", ">", ">="]
 SQL_OP = {"=": "=", "!=": "<>", "<>": "<>", "<": "<", "<=": "<=", ">": ">",
           ">=": ">="}
+
+
+NUMBER = re.compile(r"[+-]?[0-9]+(\.[0-9]+)?\Z")
+
+
+def number(text):
+    """The number `text` is (an optional sign, digits, an optional fraction;
+    an integer must fit 64 bits), or None."""
+    if not NUMBER.match(text):
+        return None
+    value = decimal.Decimal(text)
+    if "." not in text and not -2**63 <= value < 2**63:
+        return None
+    return value
+
+
+def ncmp(a, b):
+    """Two numeric sides: as numbers when both are, else byte by byte."""
+    x, y = number(a), number(b)
+    if x is not None and y is not None:
+        return (x > y) - (x < y)
+    a, b = a.encode(), b.encode()
+    return (a > b) - (a < b)
+
+
+def order_numeric(a, b):
+    """A numeric column's order: numbers first in numeric order, then text."""
+    x, y = number(a), number(b)
+    if x is not None and y is not None:
+        return (x > y) - (x < y)
+    if (x is None) != (y is None):
+        return -1 if x is not None else 1
+    a, b = a.encode(), b.encode()
+    return (a > b) - (a < b)
+
+
+class Refused(Exception):
+    pass
+
+
+class IntegerSum:
+    """SUM and AVG: every cell an integer and the sum within 64 bits, else
+    the query is refused."""
+
+    def __init__(self):
+        self.total, self.count = 0, 0
+
+    def step(self, cell):
+        v = number(cell)
+        if v is None or "." in cell:
+            raise Refused("not an integer")
+        self.total += int(v)
+        self.count += 1
+        if self.checks_range and not -2**63 <= self.total < 2**63:
+            raise Refused("overflow")
+
+
+class ISum(IntegerSum):
+    checks_range = True
+
+    def finalize(self):
+        return str(self.total)
+
+
+class IAvg(IntegerSum):
+    checks_range = False  # the mean is exact, whatever the sum
+
+    def finalize(self):
+        if not self.count:
+            return ""
+        # Hundredths, rounded half away from zero.
+        h = (abs(self.total) * 200 + self.count) // (2 * self.count)
+        sign = "-" if self.total < 0 and h else ""
+        return "%s%d.%02d" % (sign, h // 100, h % 100)
+
+
+def connect():
+    db = sqlite3.connect(":memory:")
+    db.create_function("ncmp", 2, ncmp, deterministic=True)
+    db.create_collation("numeric", order_numeric)
+    db.create_aggregate("isum", 1, ISum)
+    db.create_aggregate("iavg", 1, IAvg)
+    return db
 
 
 class Col:
@@ -103,19 +190,13 @@ class Gen:
             i = r.choice(idx)
             c = cols[i]
             col = "%sc%d" % (prefix, i)
-            num = None
-            if c.numeric():
-                # A cell of a numeric column that is no number (the empty
-                # MIN of no rows) compares as text.
-                num = ("(CASE WHEN %s GLOB '[0-9]*' OR %s GLOB '-[0-9]*' "
-                       "THEN CAST(%s AS REAL) END)" % (col, col, col))
-            return self.ref(cols, i), col, num
+            return self.ref(cols, i), col, c.numeric()
         kind = r.random()
         if kind < 0.45:
             v = r.choice(INT_POOL + ["35.5", "-0.5", "7.00", "1.1", "-0.0", "7.5"])
-            return v, q(v), v
+            return v, q(v), True
         v = r.choice(TEXT_POOL)
-        return '"%s"' % v, q(v), None
+        return '"%s"' % v, q(v), False
 
     def cmp(self, cols, prefix):
         r = self.rng
@@ -124,10 +205,8 @@ class Gen:
         if r.random() < 0.5:
             a_txt, a_t, a_n, b_txt, b_t, b_n = b_txt, b_t, b_n, a_txt, a_t, a_n
         op = r.choice(OPS)
-        if a_n is not None and b_n is not None:
-            sql = ("(CASE WHEN %s IS NOT NULL AND %s IS NOT NULL THEN %s %s %s "
-                   "ELSE %s %s %s END)" % (a_n, b_n, a_n, SQL_OP[op], b_n,
-                                           a_t, SQL_OP[op], b_t))
+        if a_n and b_n:
+            sql = "(ncmp(%s, %s) %s 0)" % (a_t, b_t, SQL_OP[op])
         else:
             sql = "(%s %s %s)" % (a_t, SQL_OP[op], b_t)
         if r.random() < 0.3:
@@ -232,8 +311,7 @@ class Gen:
                 d = r.choice(["", " ASC", " DESC"])
                 keys.append(self.ref(rel.cols, i) + d)
                 c = rel.cols[i]
-                e = ("CAST(c%d AS %s)" % (i, "INTEGER" if c.typ == "I" else "REAL")
-                     if c.numeric() else "c%d" % i)
+                e = "c%d COLLATE %s" % (i, "numeric" if c.numeric() else "binary")
                 order.append(e + (" DESC" if d == " DESC" else ""))
             return Rel("%s ORDER ( %s )" % (rel.text, " , ".join(keys)),
                        rel.cols,
@@ -243,7 +321,12 @@ class Gen:
         if x < 0.85:
             k = r.randint(0, 4)
             return Rel("%s FIRST ( %d )" % (rel.text, k), rel.cols,
-                       "(SELECT * FROM %s ORDER BY ord LIMIT %d)" % (rel.sql, k),
+                       # Numbered through a window, not LIMIT, so that
+                       # sqlite3 computes the rows cut too, as the shell does
+                       # (a SUM there that must be refused still is).
+                       "(SELECT %s, ord FROM (SELECT *, row_number() OVER "
+                       "(ORDER BY ord) AS rn FROM %s) WHERE rn <= %d)"
+                       % (cols_list(n), rel.sql, k),
                        rel.shaped)
         if not rel.shaped:
             return self.group(rel)
@@ -291,27 +374,18 @@ class Gen:
                 sel.append("CAST(COUNT(*) AS TEXT)")
                 cols.append(Col(name, "I", set()))
             elif f == "SUM":
-                sel.append("CAST(COALESCE(SUM(CAST(c%d AS INTEGER)), 0) AS TEXT)"
-                           % i)
+                sel.append("COALESCE(isum(c%d), '0')" % i)
                 cols.append(Col(name, "I", set()))
             elif f == "AVG":
-                s, c = "SUM(CAST(c%d AS INTEGER))" % i, "COUNT(*)"
-                h = ("(CASE WHEN %s < 0 THEN -((-%s * 200 + %s) / (2 * %s)) "
-                     "ELSE (%s * 200 + %s) / (2 * %s) END)"
-                     % (s, s, c, c, s, c, c))
-                sel.append("CASE WHEN COUNT(*) = 0 THEN '' ELSE "
-                           "(CASE WHEN %s < 0 THEN '-' ELSE '' END) || "
-                           "(abs(%s) / 100) || '.' || printf('%%02d', abs(%s) %% 100) END"
-                           % (h, h, h))
+                sel.append("COALESCE(iavg(c%d), '')" % i)
                 cols.append(Col(name, "D", set()))
             else:
                 c = rel.cols[i]
-                key = ("CAST(c%d AS %s)" % (i, "INTEGER" if c.typ == "I" else "REAL")
-                       if c.numeric() else "c%d" % i)
+                key = "c%d COLLATE %s" % (i, "numeric" if c.numeric() else "binary")
                 agg = "MIN" if f == "MIN" else "MAX"
                 if c.numeric():
                     # By value: which of 7 and 007 is shown is not fixed.
-                    sel.append("COALESCE(CAST(%s(%s) AS TEXT), '')" % (agg, key))
+                    sel.append("COALESCE(%s(%s), '')" % (agg, key))
                     cols.append(Col(name, c.typ, set(), True))
                 else:
                     sel.append("COALESCE(%s(%s), '')" % (agg, key))
@@ -348,16 +422,7 @@ class Gen:
         cands = []
         for t, schema in self.tables.items():
             tn = [n for n, _ in schema]
-            # The right's cells land in the left's columns: a numeric one
-            # takes cells of its own type only, so that every cell of an
-            # INTEGER column is an integer (SUM and AVG take no other) and of
-            # a DECIMAL one a number (how ORDER and MIN place others is not
-            # modelled).
-            types = dict(schema)
-            if (all(tn.count(n) == 1 for n in names)
-                    and len(set(names)) == len(names)
-                    and all(types[c.name] == c.typ or not c.numeric()
-                            for c in left.cols)):
+            if all(tn.count(n) == 1 for n in names) and len(set(names)) == len(names):
                 cands.append(t)
         if not cands:
             return left
@@ -411,7 +476,7 @@ class Gen:
                 i, j = lnames.index(name), rnames.index(name)
                 a, b = left.cols[i], right.cols[j]
                 if a.numeric() and b.numeric():
-                    conds.append("CAST(l.c%d AS REAL) = CAST(r.c%d AS REAL)" % (i, j))
+                    conds.append("ncmp(l.c%d, r.c%d) = 0" % (i, j))
                 else:
                     conds.append("l.c%d = r.c%d" % (i, j))
             keep = [j for j in range(nr) if rnames[j] not in lnames]
@@ -511,7 +576,7 @@ def parse_answers(out):
 def normal(rows, cols):
     out = []
     for row in rows:
-        out.append([repr(float(v) + 0.0) if c.norm and v != "" else v
+        out.append([str(number(v).normalize() + 0) if c.norm and number(v) is not None else v
                     for v, c in zip(row, cols)])
     return out
 
@@ -528,7 +593,7 @@ def main():
     failures = done = skipped = 0
     while done < a.cases:
         tables, rows, lines = make_tables(rng)
-        db = sqlite3.connect(":memory:")
+        db = connect()
         for t, schema in tables.items():
             db.execute("CREATE TABLE %s (%s)" % (t, ", ".join(
                 "c%d TEXT" % i for i in range(len(schema)))))
@@ -545,6 +610,16 @@ def main():
             try:
                 want = [list(r) for r in db.execute(sql)]
             except sqlite3.Error as e:
+                if "user-defined aggregate" in str(e):
+                    # A SUM or AVG the shell must refuse.
+                    got = answers[i] if i < len(answers) else ("error", [])
+                    if got[0] == "error" and any(
+                            "SUM of" in l or "AVG of" in l for l in got[1]):
+                        continue
+                    failures += 1
+                    print("MISMATCH: QUERY %s ;\n  tables:\n    %s\n  want: refused\n"
+                          "  got:  %s" % (rel.text, "\n    ".join(lines), got))
+                    continue
                 # sqlite3's parser has a fixed depth that the deepest
                 # queries' SQL passes: such a case is skipped.
                 if "stack overflow" not in str(e):
