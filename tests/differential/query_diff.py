@@ -42,6 +42,7 @@ DEC_POOL = ["7", "7.0", "-0", "0.5", "-0.5", "10", "9.25", "35.5", "-3", "1.10",
             "9223372036854775808.0"]
 TEXT_POOL = ["x", "y", "7", "007", "10", "9", "", "ab", "A", "-0"]
 NAMES = ["k", "s", "n", "v"]
+RENAMES = ["p", "q", "r", "t", "u", "w", "x", "y", "z", "a", "b", "c"]
 OPS = ["=", "!=", "<>", "<", "<=", ">", ">="]
 SQL_OP = {"=": "=", "!=": "<>", "<>": "<>", "<": "<", "<=": "<=", ">": ">",
           ">=": ">="}
@@ -166,6 +167,7 @@ class Gen:
         self.rng = rng
         self.tables = tables  # name -> list of (colname, type)
         self.alias_n = 0
+        self.lets = {}  # name -> Rel
 
     # --- Naming columns ---------------------------------------------------
     def ref(self, cols, i):
@@ -241,11 +243,16 @@ class Gen:
 
     # --- Terms ------------------------------------------------------------
     def base(self, alias=None):
-        name = self.rng.choice(sorted(self.tables))
-        schema = self.tables[name]
+        name = self.rng.choice(sorted(self.tables) + sorted(self.lets))
         qual = alias or name
-        cols = [Col(n, t, {qual}) for n, t in schema]
         text = name + (" AS " + alias if alias else "")
+        if name in self.lets:
+            # A LET's name stands for its query, its columns the name's.
+            named = self.lets[name]
+            cols = [Col(c.name, c.typ, {qual}, c.norm) for c in named.cols]
+            return Rel(text, cols, named.sql, named.shaped)
+        schema = self.tables[name]
+        cols = [Col(n, t, {qual}) for n, t in schema]
         sql = "(SELECT %s, rowid AS ord FROM %s)" % (cols_list(len(cols)),
                                                       name)
         return Rel(text, cols, sql)
@@ -318,7 +325,14 @@ class Gen:
                        "(%s)" % renumber(cols_list(n), rel.sql,
                                          ", ".join(order + ["ord"])),
                        rel.shaped)
-        if x < 0.85:
+        if x < 0.8:
+            new = r.sample(NAMES + RENAMES, n) if n <= len(NAMES + RENAMES) else None
+            if not new:
+                return rel
+            cols = [Col(m, c.typ, c.tables, c.norm) for m, c in zip(new, rel.cols)]
+            return Rel("%s RENAME ( %s )" % (rel.text, " , ".join(new)), cols,
+                       rel.sql, rel.shaped)
+        if x < 0.87:
             k = r.randint(0, 4)
             return Rel("%s FIRST ( %d )" % (rel.text, k), rel.cols,
                        # Numbered through a window, not LIMIT, so that
@@ -600,9 +614,22 @@ def main():
             for r in rows[t]:
                 db.execute("INSERT INTO %s VALUES (%s)" % (t, ", ".join("?" * len(r))), r)
         gen = Gen(rng, tables)
+        lets = []
+        for name in ["V1", "V2"]:
+            rel = gen.expr(1)
+            if not rel.shaped or not any(c.norm for c in rel.cols):
+                # A view of its own, which sqlite3 parses apart.
+                try:
+                    db.execute("CREATE TEMP VIEW %s AS SELECT * FROM %s" % (name, rel.sql))
+                except sqlite3.Error:
+                    continue
+                gen.lets[name] = Rel(rel.text, rel.cols, "(SELECT * FROM %s)" % name,
+                                     rel.shaped)
+                lets.append("LET %s = %s ;" % (name, rel.text))
         rels = [gen.expr() for _ in range(min(a.per_run, a.cases - done))]
-        answers = parse_answers(run_shell(a.shell, lines + [
+        answers = parse_answers(run_shell(a.shell, lines + lets + [
             "QUERY %s ;" % r.text for r in rels]))
+        lines = lines + lets
         for i, rel in enumerate(rels):
             done += 1
             n = len(rel.cols)
