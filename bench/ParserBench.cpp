@@ -10,9 +10,9 @@
 #include "BenchSupport.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
+#include "language/Tokenizer.h"
 #include "statements/Dispatcher.h"
 #include "statements/Session.h"
-#include "statements/Tokenizer.h"
 
 namespace {
 

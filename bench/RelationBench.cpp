@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "statements/TableDisplay.h"
+#include "display/TableDisplay.h"
 #include "storage/Relation.h"
 
 namespace {

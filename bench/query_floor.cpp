@@ -106,15 +106,17 @@ int main(int argc, char** argv) {
     const size_t headerEnd = text.find('\n');
     std::string header;
     std::vector<bool> right;
-    forEachCell(std::string_view(text.data(), headerEnd), [&](size_t column, std::string_view name) {
-        right.push_back(!name.empty() && name.front() == '#');
-        header += column == 0 ? "" : "\t";
-        header += right.back() ? name.substr(1) : name;
-    });
+    forEachCell(std::string_view(text.data(), headerEnd),
+                [&](size_t column, std::string_view name) {
+                    right.push_back(!name.empty() && name.front() == '#');
+                    header += column == 0 ? "" : "\t";
+                    header += right.back() ? name.substr(1) : name;
+                });
     for (long k = 0; k < repeats; ++k) {
         // The widths, from every line.
         std::vector<size_t> widths;
-        forEachCell(header, [&](size_t, std::string_view name) { widths.push_back(widthOf(name)); });
+        forEachCell(header,
+                    [&](size_t, std::string_view name) { widths.push_back(widthOf(name)); });
         size_t rows = 0;
         for (size_t at = headerEnd + 1; at < text.size();) {
             const size_t end = text.find('\n', at);

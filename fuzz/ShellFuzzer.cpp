@@ -62,15 +62,16 @@
 #include "engine/Grouping.h"
 #include "engine/RowOrder.h"
 #include "io/FileSystem.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 #include "memory/LargeMemory.h"
 #include "memory/MachineMemory.h"
 #include "shell/Startup.h"
 #include "statements/Dispatcher.h"
 #include "statements/LogVerdict.h"
-#include "statements/Outcome.h"
 #include "statements/Session.h"
-#include "statements/TokenList.h"
 #include "storage/Comparison.h"
+#include "storage/SaveLines.h"
 
 namespace {
 

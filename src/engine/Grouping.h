@@ -16,6 +16,7 @@
 
 #include "io/StopRequest.h"
 #include "storage/Relation.h"
+#include "storage/SaveLines.h"
 
 //! One column of a grouping's result.
 struct GroupItem {
@@ -34,7 +35,7 @@ struct GroupItem {
 
 //! The type text and declared length of a mean's column: the column that
 //! CREATE TABLE makes of DECIMAL(32).
-inline constexpr std::string_view meanType = "DECIMAL";
+inline constexpr std::string_view meanType = decimalTypeText;
 inline constexpr int32_t meanLength = 32;
 
 //! Why a grouping was refused: a cell that is not an integer, or a sum

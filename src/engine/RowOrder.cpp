@@ -10,6 +10,7 @@
 #include "storage/Comparison.h"
 #include "storage/RowBlocks.h"
 #include "storage/RowIndex.h"
+#include "storage/SaveLines.h"
 
 namespace {
 

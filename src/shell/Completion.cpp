@@ -4,11 +4,11 @@
 #include <cctype>
 #include <span>
 
-#include "statements/Grammar.h"
-#include "statements/QueryEvaluator.h"
-#include "statements/QueryParser.h"
-#include "statements/TokenList.h"
-#include "statements/Tokenizer.h"
+#include "language/Grammar.h"
+#include "language/TokenList.h"
+#include "language/Tokenizer.h"
+#include "queries/QueryEvaluator.h"
+#include "queries/QueryParser.h"
 #include "storage/Keywords.h"
 
 namespace {

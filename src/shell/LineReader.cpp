@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "statements/Outcome.h"
+#include "language/Outcome.h"
 
 #ifdef DBSHELL_HAVE_READLINE
 #include <readline/history.h>

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "statements/TableDisplay.h"
+#include "display/TableDisplay.h"
 #include "storage/Attribute.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <string>
 #include <utility>
 
-#include "statements/Grammar.h"
+#include "display/Messages.h"
+#include "display/TableDisplay.h"
+#include "language/Grammar.h"
+#include "language/TokenCursor.h"
 #include "statements/KeepingWork.h"
-#include "statements/Messages.h"
 #include "statements/ParsedRecords.h"
 #include "statements/Replay.h"
 #include "statements/Report.h"
-#include "statements/TableDisplay.h"
-#include "statements/TokenCursor.h"
 
 namespace {
 

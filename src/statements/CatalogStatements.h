@@ -13,9 +13,9 @@
 #pragma once
 
 #include "engine/DBEngine.h"
-#include "statements/Outcome.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 #include "statements/Session.h"
-#include "statements/TokenList.h"
 
 //! Displays the first table of that name, after the lookup's message when
 //! there is none (the first table of the catalog then, or nothing). Its

@@ -7,10 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "statements/Grammar.h"
+#include "language/Grammar.h"
+#include "language/TokenCursor.h"
 #include "statements/ParsedRecords.h"
 #include "statements/Report.h"
-#include "statements/TokenCursor.h"
 #include "storage/SaveLines.h"
 
 namespace {
@@ -32,7 +32,6 @@ struct Malformed {
     Failure::Kind kind = Failure::Kind::syntax;
 };
 
-constexpr std::string_view wantsColumnName = "a column name";
 constexpr std::string_view wantsType = "a type: INTEGER, or a word and its length as VARCHAR(20)";
 constexpr std::string_view wantsCloseOrColumn = "a column name or )";
 

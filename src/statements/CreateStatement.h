@@ -8,9 +8,9 @@
 #pragma once
 
 #include "engine/DBEngine.h"
-#include "statements/Outcome.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 #include "statements/Session.h"
-#include "statements/TokenList.h"
 
 //! CREATE TABLE name ( definitions ) [ PRIMARY KEY ( names ) ] ;
 //! Adds the table to the catalog. Messages: "Syntax error! 1" (no TABLE),

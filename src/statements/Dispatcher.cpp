@@ -1,14 +1,17 @@
 #include "statements/Dispatcher.h"
 
+#include <cstddef>
 #include <new>
+#include <span>
 #include <string_view>
 #include <utility>
 
-#include "statements/Grammar.h"
+#include "language/Grammar.h"
+#include "language/Tokenizer.h"
 #include "statements/Help.h"
 #include "statements/LogVerdict.h"
 #include "statements/Report.h"
-#include "statements/Tokenizer.h"
+#include "statements/StatementHandlers.h"
 
 namespace {
 
@@ -108,7 +111,9 @@ Outcome dispatchStatement(TokenList& tokens, DBEngine& engine, Session& session)
         writeHelp(engine, session.manualPage(), out);
         return Outcome::goOn().withNothingToReplay();
     }
-    for (const Statement& statement : statements()) {
+    const std::span<const Statement> table = statements();
+    for (size_t at = 0; at < table.size(); ++at) {
+        const Statement& statement = table[at];
         // A statement for a person who types is no statement to a script.
         if (!tokens.is(0, statement.keyword) || (statement.typedOnly && !session.interactive())) {
             continue;
@@ -121,7 +126,7 @@ Outcome dispatchStatement(TokenList& tokens, DBEngine& engine, Session& session)
         // Every handler leaves the tables as they were when memory runs out.
         Outcome outcome = Outcome::goOn();
         try {
-            outcome = statement.handler(tokens, engine, session);
+            outcome = statementBindings[at].handler(tokens, engine, session);
         } catch (const std::bad_alloc&) {
             outcome = lineFailure(Failure::Kind::outOfMemory, outOfMemoryMessage, 0);
             reportFailure(*outcome.failure(), tokens, engine, session);

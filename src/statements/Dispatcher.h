@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "engine/DBEngine.h"
-#include "statements/Outcome.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 #include "statements/Session.h"
-#include "statements/TokenList.h"
 
 //! Tokenizes the line (writing its echo), begins it in the engine's command
 //! log, dispatches its tokens with dispatchStatement, and then records it in

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "statements/Grammar.h"
-#include "statements/HintText.h"
+#include "hints/HintText.h"
+#include "language/Grammar.h"
 
 namespace {
 

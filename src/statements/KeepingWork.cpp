@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "statements/HintText.h"
-#include "statements/Hints.h"
+#include "hints/HintText.h"
+#include "hints/Hints.h"
 
 namespace {
 

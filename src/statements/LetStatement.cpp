@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include "statements/Grammar.h"
-#include "statements/QueryEvaluator.h"
-#include "statements/QueryParser.h"
+#include "language/Grammar.h"
+#include "queries/QueryEvaluator.h"
+#include "queries/QueryParser.h"
 
 namespace {
 

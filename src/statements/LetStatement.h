@@ -6,9 +6,9 @@
 #pragma once
 
 #include "engine/DBEngine.h"
-#include "statements/Outcome.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 #include "statements/Session.h"
-#include "statements/TokenList.h"
 
 //! LET name = query ;   names the query, in place of any query of the name.
 //! LET name ;           forgets the query of the name, if any.

@@ -25,7 +25,7 @@
 #pragma once
 
 #include "engine/CommandLog.h"
-#include "statements/Outcome.h"
+#include "language/Outcome.h"
 #include "statements/Session.h"
 
 //! An INSERT INTO's values that did not fit its table.

@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "statements/Grammar.h"
+#include "display/TableDisplay.h"
+#include "language/Grammar.h"
+#include "queries/QueryEvaluator.h"
+#include "queries/QueryParser.h"
 #include "statements/KeepingWork.h"
-#include "statements/QueryEvaluator.h"
-#include "statements/QueryParser.h"
 #include "statements/Report.h"
-#include "statements/TableDisplay.h"
 #include "storage/SaveLines.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "engine/DBEngine.h"
-#include "statements/Outcome.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 #include "statements/Session.h"
-#include "statements/TokenList.h"
 
 //! QUERY query [ INTO name ] ;
 //! Reads the query, runs it on the columns alone first, so that every

@@ -7,7 +7,7 @@
 
 #include "engine/DBEngine.h"
 #include "io/LineSource.h"
-#include "statements/Outcome.h"
+#include "language/Outcome.h"
 #include "statements/Session.h"
 
 //! How many replays may run inside one another.

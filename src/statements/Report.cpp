@@ -1,11 +1,15 @@
 #include "statements/Report.h"
 
 #include <new>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "statements/Hints.h"
-#include "statements/LineMend.h"
+#include "hints/Hints.h"
+#include "hints/LineMend.h"
+#include "statements/Dispatcher.h"
 
 namespace {
 
@@ -36,10 +40,50 @@ std::string replayLocation(const std::vector<ReplayPlace>& places) {
     return text;
 }
 
+// What the mended line would meet if it were typed now: it runs against
+// empty tables of the catalog's names and columns, and the first refusal
+// it meets is given as "; then: " and that refusal's hint (or message);
+// empty when it would run. SAVE and OPEN, which touch files, are not run.
+// Prints nothing and changes neither the engine nor the session.
+std::string nextProblem(const MendedLine& mended, const DBEngine& engine, Session& session) {
+    const std::string_view keyword = std::string_view(mended.text).substr(0, mended.text.find(' '));
+    if (keyword == keyword::save || keyword == keyword::open) {
+        return {};
+    }
+    // Empty tables of the catalog's names and columns, in a session of their own.
+    DBEngine trialEngine(session.files());
+    for (const auto& table : engine.viewRelations()) {
+        std::vector<Attribute> columns;
+        for (const Attribute& column : table->viewAttributes()) {
+            columns.emplace_back(column.getName(), column.getType(), column.isKey(),
+                                 column.getLength());
+        }
+        trialEngine.createTable(table->getTableName(), std::move(columns));
+    }
+    std::ostringstream out;
+    Session trial(out, session.files(), true, true);
+    const Outcome outcome = runLine(mended.text, trialEngine, trial);
+    const Failure* failure = outcome.failure();
+    if (failure == nullptr || !refusesTheLine(failure->kind)) {
+        return {};
+    }
+    const std::string said = out.str();
+    const size_t hint = said.find(hintPrefix);
+    if (hint != std::string::npos) {
+        const size_t from = hint + hintPrefix.size();
+        return "; then: " + said.substr(from, said.find('\n', from) - from);
+    }
+    std::string message = failure->message;
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message.empty() ? std::string() : "; then: " + message;
+}
+
 }  // namespace
 
 void reportFailure(const Failure& failure, const TokenList& line, const DBEngine& engine,
-                   Session& session) {
+                   Session& session, bool mendLine) {
     OutputSink& writer = session.sink();
     writer.append(failure.message);
     if (!session.explains()) {
@@ -48,10 +92,11 @@ void reportFailure(const Failure& failure, const TokenList& line, const DBEngine
     std::string hint;
     std::string where;
     try {
-        hint = hintFor(failure, line, engine);
+        hint = hintFor(failure, line, engine, mendLine);
         // What a typed line, mended, would meet next; a replayed line is the
         // file's to mend, and a file of such lines is not tried line by line.
-        const std::optional<MendedLine> mended = lineToMend(failure, line);
+        const std::optional<MendedLine> mended =
+            mendLine ? lineToMend(failure, line) : std::nullopt;
         if (mended && session.replayDepth() == 0) {
             hint += nextProblem(*mended, engine, session);
         }

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "statements/Grammar.h"
-#include "statements/Messages.h"
+#include "display/Messages.h"
+#include "language/Grammar.h"
+#include "language/TokenCursor.h"
 #include "statements/Report.h"
-#include "statements/TokenCursor.h"
 #include "storage/Values.h"
 
 namespace {
@@ -191,7 +191,9 @@ bool readCondition(TokenCursor& cursor) {
 // keeps none of them, as UPDATE changes nothing yet: a line of millions of
 // assignments needs no memory for them. A name without "=" is reported as a
 // warning, and the token after it is read as the next name, and `warned`
-// set. Gives false when the list ends inside them.
+// set. Gives false when the list ends inside them. Only the first warning's
+// hint shows the line mended: mending it again for each would make a line
+// of many such warnings take time as its length times their number.
 bool readAssignments(TokenCursor& cursor, const TokenList& line, const DBEngine& engine,
                      Session& session, bool& warned) {
     if (!cursor.is(word::openParen)) {
@@ -209,7 +211,7 @@ bool readAssignments(TokenCursor& cursor, const TokenList& line, const DBEngine&
             }
             const Failure warning(Failure::Kind::syntax, std::string(updateNoEquals) + '\n',
                                   cursor.lineIndex(), word::equals);
-            reportFailure(warning, line, engine, session);
+            reportFailure(warning, line, engine, session, !warned);
             warned = true;
             continue;
         }

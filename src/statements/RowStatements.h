@@ -10,9 +10,9 @@
 #pragma once
 
 #include "engine/DBEngine.h"
-#include "statements/Outcome.h"
+#include "language/Outcome.h"
+#include "language/TokenList.h"
 #include "statements/Session.h"
-#include "statements/TokenList.h"
 
 //! INSERT INTO name VALUES FROM ( values ) ;
 //! Adds one row to every table of that name. Messages: "Syntax error! 1" (no

@@ -141,29 +141,6 @@ bool isWrittenAsNumber(std::string_view text) {
     return readForm(text, form);
 }
 
-bool isDecimalType(std::string_view typeText) {
-    constexpr std::string_view opening = "DECIMAL(";
-    if (typeText.size() <= opening.size() + 1 || !typeText.starts_with(opening) ||
-        typeText.back() != ')') {
-        return false;
-    }
-    const std::string_view digits =
-        typeText.substr(opening.size(), typeText.size() - opening.size() - 1);
-    if (digits.size() > 9 || digits.front() == '0') {
-        return false;
-    }
-    for (const char c : digits) {
-        if (!isDigit(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isNumericType(std::string_view typeText) {
-    return typeText == "INTEGER" || typeText == "DECIMAL" || isDecimalType(typeText);
-}
-
 int compareNumbers(std::string_view a, std::string_view b) {
     NumberParts left;
     NumberParts right;

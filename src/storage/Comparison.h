@@ -1,13 +1,13 @@
 // Comparison: how two cells, or a cell and a value, compare.
 //
-// Every cell is text. A cell of a numeric column (INTEGER, DECIMAL(n)) and a
-// number typed unquoted are read as numbers where both sides of a
-// comparison are numeric and both are numbers: an optional sign, decimal
-// digits and an optional fraction ("." and digits), an integer without a
-// fraction fitting 64 bits. Numbers compare exactly, digit by digit, never
-// through floating point, so "007", "7" and "7.0" are equal and 0.1 + 0.2
-// has nothing to round. Anything else compares byte by byte, so "10" < "9"
-// as text. Pure functions; nothing here allocates but numberKey's scratch.
+// Every cell is text. A cell of a numeric column (INTEGER, DECIMAL(n): what
+// a type text means is isNumericType's, in SaveLines.h) and a number typed
+// unquoted are read as numbers where both sides of a comparison are numeric
+// and both are numbers: an optional sign, decimal digits and an optional
+// fraction ("." and digits), an integer without a fraction fitting 64 bits. Numbers compare
+// exactly, digit by digit, never through floating point, so "007", "7" and "7.0" are equal and 0.1
+// + 0.2 has nothing to round. Anything else compares byte by byte, so "10" < "9" as text. Pure
+// functions; nothing here allocates but numberKey's scratch.
 #pragma once
 
 #include <string>
@@ -21,14 +21,6 @@ bool isNumber(std::string_view text);
 //! True when `text` is written as a number, as isNumber reads one, however
 //! many digits an integer has: what a condition takes as a value unquoted.
 bool isWrittenAsNumber(std::string_view text);
-
-//! True for a type text whose cells compare as numbers: INTEGER and
-//! DECIMAL(n), which a column holds as DECIMAL (CREATE TABLE keeps the
-//! length apart from the type text) and a result may hold whole.
-bool isNumericType(std::string_view typeText);
-
-//! True for a type text DECIMAL(n), n a positive number of digits.
-bool isDecimalType(std::string_view typeText);
 
 //! Three-way comparison under the conditions' rule: as numbers (exactly)
 //! when both sides are numeric (a cell of a numeric column, or an unquoted

@@ -10,7 +10,8 @@
 //
 // What a type text means: a column whose type text is exactly INTEGER holds
 // integers, written without quotes; a column of any other type holds text,
-// written between double quotes. A column made without a declared length
+// written between double quotes, and of those a DECIMAL column's cells
+// compare as numbers (cellKindOf). A column made without a declared length
 // has defaultTypeLength.
 #pragma once
 
@@ -35,15 +36,45 @@ inline constexpr std::string_view varcharTypeText = "VARCHAR";
 //! The declared length of a column made without one.
 inline constexpr int32_t defaultTypeLength = 20;
 
+//! The type text of a column holding decimal numbers, as CREATE TABLE keeps
+//! DECIMAL(n) (the length apart) and as a mean is made.
+inline constexpr std::string_view decimalTypeText = "DECIMAL";
+
 //! What the cells of a column hold, by its type text.
 enum class CellKind : uint8_t {
-    integer,  //!< written and read without quotes
-    text,     //!< written and read between double quotes
+    integer,  //!< written and read without quotes; compared as numbers
+    decimal,  //!< written and read between double quotes; compared as numbers
+    text,     //!< written and read between double quotes; compared as bytes
 };
 //! The cells a column of type text `type` holds: integers for exactly
-//! INTEGER, text for any other.
+//! INTEGER; decimals for exactly DECIMAL, or DECIMAL(n) with n a positive
+//! number of at most 9 digits (as a result may hold it whole); text for any
+//! other.
 constexpr CellKind cellKindOf(std::string_view type) {
-    return type == integerTypeText ? CellKind::integer : CellKind::text;
+    if (type == integerTypeText) {
+        return CellKind::integer;
+    }
+    if (!type.starts_with(decimalTypeText)) {
+        return CellKind::text;
+    }
+    type.remove_prefix(decimalTypeText.size());
+    if (type.empty()) {
+        return CellKind::decimal;
+    }
+    if (type.size() < 3 || type.size() > 11 || type.front() != '(' || type.back() != ')' ||
+        type[1] == '0') {
+        return CellKind::text;
+    }
+    for (const char c : type.substr(1, type.size() - 2)) {
+        if (c < '0' || c > '9') {
+            return CellKind::text;
+        }
+    }
+    return CellKind::decimal;
+}
+//! True when the cells of a column of type text `type` compare as numbers.
+constexpr bool isNumericType(std::string_view type) {
+    return cellKindOf(type) != CellKind::text;
 }
 
 //! The type text and declared length a CREATE TABLE type token declares.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The layers of src/, lowest first. A file may include headers of its own
-# layer and of the layers below it, never of one above; storage and the
+# The layers of src/, lowest first; the statement layer is the rooms from
+# display up to statements. A file may include headers of its own layer and
+# of the layers below it, never of one above; storage and the
 # engine print nothing, so they name no output stream.
 set -euo pipefail
 src=${1:?usage: includes_run_downward.sh SRC_DIR}
-layers=(memory io storage engine statements shell)
+layers=(memory io storage engine display language queries hints statements shell)
 rank() {
     local i
     for i in "${!layers[@]}"; do

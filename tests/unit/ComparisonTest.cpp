@@ -45,17 +45,6 @@ TEST(Comparison, WhatReadsAsANumber) {
     }
 }
 
-TEST(Comparison, NumericTypes) {
-    EXPECT_TRUE(isNumericType("INTEGER"));
-    EXPECT_TRUE(isNumericType("DECIMAL(5)"));
-    EXPECT_TRUE(isNumericType("DECIMAL"));  // as CREATE TABLE keeps DECIMAL(5)
-    EXPECT_TRUE(isDecimalType("DECIMAL(12)"));
-    for (std::string_view other : {"VARCHAR", "VARCHAR(20)", "integer", "decimal", "DECIMAL()",
-                                   "DECIMAL(0)", "DECIMAL(x)", "DECIMAL(5", "INT"}) {
-        EXPECT_FALSE(isNumericType(other)) << other;
-    }
-}
-
 TEST(Comparison, NumbersWhenBothNumericElseBytes) {
     const struct {
         std::string_view a;

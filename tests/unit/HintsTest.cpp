@@ -16,10 +16,10 @@
 #include "CaptureOutput.h"
 #include "TestEngine.h"
 #include "engine/DBEngine.h"
+#include "hints/Hints.h"
 #include "io/FileSystem.h"
 #include "statements/Dispatcher.h"
 #include "statements/Help.h"
-#include "statements/Hints.h"
 #include "statements/Session.h"
 
 namespace {

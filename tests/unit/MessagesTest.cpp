@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "display/Messages.h"
 #include "engine/DBEngine.h"
-#include "statements/Messages.h"
 #include "storage/Relation.h"
 
 namespace {

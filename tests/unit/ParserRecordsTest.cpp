@@ -11,10 +11,10 @@
 #include "CaptureOutput.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
+#include "language/Tokenizer.h"
 #include "statements/CreateStatement.h"
 #include "statements/ParsedRecords.h"
 #include "statements/Session.h"
-#include "statements/Tokenizer.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "TestTables.h"
 #include "engine/DBEngine.h"
 #include "io/FileSystem.h"
+#include "language/Tokenizer.h"
+#include "queries/QueryEvaluator.h"
+#include "queries/QueryParser.h"
 #include "statements/Dispatcher.h"
-#include "statements/QueryEvaluator.h"
-#include "statements/QueryParser.h"
 #include "statements/Session.h"
-#include "statements/Tokenizer.h"
 
 namespace {
 

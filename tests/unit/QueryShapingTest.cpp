@@ -13,12 +13,12 @@
 #include "TestEngine.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
+#include "hints/SqlTranslation.h"
 #include "io/FileSystem.h"
 #include "io/StopRequest.h"
+#include "language/Tokenizer.h"
 #include "statements/Dispatcher.h"
 #include "statements/Session.h"
-#include "statements/SqlTranslation.h"
-#include "statements/Tokenizer.h"
 
 namespace {
 

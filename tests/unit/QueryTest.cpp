@@ -14,11 +14,11 @@
 #include "TestEngine.h"
 #include "TestTables.h"
 #include "engine/DBEngine.h"
+#include "hints/Hints.h"
 #include "io/FileSystem.h"
 #include "io/StopRequest.h"
 #include "shell/Startup.h"
 #include "statements/Dispatcher.h"
-#include "statements/Hints.h"
 #include "statements/Session.h"
 
 namespace {

@@ -11,6 +11,34 @@
 
 namespace {
 
+TEST(SaveLines, TypeTextsSayWhatTheirCellsHold) {
+    const struct {
+        std::string_view type;
+        CellKind kind;
+    } cases[] = {
+        {"INTEGER", CellKind::integer},
+        {"DECIMAL", CellKind::decimal},  // as CREATE TABLE keeps DECIMAL(5)
+        {"DECIMAL(5)", CellKind::decimal},
+        {"DECIMAL(123456789)", CellKind::decimal},
+        {"DECIMAL(1234567890)", CellKind::text},
+        {"VARCHAR", CellKind::text},
+        {"VARCHAR(20)", CellKind::text},
+        {"integer", CellKind::text},
+        {"decimal", CellKind::text},
+        {"DECIMAL()", CellKind::text},
+        {"DECIMAL(0)", CellKind::text},
+        {"DECIMAL(05)", CellKind::text},
+        {"DECIMAL(x)", CellKind::text},
+        {"DECIMAL(5", CellKind::text},
+        {"DECIMALS", CellKind::text},
+        {"INT", CellKind::text},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cellKindOf(c.type), c.kind) << c.type;
+        EXPECT_EQ(isNumericType(c.type), c.kind != CellKind::text) << c.type;
+    }
+}
+
 TEST(SaveLines, TypeTokensAreReadBackAsTheyWereWritten) {
     const struct {
         const char* type;

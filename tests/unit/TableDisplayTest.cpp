@@ -10,9 +10,9 @@
 
 #include "StoppingSink.h"
 #include "TestTables.h"
+#include "display/TableDisplay.h"
 #include "io/OutputSink.h"
 #include "io/StopRequest.h"
-#include "statements/TableDisplay.h"
 #include "storage/Attribute.h"
 #include "storage/Relation.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "io/OutputSink.h"
-#include "statements/Tokenizer.h"
+#include "language/Tokenizer.h"
 
 namespace {
 
