@@ -2,7 +2,7 @@
 // table, found through a hash of their keys where the condition holds key
 // equalities, and by trying every pair only where it holds none.
 //
-// The caller (the statement layer's planner) says which columns are keys
+// The caller (the queries' planner, QueryPlanner) says which columns are keys
 // and what else must hold; the join runs it. A pair of rows matches when
 // every key pair is equal under the comparison rule (numbers exactly where
 // both key columns are numeric, so a cell 007 of an INTEGER column matches
