@@ -92,7 +92,9 @@ class Resolver {
             out.failure = std::move(why);
             return std::nullopt;
         }
-        if (isNumber(text)) {
+        // An integer past 64 bits is a value too; like such a cell, it then
+        // compares as text.
+        if (isWrittenAsNumber(text)) {
             operand.value = text;
             operand.numeric = true;
             return operand;

@@ -11,8 +11,16 @@
 #include "engine/Grouping.h"
 #include "engine/RowOrder.h"
 #include "language/Grammar.h"
+#include "storage/Comparison.h"
 
 namespace {
+
+// Why SUM and AVG refuse `cell`: digits alone are an integer, one that does
+// not fit the 64 bits a cell's integer is read into.
+std::string notIntegerReason(std::string_view cell) {
+    const bool integer = isWrittenAsNumber(cell) && cell.find('.') == std::string_view::npos;
+    return integer ? "an integer past 64 bits" : "which is not an integer";
+}
 
 Shaped refused(Failure::Kind kind, std::string message, size_t token, const Relation& term) {
     Failure why;
@@ -170,7 +178,7 @@ Shaped group(std::span<const std::string_view> names, std::span<const size_t> to
     Shaped why = refusal.kind == GroupRefusal::Kind::notInteger
                      ? refused(Failure::Kind::notInteger,
                                "FAILURE TO QUERY: " + function + " of " + columnName + " met \"" +
-                                   refusal.cell + "\", which is not an integer.\n",
+                                   refusal.cell + "\", " + notIntegerReason(refusal.cell) + ".\n",
                                itemTokens[at], term)
                      : refused(Failure::Kind::sumOverflow,
                                "FAILURE TO QUERY: the SUM of " + columnName +

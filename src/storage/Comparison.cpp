@@ -19,38 +19,60 @@ struct NumberParts {
     bool zero() const { return whole.empty() && fraction.empty(); }
 };
 
-// The parts of `text`, when it is a number; false otherwise.
-bool readNumber(std::string_view text, NumberParts& parts) {
-    size_t at = 0;
+// Where a number's sign, digits and fraction lie in its text.
+struct NumberForm {
     bool negative = false;
+    bool hasFraction = false;
+    size_t wholeFrom = 0;
+    size_t wholeTo = 0;
+    size_t fractionFrom = 0;
+    size_t fractionTo = 0;
+};
+
+// True when `text` is written as a number (an optional sign, digits, an
+// optional "." and digits), however many digits; `form` then says where.
+bool readForm(std::string_view text, NumberForm& form) {
+    size_t at = 0;
     if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
-        negative = text[at] == '-';
+        form.negative = text[at] == '-';
         ++at;
     }
-    const size_t wholeFrom = at;
+    form.wholeFrom = at;
     while (at < text.size() && isDigit(text[at])) {
         ++at;
     }
-    const size_t wholeTo = at;
-    if (wholeTo == wholeFrom) {
+    form.wholeTo = at;
+    if (form.wholeTo == form.wholeFrom) {
         return false;
     }
-    size_t fractionFrom = at;
-    size_t fractionTo = at;
-    const bool hasFraction = at < text.size() && text[at] == '.';
-    if (hasFraction) {
-        fractionFrom = ++at;
+    form.fractionFrom = at;
+    form.fractionTo = at;
+    form.hasFraction = at < text.size() && text[at] == '.';
+    if (form.hasFraction) {
+        form.fractionFrom = ++at;
         while (at < text.size() && isDigit(text[at])) {
             ++at;
         }
-        fractionTo = at;
-        if (fractionTo == fractionFrom) {
+        form.fractionTo = at;
+        if (form.fractionTo == form.fractionFrom) {
             return false;
         }
     }
-    if (at != text.size()) {
+    return at == text.size();
+}
+
+// The parts of `text`, when it is a number; false otherwise.
+bool readNumber(std::string_view text, NumberParts& parts) {
+    NumberForm form;
+    if (!readForm(text, form)) {
         return false;
     }
+    const bool negative = form.negative;
+    const bool hasFraction = form.hasFraction;
+    const size_t wholeFrom = form.wholeFrom;
+    const size_t wholeTo = form.wholeTo;
+    const size_t fractionFrom = form.fractionFrom;
+    size_t fractionTo = form.fractionTo;
     if (!hasFraction) {
         // An integer must fit 64 bits: at most 19 digits after the leading
         // zeros, or 19 that do not pass the limit of its sign.
@@ -112,6 +134,11 @@ int compareParts(const NumberParts& a, const NumberParts& b) {
 bool isNumber(std::string_view text) {
     NumberParts parts;
     return readNumber(text, parts);
+}
+
+bool isWrittenAsNumber(std::string_view text) {
+    NumberForm form;
+    return readForm(text, form);
 }
 
 int compareNumbers(std::string_view a, std::string_view b) {

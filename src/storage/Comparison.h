@@ -18,6 +18,10 @@
 //! fit 64 bits.
 bool isNumber(std::string_view text);
 
+//! True when `text` is written as a number, as isNumber reads one, however
+//! many digits an integer has: what a condition takes as a value unquoted.
+bool isWrittenAsNumber(std::string_view text);
+
 //! Three-way comparison under the conditions' rule: as numbers (exactly)
 //! when both sides are numeric (a cell of a numeric column, or an unquoted
 //! number) and both are numbers; otherwise byte by byte. Gives <0, 0, >0.

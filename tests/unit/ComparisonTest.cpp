@@ -14,6 +14,7 @@ TEST(Comparison, WhatReadsAsANumber) {
     const struct {
         std::string_view text;
         bool number;
+        bool longInteger = false;  // written as a number, an integer past 64 bits
     } cases[] = {
         {"0", true},
         {"-7", true},
@@ -24,8 +25,8 @@ TEST(Comparison, WhatReadsAsANumber) {
         {"9223372036854775807", true},
         {"-9223372036854775808", true},
         {"0009223372036854775807", true},
-        {"9223372036854775808", false},  // an integer past 64 bits
-        {"-9223372036854775809", false},
+        {"9223372036854775808", false, true},  // an integer past 64 bits
+        {"-9223372036854775809", false, true},
         {"99999999999999999999.5", true},  // a fraction may be as long as it likes
         {"", false},
         {"-", false},
@@ -40,6 +41,7 @@ TEST(Comparison, WhatReadsAsANumber) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isNumber(c.text), c.number) << c.text;
+        EXPECT_EQ(isWrittenAsNumber(c.text), c.number || c.longInteger) << c.text;
     }
 }
 

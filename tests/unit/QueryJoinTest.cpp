@@ -142,6 +142,10 @@ TEST_F(Joins, ConditionsAndTheRowsTheyKeep) {
         {"age = 45", {"Dustin"}},
         {"age < 35.01", {"Brutus", "Rusty"}},
         {"age >= -1", {"Dustin", "Brutus", "Lubber", "Rusty"}},
+        // An integer past 64 bits is a value, compared as text as such a
+        // cell is: "7" and "8" sort after "1000...", "1" and "10" before.
+        {"rating > 10000000000000000000", {"Dustin", "Lubber"}},
+        {"-99999999999999999999 != rating", {"Dustin", "Brutus", "Lubber", "Rusty"}},
         // Text byte by byte: a quoted value, and a number against a text column.
         {"sname > \"M\"", {"Rusty"}},
         {"sname < \"Lubber\"", {"Dustin", "Brutus"}},

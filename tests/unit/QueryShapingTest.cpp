@@ -27,7 +27,8 @@ namespace {
 //     Ada 2 10, Bob 1 7, Cy 2 10, Ada 2 10, Di 1 -3, Ed 3 x, Fay 3 007;
 //   Nums ( n INTEGER ): 9223372036854775807, 1, -4;
 //   Empty ( n INTEGER ): no rows;
-//   Tiny ( n INTEGER ): -1 and 200 zeros, whose mean is in (-0.005, 0).
+//   Tiny ( n INTEGER ): -1 and 200 zeros, whose mean is in (-0.005, 0);
+//   Wide ( n INTEGER ): 1 and 99999999999999999999, an integer past 64 bits.
 class Shaping : public testing::Test {
   protected:
     Shaping() {
@@ -48,6 +49,9 @@ class Shaping : public testing::Test {
                  "CREATE TABLE Empty ( n INTEGER ) ;",
                  "CREATE TABLE Tiny ( n INTEGER ) ;",
                  "INSERT INTO Tiny VALUES FROM ( -1 ) ;",
+                 "CREATE TABLE Wide ( n INTEGER ) ;",
+                 "INSERT INTO Wide VALUES FROM ( 1 ) ;",
+                 "INSERT INTO Wide VALUES FROM ( 99999999999999999999 ) ;",
              }) {
             runLine(line, engine, script);
         }
@@ -163,7 +167,7 @@ TEST_F(Shaping, SuffixesAndTheirRows) {
         EXPECT_EQ(answer("QUERY " + std::string(c.query) + " ;"), c.rows) << c.query;
         EXPECT_TRUE(last.goesOn() && last.failure() == nullptr) << c.query;
     }
-    EXPECT_EQ(engine.getRelations().size(), 4u);  // nothing made without INTO
+    EXPECT_EQ(engine.getRelations().size(), 5u);  // nothing made without INTO
 }
 
 TEST_F(Shaping, ExplainSaysHowEachStepShaped) {
@@ -200,6 +204,9 @@ TEST_F(Shaping, RefusalsWithTheirHints) {
          "FAILURE TO QUERY: AVG of score met \"x\", which is not an integer.\n", "each cell"},
         {"Nums GROUP ( SUM ( n ) )", "FAILURE TO QUERY: the SUM of n passes 64 bits at 1.\n",
          "a SUM holds 64 bits"},
+        {"Wide GROUP ( AVG ( n ) )",
+         "FAILURE TO QUERY: AVG of n met \"99999999999999999999\", an integer past 64 bits.\n",
+         "each cell"},
         {"Marks GROUP ( COUNT ( * ) , COUNT ( year ) )",
          "FAILURE TO QUERY: two columns of the result have one name.\n",
          "two columns would be named count: AS gives"},
