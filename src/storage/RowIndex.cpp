@@ -166,8 +166,8 @@ RowIndex knownRows(const Relation& table, const StopRequest* stop) {
         return RowIndex(table, kept);
     }
     RowIndex index = indexRows(table, 0, stop);
-    const uint64_t bytes = index.held()->slots.size() * sizeof(RowSlot);
 #ifndef DBSHELL_PLAIN
+    const uint64_t bytes = index.held()->slots.size() * sizeof(RowSlot);
     // A repeated MINUS of two 200,000-row tables: 267 M instructions a
     // query instead of 369 M (callgrind). A plain build keeps nothing.
     if (!stopAsked(stop) && fitsUnderCeiling(2 * bytes)) {
