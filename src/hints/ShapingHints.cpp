@@ -37,8 +37,10 @@ std::string shapingHint(const Failure& failure, const TokenList& line) {
             return "a SUM holds 64 bits, from -9223372036854775808 to 9223372036854775807; AVG "
                    "adds beyond them";
         case Failure::Kind::sameName:
+            // The repeat may be a plain column listed twice, which AS cannot rename.
             return "two columns would be named " + failure.values().columnName +
-                   ": AS gives a function's column a name of its own, as in COUNT ( * ) AS n";
+                   ": list a column once, and give a function's column a name of its own with "
+                   "AS, as in COUNT ( * ) AS n";
         case Failure::Kind::nameOfTable:
             return "a table is named " + token + ": LET takes a name no table has, or CLOSE " +
                    token + " ; frees the name";

@@ -209,7 +209,11 @@ TEST_F(Shaping, RefusalsWithTheirHints) {
          "each cell"},
         {"Marks GROUP ( COUNT ( * ) , COUNT ( year ) )",
          "FAILURE TO QUERY: two columns of the result have one name.\n",
-         "two columns would be named count: AS gives"},
+         "two columns would be named count: list a column once, and give a function's column "
+         "a name of its own with AS"},
+        {"Marks GROUP ( year , year )",
+         "FAILURE TO QUERY: two columns of the result have one name.\n",
+         "named year: list a column once"},
         {"Marks GROUP ( year , COUNT ( * ) AS year )",
          "FAILURE TO QUERY: two columns of the result have one name.\n", "named year"},
         {"Marks GROUP ( year AS y )", "Syntax error! 3\n", "found \"AS\""},
