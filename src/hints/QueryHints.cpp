@@ -109,10 +109,12 @@ std::string queryHint(const Failure& failure, const TokenList& line) {
             for (size_t i = 1; i < names.size(); ++i) {
                 if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i),
                               names[i]) != names.begin() + static_cast<std::ptrdiff_t>(i)) {
-                    // One table twice: only aliases tell its copies apart.
+                    // One table twice, whose copies only aliases tell apart, or one
+                    // table's columns renamed alike, which only a RENAME tells apart.
                     return text +
                            "; a table taken twice is told apart with AS, as in T AS T1 "
-                           "TIMES T AS T2";
+                           "TIMES T AS T2, and a RENAME gives one table's columns names of "
+                           "their own";
                 }
             }
             return text;

@@ -178,6 +178,10 @@ TEST_F(Query, EveryRefusalPrintsItsMessageAndAHint) {
         {"( Kinds TIMES Kinds ) WHERE ( legs > 2 )",
          "FAILURE TO QUERY: the column name is ambiguous.\n",
          "name one of Kinds.legs, Kinds.legs; a table taken twice is told apart with AS"},
+        {"Kinds RENAME ( a , a ) WHERE ( a = 4 )",
+         "FAILURE TO QUERY: the column name is ambiguous.\n",
+         "name one of Kinds.a, Kinds.a; a table taken twice is told apart with AS, as in T AS T1 "
+         "TIMES T AS T2, and a RENAME gives one table's columns names of their own"},
         {"Pets INTERSECT Kinds", "Failure to intersect: the relations are not union-compatible.\n",
          "INTERSECT wants the same column names"},
         {"Pets WHERE ( age > 1 OR )", "Syntax error! 3\n",
