@@ -219,9 +219,9 @@ class DBEngine {
     //! (see filterRows).
     Relation selectWhere(const Relation& table, const RowCondition& condition,
                          const StopRequest* stop = nullptr) const;
-    //! The pairs of rows of `left` and `right` that `spec` relates, through
+    //! The pairs of rows of `left` and `right` that `pairing` relates, through
     //! a hash of its keys when it has some (see joinTables).
-    JoinResult join(const Relation& left, const Relation& right, const JoinSpec& spec,
+    JoinResult join(const Relation& left, const Relation& right, const JoinPairing& pairing,
                     const StopRequest* stop = nullptr) const;
     //! "TEMP": the rows of the first table found in the second, in order,
     //! repeats kept, found by their hash. Refused as setUnion is, with

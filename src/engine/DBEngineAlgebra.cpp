@@ -207,9 +207,9 @@ Relation DBEngine::selectWhere(const Relation& table, const RowCondition& condit
     return filterRows(table, condition, stop);
 }
 
-JoinResult DBEngine::join(const Relation& left, const Relation& right, const JoinSpec& spec,
+JoinResult DBEngine::join(const Relation& left, const Relation& right, const JoinPairing& pairing,
                           const StopRequest* stop) const {
-    return joinTables(left, right, spec, stop);
+    return joinTables(left, right, pairing, stop);
 }
 
 std::optional<std::vector<int32_t>> DBEngine::rowsFoundIn(

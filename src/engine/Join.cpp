@@ -18,26 +18,26 @@ enum class Pass : uint8_t { done, stopped, tooMany };
 
 class Join {
   public:
-    Join(const Relation& leftTable, const Relation& rightTable, const JoinSpec& joinSpec,
+    Join(const Relation& leftTable, const Relation& rightTable, const JoinPairing& joinPairing,
          const StopRequest* request)
         : left(leftTable),
           right(rightTable),
-          spec(joinSpec),
+          pairing(joinPairing),
           stop(request),
           combined(static_cast<size_t>(leftTable.columnCount() + rightTable.columnCount())) {}
 
     JoinResult run() {
         JoinResult result;
-        result.hashed = !spec.keys.empty();
+        result.hashed = !pairing.keys.empty();
         result.builtOnLeft = result.hashed && left.getRowCount() < right.getRowCount();
-        JoinOutput output(right, spec, left);
+        JoinOutput output(right, pairing, left);
         Pass ended = Pass::done;
         if (!result.hashed) {
             ended = everyPair(output);
         } else if (!result.builtOnLeft) {
-            ended = probeWithLeft(KeyTable(right, spec.keys, false), output);
+            ended = probeWithLeft(KeyTable(right, pairing.keys, false), output);
         } else {
-            const KeyTable built(left, spec.keys, true);
+            const KeyTable built(left, pairing.keys, true);
             std::vector<std::pair<int32_t, int32_t>> pairs;
             ended = probeWithRight(built, pairs);
             if (ended == Pass::done) {
@@ -53,7 +53,7 @@ class Join {
     // True when the pair of the left row `leftCells` and right row `r`
     // satisfies what the keys leave of the condition.
     bool restHolds(std::span<const std::string_view> leftCells, int32_t r) {
-        if (spec.rest.empty()) {
+        if (pairing.rest.empty()) {
             return true;
         }
         std::copy(leftCells.begin(), leftCells.end(), combined.begin());
@@ -61,7 +61,7 @@ class Join {
         for (size_t k = 0; k < rightColumns.size(); ++k) {
             combined[leftCells.size() + k] = rightColumns[k].cellAt(r);
         }
-        return spec.rest.holds(combined);
+        return pairing.rest.holds(combined);
     }
 
     // No key: each left row with every right row, in order.
@@ -93,15 +93,15 @@ class Join {
     // partners and the result's size; then to add the pairs of those rows
     // alone.
     Pass probeWithLeft(const KeyTable& built, JoinOutput& out) {
-        if (spec.rest.empty()) {
+        if (pairing.rest.empty()) {
             return probeKeysOfLeft(built, out);
         }
-        KeyHasher hasher(spec.keys);
+        KeyHasher hasher(pairing.keys);
         const auto rows = static_cast<size_t>(left.getRowCount());
         std::vector<uint64_t> matched((rows + 63) / 64, 0);
         const auto partners = [&](std::span<const std::string_view> cells, size_t hash,
                                   const auto& each) {
-            const auto keyCell = [&](size_t i) { return cells[spec.keys[i].left]; };
+            const auto keyCell = [&](size_t i) { return cells[pairing.keys[i].left]; };
             for (int32_t r = built.first(hash, keyCell); r != KeyTable::none;
                  r = built.following(r)) {
                 if (restHolds(cells, r) && !each(r)) {
@@ -119,7 +119,7 @@ class Join {
             }
             for (size_t l = 0; l < probed.size(); ++l) {
                 const std::span<const std::string_view> cells = probed.row(l);
-                hashes[l] = hasher.hash([&](size_t i) { return cells[spec.keys[i].left]; });
+                hashes[l] = hasher.hash([&](size_t i) { return cells[pairing.keys[i].left]; });
 #ifndef DBSHELL_PLAIN
                 built.prefetch(hashes[l]);
 #endif
@@ -144,7 +144,8 @@ class Join {
                     continue;
                 }
                 const std::span<const std::string_view> cells = added.row(l);
-                const size_t hash = hasher.hash([&](size_t i) { return cells[spec.keys[i].left]; });
+                const size_t hash =
+                    hasher.hash([&](size_t i) { return cells[pairing.keys[i].left]; });
                 partners(cells, hash, [&](int32_t r) { return out.add(cells, r); });
             }
         }
@@ -161,9 +162,9 @@ class Join {
     // unfetched, 0.051 s fetched, under the same load; a build with
     // DBSHELL_PLAIN fetches nothing ahead.
     Pass probeKeysOfLeft(const KeyTable& built, JoinOutput& out) {
-        KeyHasher hasher(spec.keys);
+        KeyHasher hasher(pairing.keys);
         const std::vector<Attribute>& columns = left.viewAttributes();
-        const size_t width = spec.keys.size();
+        const size_t width = pairing.keys.size();
         const int32_t rows = left.getRowCount();
         std::vector<uint64_t> next(width, 0);
         std::vector<std::string_view> keyCells(RowBlocks::block * width);
@@ -179,8 +180,8 @@ class Join {
             }
             const auto count = static_cast<size_t>(std::min(block, rows - first));
             for (size_t i = 0; i < width; ++i) {
-                next[i] =
-                    columns[spec.keys[i].left].cellsStartingAt(next[i], count, &keyCells[i], width);
+                next[i] = columns[pairing.keys[i].left].cellsStartingAt(next[i], count,
+                                                                        &keyCells[i], width);
             }
             for (size_t l = 0; l < count; ++l) {
                 hashes[l] = hasher.hash([&](size_t i) { return keyCells[l * width + i]; });
@@ -211,7 +212,7 @@ class Join {
                     continue;
                 }
                 const std::span<const std::string_view> cells = added.row(l);
-                const auto keyCell = [&](size_t i) { return cells[spec.keys[i].left]; };
+                const auto keyCell = [&](size_t i) { return cells[pairing.keys[i].left]; };
                 for (int32_t r = built.first(hasher.hash(keyCell), keyCell); r != KeyTable::none;
                      r = built.following(r)) {
                     out.add(cells, r);
@@ -226,7 +227,7 @@ class Join {
     // their partners; the pairs are then put in the left's order, each left
     // row's partners staying in the right's.
     Pass probeWithRight(const KeyTable& built, std::vector<std::pair<int32_t, int32_t>>& pairs) {
-        KeyHasher hasher(spec.keys);
+        KeyHasher hasher(pairing.keys);
         const std::vector<Attribute>& leftColumns = left.viewAttributes();
         std::vector<std::string_view> leftCells(leftColumns.size());
         RowBlocks blocks(right);
@@ -238,11 +239,11 @@ class Join {
             for (size_t i = 0; i < blocks.size(); ++i) {
                 const std::span<const std::string_view> cells = blocks.row(i);
                 const int32_t r = blocks.first() + static_cast<int32_t>(i);
-                const auto keyCell = [&](size_t k) { return cells[spec.keys[k].right]; };
+                const auto keyCell = [&](size_t k) { return cells[pairing.keys[k].right]; };
                 const size_t h = hasher.hash(keyCell);
                 for (int32_t l = built.first(h, keyCell); l != KeyTable::none;
                      l = built.following(l)) {
-                    if (!spec.rest.empty()) {
+                    if (!pairing.rest.empty()) {
                         for (size_t k = 0; k < leftColumns.size(); ++k) {
                             leftCells[k] = leftColumns[k].cellAt(l);
                         }
@@ -294,14 +295,14 @@ class Join {
 
     const Relation& left;
     const Relation& right;
-    const JoinSpec& spec;
+    const JoinPairing& pairing;
     const StopRequest* stop;
     std::vector<std::string_view> combined;  //!< a pair's cells, for the rest of the condition
 };
 
 }  // namespace
 
-JoinResult joinTables(const Relation& left, const Relation& right, const JoinSpec& spec,
+JoinResult joinTables(const Relation& left, const Relation& right, const JoinPairing& pairing,
                       const StopRequest* stop) {
-    return Join(left, right, spec, stop).run();
+    return Join(left, right, pairing, stop).run();
 }

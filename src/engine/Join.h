@@ -23,7 +23,7 @@
 #include "storage/RowCondition.h"
 
 //! What a join joins on and what it keeps.
-struct JoinSpec {
+struct JoinPairing {
     struct Key {
         size_t left = 0;       //!< a column position of the left table
         size_t right = 0;      //!< a column position of the right table
@@ -48,7 +48,7 @@ struct JoinResult {
     bool builtOnLeft = false;  //!< the left table, being the smaller
 };
 
-//! Runs `spec` on `left` and `right`. Builds its hash on the side with
+//! Runs `pairing` on `left` and `right`. Builds its hash on the side with
 //! fewer rows and reads the other's rows in order, twice when it is the left
 //! (first its keys, then the rows that have partners, so that the result is
 //! sized before it is made); the side the hash is built on, and the right
@@ -56,5 +56,5 @@ struct JoinResult {
 //! index of cell ends is built). When `stop` asks, polled every few thousand
 //! rows, the result has its columns and no rows. When memory runs out
 //! (std::bad_alloc, passed on), nothing is left of the join.
-JoinResult joinTables(const Relation& left, const Relation& right, const JoinSpec& spec,
+JoinResult joinTables(const Relation& left, const Relation& right, const JoinPairing& pairing,
                       const StopRequest* stop = nullptr);

@@ -20,7 +20,7 @@
 // equal to it share, so that the hash agrees with the comparison rule.
 class KeyHasher {
   public:
-    explicit KeyHasher(const std::vector<JoinSpec::Key>& joinKeys)
+    explicit KeyHasher(const std::vector<JoinPairing::Key>& joinKeys)
         : keys(joinKeys), cells(joinKeys.size()), scratch(joinKeys.size()) {}
 
     //! The hash of the key cells `cellOf(i)` gives for each key i.
@@ -34,7 +34,7 @@ class KeyHasher {
     }
 
   private:
-    const std::vector<JoinSpec::Key>& keys;
+    const std::vector<JoinPairing::Key>& keys;
     std::vector<std::string_view> cells;
     std::vector<std::string> scratch;
 };
@@ -48,7 +48,7 @@ class KeyTable {
   public:
     static constexpr int32_t none = -1;
 
-    KeyTable(const Relation& built, const std::vector<JoinSpec::Key>& joinKeys, bool onLeft)
+    KeyTable(const Relation& built, const std::vector<JoinPairing::Key>& joinKeys, bool onLeft)
         : table(built), keys(joinKeys), left(onLeft) {
         const auto rows = static_cast<size_t>(built.getRowCount());
         slots.assign(std::max<size_t>(16, rows + rows / 2), Slot{});
@@ -123,7 +123,7 @@ class KeyTable {
     }
     size_t column(size_t i) const { return left ? keys[i].left : keys[i].right; }
     const Relation& table;
-    const std::vector<JoinSpec::Key>& keys;
+    const std::vector<JoinPairing::Key>& keys;
     bool left;
     std::vector<Slot> slots;
     std::vector<int32_t> next;  //!< the row after each in its key's chain; empty while none repeats

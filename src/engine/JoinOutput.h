@@ -17,11 +17,11 @@
 
 class JoinOutput {
   public:
-    JoinOutput(const Relation& rightTable, const JoinSpec& spec, const Relation& leftTable)
+    JoinOutput(const Relation& rightTable, const JoinPairing& pairing, const Relation& leftTable)
         : right(rightTable), columns(leftTable.getEmptyAttributes()) {
         const std::vector<Attribute> rightColumns = rightTable.getEmptyAttributes();
-        if (spec.rightKept) {
-            kept = *spec.rightKept;
+        if (pairing.rightKept) {
+            kept = *pairing.rightKept;
         } else {
             for (size_t c = 0; c < rightColumns.size(); ++c) {
                 kept.push_back(c);

@@ -114,7 +114,7 @@ bool QueryRunner::whereOverProduct(const QueryStep& step) {
 
 std::string QueryRunner::howJoined(const JoinPlan& plan) const {
     std::string text;
-    if (plan.spec.keys.empty()) {
+    if (plan.pairing.keys.empty()) {
         text = "product and filter";
     } else {
         text = "hash join on ";
@@ -130,7 +130,7 @@ std::string QueryRunner::howJoined(const JoinPlan& plan) const {
     if (plan.rightFilter) {
         text += "; the right filtered first";
     }
-    if (!plan.spec.rest.empty()) {
+    if (!plan.pairing.rest.empty()) {
         text += "; the rest of the condition on each pair";
     }
     return text;
@@ -148,12 +148,12 @@ std::optional<Relation> QueryRunner::runJoin(const JoinPlan& plan, const Relatio
     }
     const Relation& leftSide = leftFiltered ? *leftFiltered : left;
     const Relation& rightSide = rightFiltered ? *rightFiltered : right;
-    if (plan.spec.keys.empty() && plan.spec.rest.empty() &&
+    if (plan.pairing.keys.empty() && plan.pairing.rest.empty() &&
         int64_t{leftSide.getRowCount()} * int64_t{rightSide.getRowCount()} > INT32_MAX) {
         refuse(tooManyRows(token));
         return std::nullopt;
     }
-    JoinResult joined = engine.join(leftSide, rightSide, plan.spec, stop);
+    JoinResult joined = engine.join(leftSide, rightSide, plan.pairing, stop);
     if (joined.tooManyRows) {
         refuse(tooManyRows(token));
         return std::nullopt;

@@ -90,7 +90,7 @@ JoinPlan planConditionJoin(const RowCondition& condition, const Relation& left,
             const bool leftFirst = node.left.column < width;
             const RowOperand& onLeft = leftFirst ? node.left : node.right;
             const RowOperand& onRight = leftFirst ? node.right : node.left;
-            plan.spec.keys.push_back(
+            plan.pairing.keys.push_back(
                 {onLeft.column, onRight.column - width, onLeft.numeric && onRight.numeric});
             plan.keyNames.push_back(qualifiedName(left, leftOrigins, onLeft.column) + " = " +
                                     qualifiedName(right, rightOrigins, onRight.column - width));
@@ -103,7 +103,7 @@ JoinPlan planConditionJoin(const RowCondition& condition, const Relation& left,
         }
     }
     if (rest) {
-        plan.spec.rest = std::move(*rest);
+        plan.pairing.rest = std::move(*rest);
     }
     return plan;
 }
@@ -128,18 +128,18 @@ JoinPlan planNaturalJoin(const Relation& left, const Relation& right) {
             continue;
         }
         const auto l = static_cast<size_t>(onLeft - leftColumns.begin());
-        plan.spec.keys.push_back(
+        plan.pairing.keys.push_back(
             {l, r, isNumericType(onLeft->getType()) && isNumericType(rightColumns[r].getType())});
         plan.keyNames.push_back(name);
     }
-    plan.spec.rightKept = std::move(kept);
+    plan.pairing.rightKept = std::move(kept);
     return plan;
 }
 
 ColumnOrigins naturalJoinOrigins(const JoinPlan& plan, const ColumnOrigins& left,
                                  const ColumnOrigins& right) {
     ColumnOrigins origins = left;
-    for (const JoinSpec::Key& key : plan.spec.keys) {
+    for (const JoinPairing::Key& key : plan.pairing.keys) {
         for (const std::string_view table : right[key.right]) {
             ColumnOrigin& shared = origins[key.left];
             if (std::find(shared.begin(), shared.end(), table) == shared.end()) {
@@ -147,7 +147,7 @@ ColumnOrigins naturalJoinOrigins(const JoinPlan& plan, const ColumnOrigins& left
             }
         }
     }
-    for (const size_t r : *plan.spec.rightKept) {
+    for (const size_t r : *plan.pairing.rightKept) {
         origins.push_back(right[r]);
     }
     return origins;

@@ -22,7 +22,7 @@
 struct JoinPlan {
     std::optional<RowCondition> leftFilter;   //!< applied to the left before the join
     std::optional<RowCondition> rightFilter;  //!< applied to the right before the join
-    JoinSpec spec;
+    JoinPairing pairing;
     //! The keys as a person reads them: "sid" for a shared name, "S.sid = R.sid".
     std::vector<std::string> keyNames;
 };
