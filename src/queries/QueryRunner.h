@@ -1,8 +1,9 @@
 // QueryRunner: the run of a parsed query's program behind runQuery and
 // columnsOfLastTerm (QueryEvaluator.h), a stack of terms, shared by the two
-// units that run its steps: QueryEvaluator.cpp the tables and the suffixes,
-// QueryCombining.cpp the steps that combine two terms (UNION, MINUS,
-// INTERSECT, TIMES, JOIN). Only those two include it.
+// units that run its steps: QueryEvaluator.cpp the run and its tables,
+// QuerySuffixes.cpp the suffixes that change one term, QueryCombining.cpp the
+// steps that combine two terms (UNION, MINUS, INTERSECT, TIMES, JOIN). Only
+// those three include it.
 #pragma once
 
 #include <cstddef>
