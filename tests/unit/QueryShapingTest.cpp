@@ -12,6 +12,7 @@
 #include "CaptureOutput.h"
 #include "TestEngine.h"
 #include "TestTables.h"
+#include "TypedLine.h"
 #include "engine/DBEngine.h"
 #include "hints/SqlTranslation.h"
 #include "io/FileSystem.h"
@@ -63,13 +64,7 @@ class Shaping : public testing::Test {
     //! What `line` prints after its announcement, typed by a person (at a
     //! terminal, with hints, when `explains`).
     std::string answer(const std::string& line, bool explains = false) {
-        std::ostringstream out;
-        Session session(out, files, true, explains);
-        session.setStopRequest(&stop);
-        last = runLine(line, engine, session);
-        const std::string text = out.str();
-        const size_t at = text.find("Command: ");
-        return at == std::string::npos ? "(not run) " + text : text.substr(text.find('\n', at) + 1);
+        return typedAnswer(line, engine, files, stop, last, explains);
     }
 
     ScratchDirectory scratch;

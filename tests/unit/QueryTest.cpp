@@ -13,6 +13,7 @@
 #include "SmallMachine.h"
 #include "TestEngine.h"
 #include "TestTables.h"
+#include "TypedLine.h"
 #include "engine/DBEngine.h"
 #include "hints/Hints.h"
 #include "io/FileSystem.h"
@@ -53,14 +54,7 @@ class Query : public testing::Test {
     //! What `line` prints after its echo and announcement, typed by a person
     //! (a terminal only when `explains`, with hints).
     std::string answer(const std::string& line, bool explains = false) {
-        std::ostringstream out;
-        Session session(out, files, true, explains);
-        session.setStopRequest(&stop);
-        last = runLine(line, engine, session);
-        const std::string text = out.str();
-        const std::string announced = "Command: QUERY\n";
-        const size_t at = text.find(announced);
-        return at == std::string::npos ? "(not run) " + text : text.substr(at + announced.size());
+        return typedAnswer(line, engine, files, stop, last, explains);
     }
 
     ScratchDirectory scratch;
